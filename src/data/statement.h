@@ -1,0 +1,47 @@
+#pragma once
+// A statement on the connection: text set line by line, ":name" parameters
+// bound by name (a name that occurs several times is one parameter), execute,
+// or fill an in-memory dataset. Used both as a temporary statement (created,
+// run and destroyed by one routine) and as a dataset's query.
+#include "connection.h"
+
+#include <QStringList>
+#include <QVariant>
+#include <map>
+
+namespace r11::data {
+
+class Dataset;
+
+class Statement {
+public:
+    explicit Statement(Connection &connection);
+    ~Statement();
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    void clear();                        // text and parameters
+    void add(const QString &line);       // appends one line
+    void setText(const QString &text);   // replaces the whole text (parameters kept by name)
+    QString text() const { return lines_.join(QLatin1Char('\n')); }
+    const QStringList &lines() const { return lines_; }
+
+    // The value's QVariant type is its bind type: double (float), int (integer),
+    // QDate/QDateTime (date), QString (text); a null QVariant binds NULL.
+    void bind(const QString &name, const QVariant &value);
+    QVariant boundValue(const QString &name) const;
+
+    // Runs the statement (any kind). Throws r11::DatabaseError with the database's message.
+    void execute();
+    // Runs a query and copies its whole result into the dataset (reset first).
+    void fill(Dataset &into);
+
+    Connection &connection() const { return connection_; }
+
+private:
+    Connection &connection_;
+    QStringList lines_;
+    std::map<QString, QVariant> params_; // upper-case name -> value
+};
+
+} // namespace r11::data

@@ -1,0 +1,16 @@
+#pragma once
+// The boundary of every event handler that can fail. Qt's event loop does not
+// carry exceptions, so a handler runs its work through guarded(): a library
+// failure shows its message in the general error box, a silent abort ends the
+// action quietly, and the window stays usable either way.
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace r11::ui {
+
+// Runs work; returns true when it finished normally.
+bool guarded(const std::function<void()> &work, QWidget *parent = nullptr);
+
+} // namespace r11::ui
