@@ -32,6 +32,7 @@ public:
     // Filling (used by Statement::fill and by tests).
     void reset(QVector<ColumnInfo> columns);
     void appendRow(QVector<QVariant> row);
+    void updateColumns(QVector<ColumnInfo> columns); // same names, refined types; rows kept
     void finishLoading(); // marks the dataset open and puts the cursor on the first row
 
     int recordCount() const { return int(rows_.size()); }

@@ -1,0 +1,184 @@
+#include "dataset.h"
+
+#include "base/errors.h"
+#include "base/formatsettings.h"
+#include "statement.h"
+
+#include <QDateTime>
+#include <cmath>
+
+namespace r11::data {
+
+Dataset::Dataset(QObject *parent) : QObject(parent) {}
+
+void Dataset::open()
+{
+    if (open_)
+        return;
+    if (!query_)
+        throw Error(QStringLiteral("Conjunto de dados sem consulta."));
+    query_->fill(*this);
+}
+
+void Dataset::close()
+{
+    if (!open_)
+        return;
+    rows_.clear();
+    rows_.squeeze();
+    editing_ = false;
+    row_ = 0;
+    open_ = false;
+    emit closed();
+}
+
+void Dataset::reset(QVector<ColumnInfo> columns)
+{
+    close();
+    rows_.clear();
+    columns_ = std::move(columns);
+    index_.clear();
+    for (int i = int(columns_.size()) - 1; i >= 0; --i)
+        index_.insert(columns_.at(i).name.toUpper(), i); // the first column of a name wins
+}
+
+void Dataset::updateColumns(QVector<ColumnInfo> columns)
+{
+    Q_ASSERT(columns.size() == columns_.size());
+    columns_ = std::move(columns);
+}
+
+void Dataset::appendRow(QVector<QVariant> row)
+{
+    row.resize(columns_.size());
+    rows_.append(std::move(row));
+}
+
+void Dataset::finishLoading()
+{
+    open_ = true;
+    row_ = 0;
+    emit opened();
+    emit currentChanged(row_);
+}
+
+QStringList Dataset::columnNames() const
+{
+    QStringList names;
+    names.reserve(columns_.size());
+    for (const ColumnInfo &c : columns_)
+        names.append(c.name);
+    return names;
+}
+
+int Dataset::indexOf(const QString &name) const { return index_.value(name.toUpper(), -1); }
+
+int Dataset::columnOrThrow(const QString &name) const
+{
+    const int i = indexOf(name);
+    if (i < 0)
+        throw Error(QStringLiteral("Campo '%1' não encontrado.").arg(name));
+    return i;
+}
+
+void Dataset::first() { setRecNo(0); }
+
+void Dataset::next()
+{
+    if (editing_)
+        post();
+    if (row_ < recordCount()) {
+        ++row_;
+        emit currentChanged(row_);
+    }
+}
+
+void Dataset::setRecNo(int row)
+{
+    if (editing_)
+        post();
+    row_ = std::clamp(row, 0, recordCount());
+    emit currentChanged(row_);
+}
+
+QVariant Dataset::value(const QString &name) const { return value(columnOrThrow(name)); }
+
+QVariant Dataset::value(int column) const
+{
+    if (column < 0 || column >= columnCount())
+        throw Error(QStringLiteral("Campo %1 não existe.").arg(column));
+    if (eof())
+        return {};
+    if (editing_)
+        return editBuffer_.at(column);
+    return rows_.at(row_).at(column);
+}
+
+QString Dataset::displayText(const QVariant &value)
+{
+    if (value.isNull() || !value.isValid())
+        return {};
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::SChar:
+        return QString::number(value.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = value.toDouble();
+        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15)
+            return QString::number(qlonglong(d));
+        QString text = QString::number(d, 'f', 15);
+        while (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
+        if (text.endsWith(QLatin1Char('.')))
+            text.chop(1);
+        return text.replace(QLatin1Char('.'), formatSettings().decimalSeparator);
+    }
+    case QMetaType::QDate: return formatSettings().formatDate(value.toDate());
+    case QMetaType::QDateTime: {
+        const QDateTime dt = value.toDateTime();
+        const QString date = formatSettings().formatDate(dt.date());
+        return dt.time() == QTime(0, 0) ? date : date + dt.time().toString(QStringLiteral(" hh:mm:ss"));
+    }
+    default: return value.toString();
+    }
+}
+
+void Dataset::edit()
+{
+    if (editing_)
+        return;
+    if (eof())
+        throw Error(QStringLiteral("Não há registro corrente para editar."));
+    editBuffer_ = rows_.at(row_);
+    editing_ = true;
+}
+
+void Dataset::setValue(const QString &name, const QVariant &v) { setValue(columnOrThrow(name), v); }
+
+void Dataset::setValue(int column, const QVariant &v)
+{
+    if (!editing_)
+        throw Error(QStringLiteral("O conjunto de dados não está em edição."));
+    editBuffer_[column] = v;
+}
+
+void Dataset::post()
+{
+    if (!editing_)
+        return;
+    rows_[row_] = std::move(editBuffer_);
+    editBuffer_.clear();
+    editing_ = false;
+    emit rowChanged(row_);
+}
+
+void Dataset::cancel()
+{
+    editBuffer_.clear();
+    editing_ = false;
+}
+
+} // namespace r11::data
