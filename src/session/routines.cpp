@@ -1,0 +1,103 @@
+#include "routines.h"
+
+#include "base/errors.h"
+#include "base/formatsettings.h"
+#include "data/dataset.h"
+#include "data/statement.h"
+#include "global_library.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QtEndian>
+
+namespace r11::session {
+
+double DataHoraServidor(data::Connection &connection)
+{
+    data::Statement q(connection);
+    q.add(QStringLiteral("SELECT SYSDATE \"Data\" FROM DUAL"));
+    data::Dataset result;
+    q.fill(result);
+    return toOleDate(result.value(QStringLiteral("Data")).toDateTime());
+}
+
+double DataHoraServidor() { return DataHoraServidor(globalConnection()); }
+
+std::optional<QImage> readLogo(const QByteArray &value)
+{
+    QByteArray bitmap = value;
+    if (value.size() > 7) {
+        const auto *p = reinterpret_cast<const uchar *>(value.constData());
+        const bool header = qFromLittleEndian<quint16>(p) == 1 && qFromLittleEndian<quint16>(p + 2) == 0x0100
+            && qFromLittleEndian<quint32>(p + 4) == quint32(value.size() - 8);
+        if (header)
+            bitmap = value.mid(8);
+    }
+    QBuffer buffer(&bitmap);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "bmp"); // only a bitmap is a logo
+    reader.setDecideFormatFromContent(false);
+    QImage image = reader.read();
+    if (image.isNull())
+        return std::nullopt;
+    return image;
+}
+
+std::optional<QImage> CarregaLogotipoEmpresa(data::Connection &connection)
+{
+    try {
+        data::Statement q(connection);
+        q.add(QStringLiteral("SELECT LOGOTIPO FROM TALVEX_FIS.EMPRESA"));
+        q.add(QStringLiteral(" WHERE CODIGO_EMPRESA = TALVEX.PKG_TALVEX.GET_EMPRESA"));
+        data::Dataset result;
+        q.fill(result);
+        if (result.recordCount() == 0)
+            return std::nullopt;
+        const QVariant logo = result.value(QStringLiteral("LOGOTIPO"));
+        if (logo.isNull())
+            return std::nullopt;
+        return readLogo(logo.toByteArray());
+    } catch (...) {
+        // A missing logo must never stop a report.
+        return std::nullopt;
+    }
+}
+
+std::optional<QImage> CarregaLogotipoEmpresa()
+{
+    if (!Global_Library)
+        return std::nullopt;
+    return CarregaLogotipoEmpresa(Global_Library->DBXConnection);
+}
+
+void LimpaClausulaIn(data::Connection &connection, qint32 chave)
+{
+    data::Statement q(connection);
+    q.add(QStringLiteral("DELETE TALVEX.CLAUSULA_IN WHERE CHAVE = :Chave"));
+    q.bind(QStringLiteral("Chave"), chave);
+    q.execute();
+}
+
+void LimpaClausulaIn(qint32 chave) { LimpaClausulaIn(globalConnection(), chave); }
+
+void InsereClausulaIn(data::Connection &connection, qint32 chave, const TaggedValue &valor)
+{
+    QString column;
+    switch (valor.typeCode) {
+    case 2: case 3: case 4: case 5: case 6: case 17: column = QStringLiteral("NUMERO ) "); break;
+    case 7: column = QStringLiteral("DATA )"); break;
+    case 256: case 258: column = QStringLiteral("CARACTER ) "); break;
+    default: throw Error(QStringLiteral("Tipo de dado inválido!"));
+    }
+    data::Statement q(connection);
+    q.add(QStringLiteral("INSERT INTO TALVEX.CLAUSULA_IN ( CHAVE , "));
+    q.add(column);
+    q.add(QStringLiteral("VALUES ( :CHAVE , :DADOS )"));
+    q.bind(QStringLiteral("CHAVE"), chave);
+    q.bind(QStringLiteral("DADOS"), valor.value);
+    q.execute();
+}
+
+void InsereClausulaIn(qint32 chave, const TaggedValue &valor) { InsereClausulaIn(globalConnection(), chave, valor); }
+
+} // namespace r11::session
