@@ -1,0 +1,53 @@
+#pragma once
+// The lot and chamber filters of a report run, built from the lines of the
+// lot box and the chamber box: the 0/1 switch, the list printed in the
+// report header, and the keys written under CLAUSULA_IN (4 lots, 3 chambers).
+// The report window, its pickers and r11-report all go through here.
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace r11::data {
+class Connection;
+}
+
+namespace r11::reports {
+
+inline constexpr qint32 kChaveCamara = 3;
+inline constexpr qint32 kChaveLote = 4;
+inline constexpr qint32 kChaveSigla = 5;
+
+inline const QString kTodosLotes = QStringLiteral("<Todos>");
+inline const QString kTodasCamaras = QStringLiteral("<Todas>");
+
+struct ListaFiltro {
+    qint16 filtrar = 0;   // 1 when at least one line was not blank
+    QString lista;        // the non-blank lines as typed, joined by ", "; or the "none" text
+    QList<qint32> chaves; // one key per non-blank line, in line order, repeats kept
+};
+
+// The text with blanks and control characters (everything up to U+0020) cut
+// from both ends; a line is blank when nothing is left.
+QString trimBlanksAndControls(const QString &text);
+bool isBlankLine(const QString &line);
+
+// Walks the lines from first to last, skipping blank ones, converting every
+// other line as typed (r11::strToInt: leading blanks and a sign pass, trailing
+// blanks do not) and calling onKey with it before going on. A bad line throws
+// r11::ConversionError "'<line>' is not a valid integer value"; the keys
+// handed to onKey before it stay handed.
+ListaFiltro montaFiltro(const QStringList &linhas, const QString &nenhum,
+                        const std::function<void(qint32)> &onKey = {});
+
+// LimpaClausulaIn(4), then InsereClausulaIn(4, key as a 32-bit integer) for
+// each non-blank line of the lot box; "<Todos>" when there is none.
+ListaFiltro MontaFiltroLote(data::Connection &connection, const QStringList &linhasLote);
+// The same for the chamber box under key 3; "<Todas>" when there is none.
+ListaFiltro MontaFiltroCamara(data::Connection &connection, const QStringList &linhasCamara);
+
+// The lines of a box's text as the box shows them (split on line breaks,
+// "\r\n" counting as one).
+QStringList boxLines(const QString &text);
+
+} // namespace r11::reports
