@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# The whole test suite again, built with address, undefined-behaviour and leak
+# sanitizers. Suppressions name only code outside ours, each with its reason.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+BUILD=${BUILD:-build-asan}
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DR11_SANITIZE=ON
+cmake --build "$BUILD" -j "$(nproc)"
+export XDG_RUNTIME_DIR="$PWD/$BUILD/xdg-runtime"; mkdir -p "$XDG_RUNTIME_DIR"; chmod 700 "$XDG_RUNTIME_DIR"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_odr_violation=0"
+export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$PWD/tests/sanitizers/ubsan.supp"
+ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)" -LE no-sanitize
