@@ -1,0 +1,44 @@
+#pragma once
+// The plant database file: its mark, schema, accounts (users and the role's
+// password) and the clock offset of the embedded server. The database's own
+// bookkeeping lives in tables named R11_*, which no statement may touch.
+#include "passwordhash.h"
+
+#include <QList>
+#include <QString>
+#include <sqlite3.h>
+
+namespace r11::plantdb {
+
+class PlantFile {
+public:
+    static constexpr int kApplicationId = 0x52313150; // "R11P"
+    static constexpr int kSchemaVersion = 1;
+    static constexpr const char *kRole = "TALVEX_USER";
+    static constexpr const char *kClockOffsetKey = "DESVIO_RELOGIO_SEGUNDOS";
+
+    // Opens an existing plant database (never creates one). Throws r11::DatabaseError
+    // when the file is missing or is not a plant database.
+    static sqlite3 *open(const QString &path);
+    // Writes the schema, the mark and the role's password into an empty database.
+    static void createSchema(sqlite3 *db, const QString &rolePassword, int iterations = PasswordHash::kIterations);
+    // Indexes and planner statistics; after bulk loading.
+    static void createIndexes(sqlite3 *db);
+    // Throws unless the file carries the mark of a plant database of this version.
+    static void checkMark(sqlite3 *db);
+
+    static bool isBookkeepingTable(const QString &name);
+
+    // A user (name in upper case, as production keeps it) who may see the given companies.
+    static void addUser(sqlite3 *db, const QString &name, const QString &password, const QList<int> &companies,
+                        int iterations = PasswordHash::kIterations);
+    static void setRolePassword(sqlite3 *db, const QString &password, int iterations = PasswordHash::kIterations);
+    // The stored hash of a user or role; false when there is none.
+    static bool userHash(sqlite3 *db, const QString &name, PasswordHash &out, QString *storedName = nullptr);
+    static bool roleHash(sqlite3 *db, const QString &role, PasswordHash &out);
+
+    static void setClockOffset(sqlite3 *db, qint64 seconds);
+    static qint64 clockOffset(sqlite3 *db);
+};
+
+} // namespace r11::plantdb

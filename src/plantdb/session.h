@@ -1,0 +1,47 @@
+#pragma once
+// What one connection to the plant database remembers: who logged in, whether
+// the role is enabled, the national-language parameters, the current company,
+// and the prepared bodies of the plant's routines. Shared by the dialect and
+// by the functions registered on the connection.
+#include <QString>
+#include <QVariant>
+#include <map>
+#include <memory>
+#include <sqlite3.h>
+
+namespace r11::plantdb {
+
+struct SessionState {
+    sqlite3 *db = nullptr;
+    QString user;            // as stored (upper case)
+    bool roleEnabled = false;
+    bool nlsSet = false;
+    QVariant company = 0;    // the current company; numbers as bound
+    int internal = 0;        // > 0 while the database runs statements of its own
+    bool enforce = true;     // false on a connection that has no login (tools outside the library)
+
+    // A secret taken out of a statement text, under a one-time stand-in.
+    QString keepSecret(const QString &secret);
+    bool takeSecret(const QString &standIn, QString &secret);
+
+    // The routine body of that text, prepared once per connection (the
+    // production-dialect text is rewritten first).
+    sqlite3_stmt *body(const char *productionSql);
+    void finalize();
+    ~SessionState();
+
+private:
+    std::map<QString, QString> secrets_;
+    std::map<const char *, sqlite3_stmt *> bodies_;
+};
+
+// Registers the plant's routines and the production built-ins on the
+// connection and creates its private CLAUSULA_IN.
+void prepareSession(sqlite3 *db, const std::shared_ptr<SessionState> &state);
+// Refuses the plant's tables while the role is not enabled, and the database's
+// bookkeeping tables always (outside its own statements).
+void installAuthorizer(sqlite3 *db, SessionState *state);
+// The message for a plant object read before the role was enabled.
+QString roleRequiredMessage(const QString &object);
+
+} // namespace r11::plantdb

@@ -1,0 +1,43 @@
+#pragma once
+// A thin owner of a prepared sqlite3 statement for the database's own work
+// (schema, accounts, demo data, routine bodies). Failures are r11::DatabaseError.
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+#include <sqlite3.h>
+
+namespace r11::plantdb {
+
+class SqliteStatement {
+public:
+    SqliteStatement(sqlite3 *db, const QString &sql);
+    ~SqliteStatement();
+    SqliteStatement(const SqliteStatement &) = delete;
+    SqliteStatement &operator=(const SqliteStatement &) = delete;
+
+    SqliteStatement &bind(int index, const QVariant &value); // 1-based; null binds NULL
+    SqliteStatement &bind(int index, qint64 value);
+    SqliteStatement &bind(int index, double value);
+    SqliteStatement &bind(int index, const QString &value);  // empty binds NULL
+    SqliteStatement &bind(int index, const QByteArray &value);
+    SqliteStatement &bindNull(int index);
+
+    bool step();        // true while a row is there
+    void run();         // steps to the end and resets
+    void reset();
+    qint64 integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+    QString text(int column) const;
+    QByteArray blob(int column) const;
+    bool isNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+    sqlite3_stmt *handle() const { return stmt_; }
+
+private:
+    sqlite3 *db_;
+    sqlite3_stmt *stmt_ = nullptr;
+};
+
+// Runs statements that return no rows; throws with the database's message.
+void sqliteExec(sqlite3 *db, const QString &sql);
+QString sqliteMessage(sqlite3 *db);
+
+} // namespace r11::plantdb
