@@ -1,0 +1,32 @@
+#pragma once
+// Printing a generated report: the print dialog comes first (cancelling prints
+// nothing), then the report is generated anew for the printer and every page
+// is drawn by the page renderer. Printing to a file offers a PDF named
+// Report.pdf in the user's documents folder, which is never opened afterwards.
+#include <QString>
+#include <functional>
+
+class QPrinter;
+class QWidget;
+
+namespace r11::banding {
+class PagedReport;
+} // namespace r11::banding
+
+namespace r11::forms {
+
+// Answers the print dialog: may adjust the printer (destination, pages) and
+// returns true to print, false to cancel.
+using PrintDialogHandler = std::function<bool(QPrinter &printer, QWidget *parent)>;
+
+// Replaces the real print dialog (tests). An empty function restores it.
+void setPrintDialogHandler(PrintDialogHandler handler);
+
+// <documents folder>/Report.pdf, the file the dialog proposes.
+QString defaultPrintFileName();
+
+// Returns false when the dialog was cancelled. Throws r11::Error when the
+// generation fails or the printer cannot be opened.
+bool printReport(banding::PagedReport &report, QWidget *parent = nullptr);
+
+} // namespace r11::forms
