@@ -16,6 +16,12 @@ namespace {
 
 constexpr int kMinFirstDataWidth = 50;
 
+bool toggleTick(QAbstractItemModel *model, const QModelIndex &index)
+{
+    const bool ticked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+    return model->setData(index, int(ticked ? Qt::Unchecked : Qt::Checked), Qt::CheckStateRole);
+}
+
 class SlotSortProxy : public QSortFilterProxyModel {
 public:
     SlotSortProxy(DataGridModel *source, QObject *parent) : QSortFilterProxyModel(parent), grid_(source)
@@ -64,7 +70,7 @@ public:
         QStyledItemDelegate::paint(painter, opt, index);
     }
 
-    // A click anywhere in the tick cell toggles it; so does the space bar.
+    // A click anywhere in the tick cell toggles it.
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                      const QModelIndex &index) override
     {
@@ -78,16 +84,9 @@ public:
             break;
         }
         case QEvent::MouseButtonDblClick: return true; // the press of a double click does not toggle
-        case QEvent::KeyPress: {
-            const int key = static_cast<QKeyEvent *>(event)->key();
-            if (key != Qt::Key_Space && key != Qt::Key_Select)
-                return false;
-            break;
-        }
         default: return false;
         }
-        const bool ticked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
-        return model->setData(index, int(ticked ? Qt::Unchecked : Qt::Checked), Qt::CheckStateRole);
+        return toggleTick(model, index);
     }
 
 private:
@@ -200,8 +199,6 @@ void DataGrid::sortBySlot(int slot, Qt::SortOrder order)
     sortOrder_ = order;
     if (!proxy_) {
         proxy_ = new SlotSortProxy(model_, this);
-        // A reloaded result is sorted again once the proxy has taken it in.
-        connect(proxy_, &QAbstractItemModel::modelReset, this, [this] { proxy_->sort(sortSlot_, sortOrder_); });
         proxy_->sort(slot, order);
         attachModel(proxy_);
     } else {
@@ -323,6 +320,20 @@ void DataGrid::viewCurrentChanged(const QModelIndex &current)
     syncing_ = true;
     ds->setRecNo(row);
     syncing_ = false;
+}
+
+void DataGrid::keyPressEvent(QKeyEvent *event)
+{
+    // The space bar ticks the current row from whichever cell has the focus.
+    const QModelIndex current = currentIndex();
+    if ((event->key() == Qt::Key_Space || event->key() == Qt::Key_Select) && current.isValid()) {
+        const QModelIndex tick = current.siblingAtColumn(DataGridModel::kTickSlot);
+        if (tick.flags().testFlag(Qt::ItemIsUserCheckable)) {
+            toggleTick(model(), tick);
+            return;
+        }
+    }
+    QTableView::keyPressEvent(event);
 }
 
 void DataGrid::mouseDoubleClickEvent(QMouseEvent *event)

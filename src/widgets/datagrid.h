@@ -83,6 +83,7 @@ signals:
     void gridDoubleClicked();
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:

@@ -152,7 +152,7 @@ int DataGridModel::columnCount(const QModelIndex &parent) const { return parent.
 
 QVariant DataGridModel::data(const QModelIndex &index, int role) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+    if (!index.isValid() || !checkIndex(index))
         return {};
     const int column = slots_[index.column()].column;
     if (column < 0)
@@ -170,7 +170,7 @@ QVariant DataGridModel::data(const QModelIndex &index, int role) const
 
 bool DataGridModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid) || index.column() != kTickSlot || role != Qt::CheckStateRole)
+    if (!index.isValid() || !checkIndex(index) || index.column() != kTickSlot || role != Qt::CheckStateRole)
         return false;
     const int column = slots_[kTickSlot].column;
     if (column < 0)
@@ -198,7 +198,7 @@ QVariant DataGridModel::headerData(int section, Qt::Orientation orientation, int
 
 Qt::ItemFlags DataGridModel::flags(const QModelIndex &index) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+    if (!index.isValid() || !checkIndex(index))
         return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
     if (index.column() == kTickSlot && slots_[kTickSlot].column >= 0)
