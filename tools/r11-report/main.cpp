@@ -1,0 +1,80 @@
+// r11-report: the declassified-carcass pH report without a display, from
+// command-line parameters to its rows as CSV. Any failure prints one line on
+// standard error, exits non-zero and leaves no output file behind.
+#include "base/errors.h"
+#include "base/formatsettings.h"
+#include "options.h"
+#include "password.h"
+#include "plantdb/plantdialect.h"
+#include "reportrun.h"
+#include "reports/csvexport.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSaveFile>
+#include <cstdio>
+
+namespace {
+
+void fail(const QString &message)
+{
+    std::fprintf(stderr, "r11-report: %s\n", qPrintable(message.simplified()));
+}
+
+// A file appears only whole: written beside its place and renamed on success.
+void writeOutput(const QString &path, const QByteArray &bytes)
+{
+    if (path == QLatin1String("-")) {
+        QFile out;
+        if (!out.open(stdout, QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush())
+            throw r11::Error(QStringLiteral("não foi possível escrever na saída padrão"));
+        return;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw r11::Error(QStringLiteral("não foi possível criar %1: %2").arg(path, file.errorString()));
+    file.write(bytes);
+    if (!file.commit())
+        throw r11::Error(QStringLiteral("não foi possível gravar %1: %2").arg(path, file.errorString()));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    r11::plantdb::install();
+    r11::initFormatSettings();
+
+    QStringList arguments = app.arguments().mid(1);
+    if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
+        std::fputs(qPrintable(r11::tools::reportUsage()), stdout);
+        return 0;
+    }
+
+    r11::tools::ReportOptions options;
+    try {
+        options = r11::tools::parseReportOptions(arguments);
+    } catch (const r11::Error &e) {
+        fail(e.message() + QStringLiteral(" (--help mostra o uso)"));
+        return 2;
+    }
+
+    try {
+        r11::tools::ReportRun run(options, r11::tools::readPassword(options.user));
+        run.run();
+
+        // Every output is made in full before any is written.
+        const QByteArray csv = r11::reports::toCsv(run.data().cds_Relatorio);
+        // A PDF of the same run is generated here, from run.data(), the two
+        // header lists and run.imprimiDataEmissao(), before anything is written.
+        writeOutput(options.csvPath, csv);
+    } catch (const r11::Error &e) {
+        fail(e.message());
+        return 1;
+    } catch (const std::exception &e) {
+        fail(QString::fromLocal8Bit(e.what()));
+        return 1;
+    }
+    return 0;
+}

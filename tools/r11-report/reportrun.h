@@ -1,0 +1,40 @@
+#pragma once
+// One run of the report without its window: the session as the plug-in sets
+// it up, then what the window's Visualiza does with the boxes' contents
+// (chamber key 3, then lot key 4, the two switches, the header lists, the
+// report rows, the emission-date switch).
+#include "options.h"
+#include "reports/listafiltro.h"
+#include "reports/r11data.h"
+#include "session/global_library.h"
+
+#include <memory>
+
+namespace r11::tools {
+
+class ReportRun {
+public:
+    // Makes Global_Library and fills its connection's parameters the way the
+    // host's parameter text does; connects on run().
+    ReportRun(const ReportOptions &options, const QString &password);
+    ~ReportRun();
+
+    // Connects, checks that the line is one the user can choose, rewrites the
+    // filters and opens the report rows. Throws r11::Error.
+    void run();
+
+    reports::R11Data &data() { return *data_; }
+    const reports::ListaFiltro &listaLoteFiltro() const { return lotes_; }
+    const reports::ListaFiltro &listaCamaraFiltro() const { return camaras_; }
+    bool imprimiDataEmissao() const { return imprimiDataEmissao_; }
+
+private:
+    ReportOptions options_;
+    std::unique_ptr<session::TGlobal_Library> library_;
+    std::unique_ptr<reports::R11Data> data_;
+    reports::ListaFiltro lotes_;
+    reports::ListaFiltro camaras_;
+    bool imprimiDataEmissao_ = false;
+};
+
+} // namespace r11::tools
