@@ -126,7 +126,8 @@ void mapNames(SqlSeq &seq, const Catalog &catalog)
                 continue;
             }
             if (seq[i].isKind(K::Word) && catalog.isSchema(parts[0])) {
-                if (call || n > 3)
+                const bool table = catalog.table(parts[0] + QLatin1Char('.') + parts[1]) != nullptr;
+                if ((call && !table) || n > 3)
                     throw DatabaseError(QStringLiteral("Rotina ou objeto inexistente: %1").arg(parts.join(QLatin1Char('.'))));
                 const QString stored = (parts[0] + QLatin1Char('.') + parts[1]).toUpper();
                 const QString lead = seq[i].token.lead;

@@ -1,0 +1,112 @@
+#include "querycommand.h"
+
+#include "base/errors.h"
+#include "data/dataset.h"
+#include "data/statement.h"
+#include "plantdb/plantdialect.h"
+#include "session/global_library.h"
+#include "terminal.h"
+
+#include <QDateTime>
+#include <cstdio>
+
+namespace r11::tools {
+
+namespace {
+
+QString csvField(const QVariant &v)
+{
+    QString text;
+    if (v.isNull())
+        return {};
+    switch (v.typeId()) {
+    case QMetaType::QDateTime: text = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")); break;
+    case QMetaType::Double: text = QString::number(v.toDouble(), 'g', 15); break;
+    case QMetaType::QByteArray: text = QStringLiteral("<BLOB %1 bytes>").arg(v.toByteArray().size()); break;
+    default: text = v.toString();
+    }
+    if (text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('"')) || text.contains(QLatin1Char('\n')))
+        text = QLatin1Char('"') + text.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+    return text;
+}
+
+// A parameter value typed on the command line: a number, a dd/mm/yyyy date, or text.
+QVariant parameterValue(const QString &text)
+{
+    bool ok = false;
+    const double number = text.toDouble(&ok);
+    if (ok)
+        return number;
+    const QDate date = QDate::fromString(text, QStringLiteral("dd/MM/yyyy"));
+    if (date.isValid())
+        return date;
+    return text;
+}
+
+} // namespace
+
+void queryCommand(const QStringList &args)
+{
+    QString path, user, company, sql;
+    QList<QPair<QString, QVariant>> params;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        if (a == QLatin1String("--user") || a == QLatin1String("--company") || a == QLatin1String("--param")) {
+            if (i + 1 >= args.size())
+                throw Error(QStringLiteral("Falta o valor de %1.").arg(a));
+            const QString v = args[++i];
+            if (a == QLatin1String("--user"))
+                user = v;
+            else if (a == QLatin1String("--company"))
+                company = v;
+            else if (!v.contains(QLatin1Char('=')))
+                throw Error(QStringLiteral("--param espera NOME=VALOR: %1").arg(v));
+            else
+                params.append({v.section(QLatin1Char('='), 0, 0), parameterValue(v.section(QLatin1Char('='), 1))});
+        } else if (a.startsWith(QLatin1String("--"))) {
+            throw Error(QStringLiteral("Opção desconhecida: %1").arg(a));
+        } else if (path.isEmpty()) {
+            path = a;
+        } else if (sql.isEmpty()) {
+            sql = a;
+        } else {
+            throw Error(QStringLiteral("Argumento a mais: %1").arg(a));
+        }
+    }
+    if (path.isEmpty() || user.isEmpty() || sql.isEmpty())
+        throw Error(QStringLiteral("Uso: r11-plantdb query ARQUIVO --user USUARIO [--company N] \"<comando>\""));
+    const std::optional<QString> password = secretFrom("R11_PASSWORD", QStringLiteral("Senha de %1: ").arg(user));
+    if (!password)
+        throw Error(QStringLiteral("Defina R11_PASSWORD ou rode num terminal para digitar a senha."));
+
+    plantdb::install();
+    session::TGlobal_Library library;
+    data::Connection &connection = library.DBXConnection;
+    connection.setParam(data::Connection::kDatabase, QStringLiteral("sqlite:") + path);
+    connection.setParam(data::Connection::kUserName, user);
+    connection.setParam(data::Connection::kPassword, *password);
+    if (!company.isEmpty())
+        connection.setParam(QStringLiteral("DEFAULT COMPANY"), company);
+    connection.open();
+
+    data::Statement statement(connection);
+    statement.setText(sql);
+    for (const auto &[name, value] : params)
+        statement.bind(name, value);
+    data::Dataset rows;
+    statement.fill(rows);
+    if (rows.columnCount() == 0)
+        return;
+    QStringList header;
+    for (const QString &name : rows.columnNames())
+        header << csvField(name);
+    printf("%s\n", header.join(QLatin1Char(',')).toUtf8().constData());
+    for (int r = 0; r < rows.recordCount(); ++r) {
+        QStringList fields;
+        for (int c = 0; c < rows.columnCount(); ++c)
+            fields << csvField(rows.valueAt(r, c));
+        printf("%s\n", fields.join(QLatin1Char(',')).toUtf8().constData());
+    }
+}
+
+} // namespace r11::tools

@@ -1,0 +1,11 @@
+#pragma once
+#include <QStringList>
+
+namespace r11::tools {
+
+// r11-plantdb query PATH --user U [--company N] [--param NAME=VALUE]... "<statement>"
+// Runs one production-dialect statement through the library's own connection
+// and session set-up and prints its rows as CSV with a header.
+void queryCommand(const QStringList &args);
+
+} // namespace r11::tools
