@@ -1,0 +1,35 @@
+#pragma once
+// The library's application object: the host's QApplication when it has one,
+// otherwise one the library creates at DBSyncXE and deletes at unload.
+//
+// A QApplication cannot be a widget's parent, so the windows it "owns" (the
+// search dialog, report windows) are top-level windows adopted here; whatever
+// is still adopted at unload is destroyed then, because its code leaves with
+// the library.
+class QApplication;
+class QWidget;
+
+namespace r11::frame {
+
+// The application object, or null before there is one.
+QApplication *application();
+
+// Creates the library's own application object when the process has none.
+// With no display at all (no DISPLAY, no WAYLAND_DISPLAY, no platform chosen)
+// it runs on the offscreen platform. Throws r11::Error when the host's
+// application object cannot show windows.
+QApplication *ensureApplication();
+
+// True while the application object is the library's own.
+bool ownsApplication();
+
+void adoptWindow(QWidget *window);
+// Adopted windows that still exist (closed ones included: closing only hides).
+int adoptedWindowCount();
+void destroyAdoptedWindows();
+
+// Destroys the adopted windows, then the library's own application object if
+// it made one. The host's application object is never touched.
+void releaseApplication();
+
+} // namespace r11::frame

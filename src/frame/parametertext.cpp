@@ -1,0 +1,39 @@
+#include "parametertext.h"
+
+namespace r11::frame {
+
+ParameterText::ParameterText(const QString &text)
+{
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+            continue;
+        lines_.append(text.mid(start, i - start));
+        if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        lines_.append(text.mid(start));
+}
+
+ParameterText ParameterText::fromLocal8Bit(const char *text)
+{
+    return ParameterText(text ? QString::fromLocal8Bit(text) : QString());
+}
+
+QString ParameterText::value(const QString &name) const
+{
+    for (const QString &line : lines_) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0)
+            continue;
+        if (QStringView(line).left(eq).compare(name, Qt::CaseInsensitive) == 0)
+            return line.mid(eq + 1);
+    }
+    return {};
+}
+
+} // namespace r11::frame

@@ -1,0 +1,26 @@
+#pragma once
+// The host's parameter text of DBSyncXE: "name=value" lines. Lines end at
+// CR LF, a lone LF or a lone CR, and a last line without an end counts. The
+// name is everything before the first "=", the value everything after it;
+// nothing is trimmed. Names match without regard to case, the first matching
+// line wins, and a line without "=" never matches.
+#include <QString>
+#include <QStringList>
+
+namespace r11::frame {
+
+class ParameterText {
+public:
+    explicit ParameterText(const QString &text);
+    // The 8-bit text as the host passes it, in the system's 8-bit encoding; null reads as empty.
+    static ParameterText fromLocal8Bit(const char *text);
+
+    // The value of the first line named name, empty when no line is.
+    QString value(const QString &name) const;
+    const QStringList &lines() const { return lines_; }
+
+private:
+    QStringList lines_;
+};
+
+} // namespace r11::frame

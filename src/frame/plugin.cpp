@@ -1,0 +1,125 @@
+#include "plugin.h"
+
+#include "application.h"
+#include "base/errors.h"
+#include "base/formatsettings.h"
+#include "data/statement.h"
+#include "parametertext.h"
+#include "plantdb/plantdialect.h"
+#include "r11ph.h"
+#include "search/tf_pesquisaglobal7report.h"
+#include "session/global_library.h"
+
+#include <QApplication>
+
+namespace r11::frame {
+
+using session::Global_Library;
+
+namespace {
+
+using search::F_PesquisaGlobal7Report;
+
+// A widget can only exist once there is an application object, so the search
+// dialog is made at load when the host has one, else right after DBSyncXE made ours.
+void createSearchDialog()
+{
+    if (F_PesquisaGlobal7Report || !Global_Library || !application())
+        return;
+    F_PesquisaGlobal7Report = new search::TF_PesquisaGlobal7Report(&Global_Library->DBXConnection);
+}
+
+void destroySearchDialog()
+{
+    search::TF_PesquisaGlobal7Report *dialog = F_PesquisaGlobal7Report;
+    F_PesquisaGlobal7Report = nullptr;
+    delete dialog;
+}
+
+void destroyGlobalLibrary()
+{
+    session::TGlobal_Library *library = Global_Library;
+    Global_Library = nullptr;
+    delete library;
+}
+
+} // namespace
+
+void onLoad()
+{
+    Global_Library = new session::TGlobal_Library(application());
+    // The host's application object may take it down before LibExit does.
+    QObject::connect(Global_Library, &QObject::destroyed, [] { Global_Library = nullptr; });
+    createSearchDialog();
+    initFormatSettings();
+    plantdb::install();
+}
+
+void onUnload()
+{
+    destroyAdoptedWindows();
+    destroySearchDialog();
+    destroyGlobalLibrary();
+    releaseApplication();
+}
+
+void DBSyncXE(const char *parameters)
+{
+    data::Connection &connection = session::globalConnection();
+    QApplication *app = ensureApplication();
+    createSearchDialog();
+    if (!Global_Library->parent())
+        Global_Library->setParent(app);
+
+    const ParameterText text = ParameterText::fromLocal8Bit(parameters);
+    connection.setParam(data::Connection::kDatabase, text.value(QStringLiteral("SERVER NAME")));
+    connection.setParam(data::Connection::kUserName, text.value(QStringLiteral("USER NAME")));
+    connection.setParam(data::Connection::kPassword, text.value(QStringLiteral("PASSWORD")));
+    const QString defaultCompany = QStringLiteral("DEFAULT COMPANY");
+    const QString company = text.value(defaultCompany);
+    if (company.isEmpty())
+        connection.removeParam(defaultCompany);
+    else
+        connection.setParam(defaultCompany, company);
+    connection.open();
+}
+
+void SetEmpresa(double empresa)
+{
+    data::Statement q(session::globalConnection());
+    q.setText(QStringLiteral("BEGIN TALVEX.PKG_TALVEX.SET_EMPRESA(:empresa); END;"));
+    q.bind(QStringLiteral("empresa"), empresa);
+    q.execute();
+}
+
+void LibExit()
+{
+    destroySearchDialog();
+    destroyGlobalLibrary();
+}
+
+void atExportBoundary(const std::function<void()> &work)
+{
+    auto hostError = [](QString message) {
+        // Our own messages never hold a secret; a driver's might echo what it was given.
+        if (Global_Library) {
+            const QString password = Global_Library->DBXConnection.param(data::Connection::kPassword);
+            if (!password.isEmpty())
+                message.replace(password, QStringLiteral("***"));
+        }
+        return r11ph::Error(message.toStdString());
+    };
+    try {
+        work();
+    } catch (const r11ph::Error &) {
+        throw;
+    } catch (const Error &e) {
+        throw hostError(e.message());
+    } catch (const std::exception &e) {
+        throw hostError(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        throw r11ph::Error("Erro inesperado na biblioteca do relatório R11.");
+    }
+}
+
+} // namespace r11::frame

@@ -1,0 +1,68 @@
+#include "reportexport.h"
+
+#include "application.h"
+#include "base/errors.h"
+#include "base/formatsettings.h"
+#include "session/routines.h"
+#include "widgets/messages.h"
+
+#include <QDateTime>
+#include <QDialog>
+#include <cmath>
+#include <memory>
+
+namespace r11::frame {
+
+ReportFormFactory createReportForm = nullptr;
+QPointer<QDialog> F_RCarcacasDesclassificadasPHV6;
+
+namespace {
+
+// The server answers to the second, so our clock is read to the second too and
+// the clocks are compared in whole seconds: a difference of exactly the
+// tolerance passes whichever clock is ahead, free of rounding in the day fractions.
+bool clocksAgree(double server, double local)
+{
+    const long long difference = std::llround((server - local) * 86400.0);
+    const long long tolerance = std::llround(kToleranciaRelogio * 86400.0);
+    return std::llabs(difference) <= tolerance;
+}
+
+double localClock()
+{
+    QDateTime now = QDateTime::currentDateTime();
+    now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
+    return toOleDate(now);
+}
+
+} // namespace
+
+void ExibeRelatorio(QDialog *form, bool modal)
+{
+    const double server = session::DataHoraServidor();
+    const double local = localClock();
+    if (!modal) {
+        form->show();
+        return;
+    }
+    std::unique_ptr<QDialog> owned(form);
+    if (!clocksAgree(server, local)) {
+        ui::showWarning(QStringLiteral("Data/hora do servidor é muito diferente do computador local."));
+        return;
+    }
+    form->exec();
+}
+
+void Ex_F_RCarcacasDesclassificadasPHV6(bool modal)
+{
+    if (!createReportForm)
+        throw Error(QStringLiteral("A janela do relatório \"R11 - Carcaças Desclassificadas - pH\" não está "
+                                   "disponível nesta versão da biblioteca."));
+    ensureApplication();
+    QDialog *form = createReportForm(nullptr);
+    adoptWindow(form);
+    F_RCarcacasDesclassificadasPHV6 = form;
+    ExibeRelatorio(form, modal);
+}
+
+} // namespace r11::frame

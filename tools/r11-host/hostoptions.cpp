@@ -1,0 +1,84 @@
+#include "hostoptions.h"
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace r11::host {
+
+namespace {
+
+bool hasLineEnd(const std::string &s) { return s.find_first_of("\r\n") != std::string::npos; }
+
+} // namespace
+
+const char *usage()
+{
+    return "uso: r11-host [--plugin ARQUIVO] (--server SERVIDOR --user USUARIO [--company N] | --params-file ARQUIVO)\n"
+           "              [--set-company N] [--modeless] [--session-only]\n"
+           "A senha vem da variável R11_PASSWORD ou é pedida sem eco; nunca da linha de comando.\n";
+}
+
+HostOptions parseOptions(const std::vector<std::string> &args)
+{
+    HostOptions o;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string &a = args[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= args.size())
+                throw std::invalid_argument("falta o valor de " + a);
+            return args[++i];
+        };
+        if (a == "--plugin")
+            o.plugin = value();
+        else if (a == "--server")
+            o.server = value();
+        else if (a == "--user")
+            o.user = value();
+        else if (a == "--company")
+            o.company = value();
+        else if (a == "--params-file")
+            o.paramsFile = value();
+        else if (a == "--set-company") {
+            const std::string v = value();
+            char *end = nullptr;
+            const double code = std::strtod(v.c_str(), &end);
+            if (v.empty() || *end != '\0')
+                throw std::invalid_argument("--set-company espera um número: " + v);
+            o.setCompany = code;
+        } else if (a == "--modeless")
+            o.modeless = true;
+        else if (a == "--session-only")
+            o.sessionOnly = true;
+        else if (a == "--help" || a == "-h")
+            o.help = true;
+        else if (a == "--password" || a.rfind("--password=", 0) == 0)
+            // Anything on a command line can be read by every user of the machine.
+            throw std::invalid_argument("a senha não é aceita na linha de comando; use R11_PASSWORD");
+        else
+            throw std::invalid_argument("opção desconhecida: " + a);
+    }
+    if (o.help)
+        return o;
+    if (!o.paramsFile.empty()) {
+        if (!o.server.empty() || !o.user.empty() || !o.company.empty())
+            throw std::invalid_argument("--params-file não se combina com --server, --user ou --company");
+    } else if (o.server.empty() || o.user.empty()) {
+        throw std::invalid_argument("informe --server e --user, ou --params-file");
+    }
+    // A line end inside a value would add a parameter line of its own.
+    if (hasLineEnd(o.server) || hasLineEnd(o.user) || hasLineEnd(o.company))
+        throw std::invalid_argument("servidor, usuário e empresa não podem conter quebras de linha");
+    return o;
+}
+
+std::string parameterText(const HostOptions &o, const std::string &password)
+{
+    if (hasLineEnd(password))
+        throw std::invalid_argument("a senha não pode conter quebras de linha");
+    std::string text = "SERVER NAME=" + o.server + "\r\nUSER NAME=" + o.user + "\r\nPASSWORD=" + password + "\r\n";
+    if (!o.company.empty())
+        text += "DEFAULT COMPANY=" + o.company + "\r\n";
+    return text;
+}
+
+} // namespace r11::host

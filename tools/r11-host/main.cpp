@@ -1,0 +1,183 @@
+// r11-host: drives libr11ph.so the way the suite does. It loads the library by
+// path, finds the four functions by name, hands over the parameter text, sets
+// the company, opens the report and releases everything. A failure is one line
+// on stderr and a non-zero exit; the password is never printed.
+#include "hostoptions.h"
+#include "r11ph.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <termios.h>
+#include <unistd.h>
+
+using namespace r11::host;
+
+namespace {
+
+enum ExitCode { Ok = 0, PluginFailed = 1, BadUsage = 2, LoadFailed = 3 };
+
+std::string oneLine(std::string text, const std::string &secret)
+{
+    if (!secret.empty())
+        for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 3))
+            text.replace(at, secret.size(), "***");
+    for (char &c : text)
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    return text;
+}
+
+std::string executableDir()
+{
+    char buffer[4096];
+    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n <= 0)
+        return ".";
+    std::string path(buffer, size_t(n));
+    return path.substr(0, path.find_last_of('/'));
+}
+
+bool exists(const std::string &path) { return access(path.c_str(), R_OK) == 0; }
+
+std::string defaultPlugin()
+{
+    const std::string dir = executableDir();
+    for (const std::string &candidate : {dir + "/libr11ph.so", dir + "/../" R11PH_INSTALL_LIBDIR "/libr11ph.so"})
+        if (exists(candidate))
+            return candidate;
+    return R11PH_BUILD_PLUGIN;
+}
+
+std::string readPassword()
+{
+    if (const char *env = std::getenv("R11_PASSWORD"))
+        return env;
+    std::string password;
+    termios saved{};
+    const bool tty = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (tty) {
+        std::fputs("Senha: ", stderr);
+        termios quiet = saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    std::getline(std::cin, password);
+    if (tty) {
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        std::fputs("\n", stderr);
+    }
+    return password;
+}
+
+std::string readFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::invalid_argument("não foi possível ler o arquivo de parâmetros " + path);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+// The loaded library and its four functions; unloaded when it goes.
+struct Plugin {
+    void *handle = nullptr;
+    R11PH_DBSyncXE dbSyncXE = nullptr;
+    R11PH_SetEmpresa setEmpresa = nullptr;
+    R11PH_Ex_F_RCarcacasDesclassificadasPHV6 report = nullptr;
+    R11PH_LibExit libExit = nullptr;
+
+    explicit Plugin(const std::string &path)
+    {
+        handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle)
+            throw std::runtime_error(std::string("não foi possível carregar ") + path + ": " + dlerror());
+        dbSyncXE = find<R11PH_DBSyncXE>("DBSyncXE");
+        setEmpresa = find<R11PH_SetEmpresa>("SetEmpresa");
+        report = find<R11PH_Ex_F_RCarcacasDesclassificadasPHV6>("Ex_F_RCarcacasDesclassificadasPHV6");
+        libExit = find<R11PH_LibExit>("LibExit");
+    }
+    ~Plugin()
+    {
+        if (handle)
+            dlclose(handle);
+    }
+    template <typename F> F find(const char *name)
+    {
+        if (void *symbol = dlsym(handle, name))
+            return reinterpret_cast<F>(symbol);
+        const std::string message = std::string("a biblioteca não exporta ") + name;
+        dlclose(handle);
+        handle = nullptr;
+        throw std::runtime_error(message);
+    }
+};
+
+std::string companyText(const HostOptions &o)
+{
+    if (o.setCompany) {
+        std::ostringstream s;
+        s << *o.setCompany;
+        return s.str();
+    }
+    if (!o.paramsFile.empty())
+        return "a de DEFAULT COMPANY do arquivo de parâmetros";
+    return o.company.empty() ? "0" : o.company;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    HostOptions options;
+    std::string text;
+    std::string password;
+    try {
+        options = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+        if (options.help) {
+            std::fputs(usage(), stdout);
+            return Ok;
+        }
+        if (options.paramsFile.empty()) {
+            password = readPassword();
+            text = parameterText(options, password);
+        } else {
+            text = readFile(options.paramsFile);
+        }
+    } catch (const std::exception &e) {
+        std::cerr << "r11-host: " << oneLine(e.what(), password) << "\n" << usage();
+        return BadUsage;
+    }
+
+    try {
+        Plugin plugin(options.plugin.empty() ? defaultPlugin() : options.plugin);
+        int code = Ok;
+        try {
+            plugin.dbSyncXE(0, 0, text.c_str());
+            if (options.setCompany)
+                plugin.setEmpresa(*options.setCompany);
+            std::cout << "Sessão configurada no servidor " << (options.server.empty() ? "do arquivo" : options.server)
+                      << "; empresa atual: " << companyText(options) << "." << std::endl;
+            if (!options.sessionOnly) {
+                plugin.report(0, options.modeless ? 0 : 1);
+                // A modeless window lives on in the event loop until the last one closes.
+                if (options.modeless && QCoreApplication::instance())
+                    QCoreApplication::exec();
+            }
+        } catch (const r11ph::Error &e) {
+            std::cerr << "r11-host: " << oneLine(e.what(), password) << std::endl;
+            code = PluginFailed;
+        }
+        plugin.libExit();
+        return code;
+    } catch (const std::exception &e) {
+        std::cerr << "r11-host: " << oneLine(e.what(), password) << std::endl;
+        return LoadFailed;
+    }
+}
