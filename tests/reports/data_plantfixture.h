@@ -1,0 +1,56 @@
+#pragma once
+// A plant database file made from a readable SQL fixture in tests/fixtures,
+// with one user, and a session on it set up the way the plug-in sets it up.
+#include "base/errors.h"
+#include "plantdb/plantdialect.h"
+#include "plantdb/plantfile.h"
+#include "plantdb/sqlitestatement.h"
+#include "session/global_library.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace r11::reports::test {
+
+inline const QString kUser = QStringLiteral("relatorio");
+inline const QString kUserPassword = QStringLiteral("senha-do-teste");
+inline const QString kRolePassword = QStringLiteral("papel-do-teste");
+
+// Builds <dir>/<fixture>.db from tests/fixtures/<fixture>.sql; the user may see `companies`.
+inline QString makePlantFixture(const QTemporaryDir &dir, const QString &fixture, const QList<int> &companies)
+{
+    const QString path = dir.filePath(fixture + QStringLiteral(".db"));
+    QFile sql(QStringLiteral(R11_FIXTURES_DIR "/") + fixture + QStringLiteral(".sql"));
+    if (!sql.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("fixture %1 not found").arg(sql.fileName()));
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    try {
+        plantdb::PlantFile::createSchema(db, kRolePassword, 1000);
+        plantdb::sqliteExec(db, QString::fromUtf8(sql.readAll()));
+        plantdb::PlantFile::addUser(db, kUser, kUserPassword, companies, 1000);
+    } catch (...) {
+        sqlite3_close(db);
+        throw;
+    }
+    sqlite3_close(db);
+    return path;
+}
+
+// Global_Library on that file, connected, with the session's company set.
+inline std::unique_ptr<session::TGlobal_Library> openSession(const QString &path, int company)
+{
+    plantdb::install();
+    qputenv("R11_ROLE_PASSWORD", kRolePassword.toUtf8());
+    auto library = std::make_unique<session::TGlobal_Library>();
+    data::Connection &c = library->DBXConnection;
+    c.setParam(data::Connection::kDatabase, QStringLiteral("sqlite:") + path);
+    c.setParam(data::Connection::kUserName, kUser);
+    c.setParam(data::Connection::kPassword, kUserPassword);
+    c.setParam(QStringLiteral("DEFAULT COMPANY"), QString::number(company));
+    c.open();
+    return library;
+}
+
+} // namespace r11::reports::test
