@@ -2,8 +2,11 @@
 // statements with the values spliced in, the SQL literals they use, and the
 // CSV form of the report rows.
 #include "data/dataset.h"
+#include "data/connection.h"
+#include "plantdb/statements.h"
 #include "reports/csvexport.h"
 #include "reports/r11data.h"
+#include "reports/r11statements.h"
 
 #include <QDateTime>
 #include <QTest>
@@ -14,6 +17,24 @@ using namespace r11::reports;
 class DataTexts : public QObject {
     Q_OBJECT
 private slots:
+    // The plant database's tests keep their own transcription of these texts;
+    // two copies made apart must agree to the last blank.
+    void statementTextsAgreeWithTheDatabaseTestsCopies()
+    {
+        data::Connection unopened;
+        R11Data data(unopened);
+        namespace copy = r11::plantdb::test;
+        QCOMPARE(data.Q_LinhaProducao.text(), copy::kLineList);
+        QCOMPARE(data.Q_Relatorio.text(), copy::kReport);
+        QCOMPARE(data.Q_Legenda.text(), copy::kLegend);
+        QCOMPARE(statements::emissaoRelatorio(), copy::kEmissionSwitch);
+        QCOMPARE(R11Data::lotLookupSql(7, QStringLiteral("04/03/2024")), copy::lotLookup(7, QStringLiteral("04/03/2024")));
+        QCOMPARE(R11Data::chamberLookupSql(12, QDate(2024, 3, 4)), copy::chamberLookup(12, QDate(2024, 3, 4)));
+        QCOMPARE(data.cds_Relatorio.query(), &data.Q_Relatorio);
+        QCOMPARE(data.cds_LinhaProducao.query(), &data.Q_LinhaProducao);
+        QCOMPARE(data.cdsLegenda.query(), &data.Q_Legenda);
+    }
+
     void sqlDecimalIsPlain_data()
     {
         QTest::addColumn<double>("value");
