@@ -60,7 +60,8 @@ public:
 
         painter->fillRect(option.rect, cell.background);
         QStyleOptionViewItem opt(option);
-        opt.state &= ~QStyle::State_Selected; // the colours above are the whole highlight
+        // The colours above are the whole highlight: no selection, hover or focus tint on top.
+        opt.state &= ~(QStyle::State_Selected | QStyle::State_MouseOver | QStyle::State_HasFocus);
         opt.palette.setColor(QPalette::Text, cell.textColor);
         opt.palette.setColor(QPalette::HighlightedText, cell.textColor);
         if (index.column() == DataGridModel::kTickSlot) {
@@ -101,7 +102,6 @@ private:
         const int w = style->pixelMetric(QStyle::PM_IndicatorWidth, &opt, widget);
         const int h = style->pixelMetric(QStyle::PM_IndicatorHeight, &opt, widget);
         check.rect = QStyle::alignedRect(opt.direction, Qt::AlignCenter, QSize(w, h), opt.rect);
-        check.state &= ~QStyle::State_HasFocus;
         check.state |= state.toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off;
         style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &check, painter, widget);
     }

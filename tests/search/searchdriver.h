@@ -1,0 +1,136 @@
+#pragma once
+// Drives the modal search dialog the way a user does: Open() runs exec(), and
+// the script given here runs from the dialog's own event loop once the window
+// is active, with real key and mouse events. Whatever the script leaves open
+// is cancelled, so no test can hang on a modal window.
+#include "search/tf_pesquisaglobal7report.h"
+#include "widgets/messages.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+namespace r11::search::test {
+
+struct Message {
+    ui::MessageKind kind;
+    QString text;
+};
+
+// Records every message box instead of showing it.
+class MessageRecorder {
+public:
+    MessageRecorder()
+    {
+        ui::setMessageHandler([this](ui::MessageKind kind, const QString &text) { messages.append({kind, text}); });
+    }
+    ~MessageRecorder() { ui::setMessageHandler({}); }
+    MessageRecorder(const MessageRecorder &) = delete;
+    MessageRecorder &operator=(const MessageRecorder &) = delete;
+    QList<Message> messages;
+};
+
+struct Driven {
+    std::optional<QStringList> result;
+    bool shown = false;
+};
+
+inline Driven openDriven(TF_PesquisaGlobal7Report &dialog, const std::function<void()> &user)
+{
+    Driven d;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &dialog, [&] {
+        d.shown = true;
+        if (!QTest::qWaitForWindowActive(&dialog))
+            qWarning("the search dialog did not become active");
+        QCoreApplication::processEvents();
+        user();
+        if (dialog.isVisible())
+            dialog.reject();
+    });
+    timer.start(0);
+    d.result = dialog.Open();
+    return d;
+}
+
+// The keys (second column) of the rows the dialog holds, in result order.
+inline QStringList keysShown(TF_PesquisaGlobal7Report &dialog)
+{
+    QStringList keys;
+    data::Dataset &ds = dialog.cdsMain;
+    if (!ds.isOpen())
+        return keys;
+    for (int row = 0; row < ds.recordCount(); ++row)
+        keys.append(data::Dataset::displayText(ds.valueAt(row, 1)));
+    return keys;
+}
+
+// Key by key; letters outside ASCII arrive as key events carrying their text.
+inline void typeText(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80)
+            QTest::keyClick(widget, char(c.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+inline void typeSearch(TF_PesquisaGlobal7Report &dialog, const QString &text)
+{
+    dialog.Word_Search->selectAll();
+    QTest::keyClick(dialog.Word_Search, Qt::Key_Delete);
+    typeText(dialog.Word_Search, text);
+    QTest::keyClick(dialog.Word_Search, Qt::Key_Return);
+}
+
+inline void clickCell(TF_PesquisaGlobal7Report &dialog, int row, int slot)
+{
+    QCoreApplication::processEvents();
+    QTest::mouseClick(dialog.cxGrid1->viewport(), Qt::LeftButton, {}, dialog.cxGrid1->cellRect(row, slot).center());
+}
+
+inline void doubleClickCell(TF_PesquisaGlobal7Report &dialog, int row, int slot)
+{
+    QCoreApplication::processEvents();
+    const QPoint at = dialog.cxGrid1->cellRect(row, slot).center();
+    QTest::mouseClick(dialog.cxGrid1->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(dialog.cxGrid1->viewport(), Qt::LeftButton, {}, at);
+}
+
+inline void clickTitle(TF_PesquisaGlobal7Report &dialog, int slot)
+{
+    QHeaderView *header = dialog.cxGrid1->horizontalHeader();
+    const QPoint at(header->sectionViewportPosition(slot) + header->sectionSize(slot) / 2, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+}
+
+// The context-menu request the platform sends for a right click.
+inline void rightClick(QWidget *widget, QPoint at = {})
+{
+    if (at.isNull())
+        at = widget->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, widget->mapToGlobal(at));
+    QApplication::sendEvent(widget, &event);
+}
+
+// Picks an entry of an open context menu by its position, with the keyboard.
+inline void chooseFromPopup(int position)
+{
+    QTimer::singleShot(0, [position] {
+        QWidget *menu = QApplication::activePopupWidget();
+        if (!menu)
+            return;
+        for (int i = 0; i <= position; ++i)
+            QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+}
+
+} // namespace r11::search::test
