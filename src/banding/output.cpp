@@ -1,0 +1,116 @@
+#include "output.h"
+
+#include "base/errors.h"
+#include "report.h"
+
+#include <QPageLayout>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPdfWriter>
+#include <memory>
+
+namespace r11::banding {
+
+namespace {
+
+class DeviceWriter {
+public:
+    DeviceWriter(QPagedPaintDevice &device, const QSizeF &paperMm, const QString &failure)
+        : device_(device), failure_(failure)
+    {
+        device_.setPageSize(QPageSize(paperMm, QPageSize::Millimeter));
+        device_.setPageOrientation(paperMm.width() > paperMm.height() ? QPageLayout::Landscape
+                                                                       : QPageLayout::Portrait);
+        device_.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    }
+
+    void add(const Page &page)
+    {
+        if (!painter_) {
+            painter_ = std::make_unique<QPainter>();
+            if (!painter_->begin(&device_))
+                throw Error(failure_);
+            // The painter's origin is the corner of the device's printable area.
+            const QPageLayout layout = device_.pageLayout();
+            offsetMm_ = layout.mode() == QPageLayout::FullPageMode
+                            ? QPointF()
+                            : layout.paintRect(QPageLayout::Millimeter).topLeft();
+        } else if (!device_.newPage()) {
+            throw Error(QStringLiteral("Não foi possível iniciar uma nova página."));
+        }
+        const double pixelsPerMm = device_.logicalDpiX() / 25.4;
+        painter_->save();
+        painter_->translate(-offsetMm_ * pixelsPerMm);
+        paintPage(*painter_, page, pixelsPerMm);
+        painter_->restore();
+    }
+
+    void finish()
+    {
+        if (painter_)
+            painter_->end();
+    }
+
+private:
+    QPagedPaintDevice &device_;
+    QString failure_;
+    std::unique_ptr<QPainter> painter_;
+    QPointF offsetMm_;
+};
+
+void configurePdf(QPdfWriter &pdf, const QString &title)
+{
+    pdf.setTitle(title);
+    pdf.setCreator(QStringLiteral("R11"));
+    pdf.setResolution(1200);
+}
+
+const QString printFailure = QStringLiteral("Não foi possível iniciar a impressão.");
+
+QString fileFailure(const QString &fileName)
+{
+    return QStringLiteral("Não foi possível gravar o arquivo \"%1\".").arg(fileName);
+}
+
+void render(const std::vector<Page> &pages, QPagedPaintDevice &device, const QString &failure)
+{
+    DeviceWriter writer(device, pages.empty() ? QSizeF(210, 297) : pages.front().size, failure);
+    for (const Page &page : pages)
+        writer.add(page);
+    writer.finish();
+}
+
+void print(Report &report, QPagedPaintDevice &device, const QString &failure)
+{
+    DeviceWriter writer(device, report.page.paper, failure);
+    report.generate([&writer](Page &page) { writer.add(page); });
+    writer.finish();
+}
+
+} // namespace
+
+void renderPages(const std::vector<Page> &pages, QPagedPaintDevice &device)
+{
+    render(pages, device, printFailure);
+}
+
+void printReport(Report &report, QPagedPaintDevice &device)
+{
+    print(report, device, printFailure);
+}
+
+void writePdf(Report &report, const QString &fileName)
+{
+    QPdfWriter pdf(fileName);
+    configurePdf(pdf, report.printJobName);
+    print(report, pdf, fileFailure(fileName));
+}
+
+void writePdf(const std::vector<Page> &pages, const QString &fileName, const QString &title)
+{
+    QPdfWriter pdf(fileName);
+    configurePdf(pdf, title);
+    render(pages, pdf, fileFailure(fileName));
+}
+
+} // namespace r11::banding
