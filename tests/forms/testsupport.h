@@ -1,0 +1,93 @@
+#pragma once
+// Small fixtures shared by the form tests: message boxes and beeps recorded
+// instead of shown, and a report of a few pages standing in for the engine.
+#include "banding/pagedreport.h"
+#include "base/errors.h"
+#include "widgets/messages.h"
+
+#include <QList>
+#include <QProcess>
+#include <QStringList>
+
+namespace r11::test {
+
+class UserFeedback {
+public:
+    UserFeedback()
+    {
+        ui::setMessageHandler([this](ui::MessageKind kind, const QString &text) {
+            kinds << kind;
+            messages << text;
+        });
+        ui::setBeepHandler([this] { ++beeps; });
+    }
+    ~UserFeedback()
+    {
+        ui::setMessageHandler({});
+        ui::setBeepHandler({});
+    }
+    UserFeedback(const UserFeedback &) = delete;
+    UserFeedback &operator=(const UserFeedback &) = delete;
+
+    QList<ui::MessageKind> kinds;
+    QStringList messages;
+    int beeps = 0;
+};
+
+// A report of A4 pages: a frame, a title with the page number, a foot line.
+// It counts its generations and can be told to fail the next ones.
+class TestReport : public banding::PagedReport {
+public:
+    explicit TestReport(int pageCount) : pageCount_(pageCount) {}
+
+    void generate() override
+    {
+        ++generations;
+        devices << deviceType;
+        pages_.clear();
+        if (failuresLeft > 0) {
+            --failuresLeft;
+            throw Error(QStringLiteral("Falha ao gerar o relatório de teste"));
+        }
+        for (int n = 1; n <= pageCount_; ++n) {
+            if (onStatus)
+                onStatus(QStringLiteral("Gerando página %1...").arg(n));
+            banding::Page page;
+            page.number = n;
+            page.items.push_back(banding::BoxPrim{QRectF(10, 10, 190, 277), QColor(), true});
+            banding::TextPrim title;
+            title.rect = QRectF(20, 20, 170, 10);
+            title.text = QStringLiteral("Página de teste %1").arg(n);
+            title.font.pointSize = 14;
+            title.font.bold = true;
+            page.items.push_back(title);
+            banding::TextPrim foot;
+            foot.rect = QRectF(20, 270, 170, 8);
+            foot.text = QStringLiteral("Fim da página %1").arg(n);
+            foot.align = banding::Align::Right;
+            page.items.push_back(foot);
+            pages_.push_back(std::move(page));
+        }
+    }
+    const std::vector<banding::Page> &pages() const override { return pages_; }
+
+    int generations = 0;
+    int failuresLeft = 0;
+    QStringList devices;
+
+private:
+    int pageCount_;
+    std::vector<banding::Page> pages_;
+};
+
+// Output of a poppler tool on a PDF file (empty when it fails).
+inline QString popplerOutput(const QString &tool, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(tool, arguments);
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+} // namespace r11::test
