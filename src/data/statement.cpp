@@ -4,6 +4,7 @@
 #include "dataset.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -53,11 +54,20 @@ QStringList placeholders(const QString &sql)
     return names;
 }
 
+// A result repeats few dates over many rows, and each local-time conversion
+// asks the system for its time zone again: known texts are remembered.
 QDateTime parseCanonical(const QString &text)
 {
+    static QHash<QString, QDateTime> known;
+    const auto it = known.constFind(text);
+    if (it != known.constEnd())
+        return *it;
     QDateTime dt = QDateTime::fromString(text, QLatin1String(kCanonicalDateTimeFormat));
     if (!dt.isValid())
         dt = QDateTime(QDate::fromString(text, QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
+    if (known.size() > 4096)
+        known.clear();
+    known.insert(text, dt);
     return dt;
 }
 
