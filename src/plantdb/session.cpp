@@ -300,6 +300,9 @@ void prepareSession(sqlite3 *db, const std::shared_ptr<SessionState> &state)
         bodyFunction<&kPropriedade, kNamePropriedade>, false);
 
     Internal guard(*state);
+    // A report reads a few hundred thousand rows all over the file: keep it in memory.
+    sqliteExec(db, QStringLiteral("PRAGMA cache_size = -131072"));
+    sqliteExec(db, QStringLiteral("PRAGMA mmap_size = 1073741824"));
     for (const CatalogTable &t : Catalog::plant().tables())
         if (t.temporary)
             sqliteExec(db, Catalog::createStatement(t));

@@ -95,7 +95,9 @@ void createCommand(const QStringList &args)
     }
     plantdb::DemoSummary summary;
     try {
+        // A half-written file is removed anyway: no journal, no waiting for the disk until the end.
         plantdb::sqliteExec(db, QStringLiteral("PRAGMA journal_mode = OFF"));
+        plantdb::sqliteExec(db, QStringLiteral("PRAGMA synchronous = OFF"));
         plantdb::PlantFile::createSchema(db, rolePassword);
         summary = plantdb::DemoData::generate(db, options);
         plantdb::PlantFile::addUser(db, QStringLiteral("demo"), userPassword, {1, 2, 3, 4});
