@@ -32,7 +32,8 @@ QToolButton *toolBarButton(QWidget *parent, const char *name, const QString &cap
     f.setBold(true);
     b->setFont(f);
     QPalette p = b->palette();
-    p.setColor(QPalette::ButtonText, kNavy);
+    p.setColor(QPalette::Active, QPalette::ButtonText, kNavy); // a disabled button keeps the grey
+    p.setColor(QPalette::Inactive, QPalette::ButtonText, kNavy);
     b->setPalette(p);
     return b;
 }
