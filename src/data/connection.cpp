@@ -15,8 +15,11 @@ const QString kEmbeddedPrefix = QStringLiteral("sqlite:");
 
 QString nextConnectionName()
 {
+    // Qt keeps connections in one process-wide registry; a host may hold two
+    // copies of this code (a statically linked tool and the plug-in), so the
+    // name carries this copy's own address as well as a count.
     static std::atomic<int> counter{0};
-    return QStringLiteral("r11-connection-%1").arg(++counter);
+    return QStringLiteral("r11-connection-%1-%2").arg(quintptr(&counter), 0, 16).arg(++counter);
 }
 
 QString driverMessage(const QSqlError &error)

@@ -3,6 +3,8 @@
 #include "application.h"
 #include "base/errors.h"
 #include "base/formatsettings.h"
+#include "reports/tf_rcarcacasdesclassificadasphv6.h"
+#include "session/global_library.h"
 #include "session/routines.h"
 #include "widgets/messages.h"
 
@@ -13,7 +15,14 @@
 
 namespace r11::frame {
 
-ReportFormFactory createReportForm = nullptr;
+namespace {
+QDialog *newReportWindow(QWidget *owner)
+{
+    return reports::createReportWindow(session::globalConnection(), owner);
+}
+} // namespace
+
+ReportFormFactory createReportForm = &newReportWindow;
 QPointer<QDialog> F_RCarcacasDesclassificadasPHV6;
 
 namespace {
