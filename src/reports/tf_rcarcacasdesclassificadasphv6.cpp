@@ -31,8 +31,14 @@ const QString kSemData = QStringLiteral("Atenção! Informe a Data do Abate ante
 QLabel *makeLabel(QWidget *parent, const QString &text, const QRect &geometry, Qt::Alignment align)
 {
     auto *label = new QLabel(text, parent);
-    label->setGeometry(geometry);
     label->setAlignment(align | Qt::AlignVCenter);
+    // The workstation's font may be wider than the designed one: a right-aligned
+    // label then grows to the left, keeping its right edge.
+    QRect r = geometry;
+    const int needed = label->sizeHint().width();
+    if (needed > r.width() && (align & Qt::AlignRight))
+        r.setLeft(r.right() + 1 - needed);
+    label->setGeometry(r);
     return label;
 }
 
