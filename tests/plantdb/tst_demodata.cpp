@@ -1,0 +1,167 @@
+// The demo plant database and the r11-plantdb tool: the same data for the
+// same seed, one report of N rows for one line and day, and bad input that
+// changes nothing.
+#include "plantdb/demodata.h"
+#include "plantdb/plantfile.h"
+#include "plantdb/sqlitestatement.h"
+#include "statements.h"
+
+#include <QCryptographicHash>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace r11::plantdb;
+
+namespace {
+
+const QString kTool = QStringLiteral(R11_BINARY_DIR "/tools/r11-plantdb/r11-plantdb");
+
+struct Run {
+    int code;
+    QString out, err;
+};
+
+Run tool(const QStringList &args, const QString &password = QStringLiteral("s3nha-certa"))
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("R11_PASSWORD"), password);
+    env.insert(QStringLiteral("R11_ROLE_PASSWORD"), QStringLiteral("talvex"));
+    p.setProcessEnvironment(env);
+    p.start(kTool, args);
+    p.waitForFinished(120000);
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
+// A digest of the plant tables' rows, in key order.
+QByteArray digest(const QString &path)
+{
+    sqlite3 *db = PlantFile::open(path);
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    for (const char *table : {"TALVEX_PEC.REGISTRO_ABATE", "TALVEX_PEC.HISTORICO_ABERTURA_CAMARA_ITEM",
+                              "TALVEX_PEC.LOTE_ABATE", "TALVEX_PEC.HISTORICO_ANOMALIA", "TALVEX_FIS.EMPRESA"}) {
+        SqliteStatement q(db, QStringLiteral("SELECT * FROM \"%1\" ORDER BY 1").arg(QLatin1String(table)));
+        while (q.step())
+            for (int c = 0; c < sqlite3_column_count(q.handle()); ++c)
+                h.addData(q.blob(c) + '|');
+    }
+    sqlite3_close(db);
+    return h.result();
+}
+
+QByteArray bytes(const QString &path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+} // namespace
+
+class TestDemoData : public QObject {
+    Q_OBJECT
+private slots:
+    void sameSeedSameData();
+    void oneLineOneDayIsOneReport();
+    void logos();
+    void badInput_data();
+    void badInput();
+
+private:
+    QTemporaryDir dir_;
+};
+
+void TestDemoData::sameSeedSameData()
+{
+    const QString a = dir_.filePath(QStringLiteral("a.db")), b = dir_.filePath(QStringLiteral("b.db")),
+                  c = dir_.filePath(QStringLiteral("c.db"));
+    QCOMPARE(tool({QStringLiteral("create"), a, QStringLiteral("--carcasses"), QStringLiteral("400")}).code, 0);
+    QCOMPARE(tool({QStringLiteral("create"), b, QStringLiteral("--carcasses"), QStringLiteral("400")}).code, 0);
+    QCOMPARE(tool({QStringLiteral("create"), c, QStringLiteral("--carcasses"), QStringLiteral("400"),
+                   QStringLiteral("--seed"), QStringLiteral("2")}).code, 0);
+    QCOMPARE(digest(a), digest(b));
+    QVERIFY(digest(a) != digest(c));
+}
+
+void TestDemoData::oneLineOneDayIsOneReport()
+{
+    const QString path = dir_.filePath(QStringLiteral("one.db"));
+    const Run created = tool({QStringLiteral("create"), path, QStringLiteral("--carcasses"), QStringLiteral("500"),
+                              QStringLiteral("--days"), QStringLiteral("1"), QStringLiteral("--lines"), QStringLiteral("1"),
+                              QStringLiteral("--ph-rate"), QStringLiteral("1")});
+    QCOMPARE(created.code, 0);
+    const Run rows = tool({QStringLiteral("query"), path, QStringLiteral("--user"), QStringLiteral("demo"),
+                           QStringLiteral("--param"), QStringLiteral("ID_LINHA_PRODUCAO=1"), QStringLiteral("--param"),
+                           QStringLiteral("DATA_ABATE=04/03/2024"), QStringLiteral("--param"), QStringLiteral("FILTRARLOTE=0"),
+                           QStringLiteral("--param"), QStringLiteral("FILTRARCAMARA=0"),
+                           r11::plantdb::test::kReport});
+    QCOMPARE(rows.code, 0);
+    QCOMPARE(rows.out.count(QLatin1Char('\n')), 1 + 500); // header and one row per carcass
+    // The odd carcasses (no typification, CEP missing) are there but the report leaves them out.
+    sqlite3 *db = PlantFile::open(path);
+    SqliteStatement all(db, QStringLiteral("SELECT COUNT(*) FROM \"TALVEX_PEC.REGISTRO_ABATE\""));
+    all.step();
+    QVERIFY(all.integer(0) > 500);
+    sqlite3_close(db);
+}
+
+void TestDemoData::logos()
+{
+    const QByteArray withHeader = DemoData::logo(1, true), plain = DemoData::logo(1, false);
+    QVERIFY(plain.startsWith("BM"));
+    QCOMPARE(withHeader.mid(8), plain);
+    QCOMPARE(qFromLittleEndian<quint16>(withHeader.constData()), quint16(1));
+    QCOMPARE(qFromLittleEndian<quint16>(withHeader.constData() + 2), quint16(0x0100));
+    QCOMPARE(qFromLittleEndian<quint32>(withHeader.constData() + 4), quint32(withHeader.size() - 8));
+}
+
+void TestDemoData::badInput_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no such file") << QStringList{QStringLiteral("query"), QStringLiteral("@missing"), QStringLiteral("--user"),
+                                                 QStringLiteral("demo"), QStringLiteral("SELECT 1 FROM DUAL")}
+                                  << "s3nha-certa" << "não encontrado";
+    QTest::newRow("not a plant database") << QStringList{QStringLiteral("query"), QStringLiteral("@text"), QStringLiteral("--user"),
+                                                         QStringLiteral("demo"), QStringLiteral("SELECT 1 FROM DUAL")}
+                                          << "s3nha-certa" << "não é um banco de dados de planta";
+    QTest::newRow("wrong password") << QStringList{QStringLiteral("query"), QStringLiteral("@plant"), QStringLiteral("--user"),
+                                                   QStringLiteral("demo"), QStringLiteral("SELECT 1 FROM DUAL")}
+                                    << "s3nha-errada" << "Usuário ou senha inválidos";
+    QTest::newRow("refused statement") << QStringList{QStringLiteral("query"), QStringLiteral("@plant"), QStringLiteral("--user"),
+                                                      QStringLiteral("demo"), QStringLiteral("DELETE FROM R11_USUARIO")}
+                                       << "s3nha-certa" << "not authorized";
+    QTest::newRow("create over an existing file") << QStringList{QStringLiteral("create"), QStringLiteral("@plant")} << "s3nha-certa"
+                                                  << "já existe";
+}
+
+void TestDemoData::badInput()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, password);
+    QFETCH(QString, message);
+    const QString plant = dir_.filePath(QStringLiteral("bad.db")), text = dir_.filePath(QStringLiteral("bad.txt"));
+    if (!QFile::exists(plant))
+        QCOMPARE(tool({QStringLiteral("create"), plant, QStringLiteral("--carcasses"), QStringLiteral("50")}).code, 0);
+    QFile t(text);
+    t.open(QIODevice::WriteOnly);
+    t.write("texto\n");
+    t.close();
+    for (QString &a : args)
+        a.replace(QStringLiteral("@missing"), dir_.filePath(QStringLiteral("nenhum.db")))
+            .replace(QStringLiteral("@plant"), plant)
+            .replace(QStringLiteral("@text"), text);
+    const QByteArray before = bytes(plant);
+    const Run run = tool(args, password);
+    QVERIFY(run.code != 0);
+    QCOMPARE(run.err.count(QLatin1Char('\n')), 1);
+    QVERIFY2(run.err.contains(message), qPrintable(run.err));
+    QVERIFY(!run.err.contains(password));
+    QCOMPARE(bytes(plant), before);
+    QVERIFY(!QFile::exists(dir_.filePath(QStringLiteral("nenhum.db"))));
+}
+
+QTEST_GUILESS_MAIN(TestDemoData)
+#include "tst_demodata.moc"
