@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -77,6 +78,7 @@ class DataR11Report : public QObject {
         env.insert(QStringLiteral("R11_PASSWORD"), QStringLiteral("senha-demo"));
         env.insert(QStringLiteral("R11_ROLE_PASSWORD"), QStringLiteral("papel-demo"));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir_.filePath(QStringLiteral("runtime")));
         return env;
     }
 
@@ -167,6 +169,9 @@ private slots:
     void initTestCase()
     {
         QVERIFY(dir_.isValid());
+        QVERIFY(QDir(dir_.path()).mkdir(QStringLiteral("runtime")));
+        QFile::setPermissions(dir_.filePath(QStringLiteral("runtime")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         db_ = dir_.filePath(QStringLiteral("demo.db"));
         const Outcome made = runTool(kPlantDb, {"create", db_, "--carcasses", "600", "--days", "2", "--lines", "2",
                                                 "--ph-rate", "0.3"});
@@ -255,6 +260,35 @@ private slots:
         QCOMPARE(toStdout.out, file.readAll());
     }
 
+    void pdfOfTheSameRun()
+    {
+        const QString pdf = dir_.filePath(QStringLiteral("report.pdf"));
+        const QString csv = dir_.filePath(QStringLiteral("report.csv"));
+        // The lots typed with a blank after the comma, as a box line would be.
+        const QString typedLots = QString(lots_).replace(QLatin1Char(','), QStringLiteral(", "));
+        QStringList args = reportArguments(QString::number(line_), day_.toString(QStringLiteral("dd/MM/yyyy")), csv);
+        args << "--pdf" << pdf << "--lots" << typedLots;
+        const Outcome o = runTool(kReport, args);
+        QVERIFY2(o.exitCode == 0, o.err.constData());
+
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        QVERIFY(text.waitForFinished(60000));
+        QCOMPARE(text.exitCode(), 0);
+        const QString pages = QString::fromUtf8(text.readAllStandardOutput());
+        // The header list is the lines as typed joined by ", " ("a,  b"); the text
+        // extraction does not keep runs of blanks, so compare with blanks collapsed.
+        QVERIFY2(pages.simplified().contains(QStringLiteral("Lote: ") + lots_.split(',').join(", ")),
+                 qPrintable(pages.left(600)));
+        QVERIFY(pages.contains(QStringLiteral("Câmara: <Todas>")));
+        const auto total = QRegularExpression(QStringLiteral("Total de Carcaças Desclassificadas por PH\\s+(\\d+)"))
+                               .match(pages);
+        QVERIFY(total.hasMatch());
+        QCOMPARE(total.captured(1).toInt(), expectedRows(lots_, QString()).size());
+        QVERIFY(pages.contains(QStringLiteral("Legenda")));
+        QCOMPARE(QFile(pdf).permissions() & QFileDevice::ReadOther, QFileDevice::ReadOther);
+    }
+
     void badParametersWriteNothing_data()
     {
         QTest::addColumn<QString>("line");
@@ -278,6 +312,7 @@ private slots:
         QFETCH(QStringList, extra);
         QFETCH(QString, message);
         const QString out = dir_.filePath(QStringLiteral("kept.csv"));
+        const QString pdf = dir_.filePath(QStringLiteral("never.pdf"));
         QFile old(out);
         QVERIFY(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
         old.write("the previous report\r\n");
@@ -285,7 +320,7 @@ private slots:
 
         const Outcome o = runTool(kReport, reportArguments(line.isEmpty() ? QString::number(line_) : line,
                                                            date.isEmpty() ? day_.toString("dd/MM/yyyy") : date, out)
-                                               + extra);
+                                               + extra + QStringList{"--pdf", pdf});
         QVERIFY(o.exitCode > 0);
         const QString err = QString::fromUtf8(o.err);
         QCOMPARE(err.count(QLatin1Char('\n')), 1);
@@ -293,7 +328,8 @@ private slots:
         QVERIFY(o.out.isEmpty());
         QVERIFY(old.open(QIODevice::ReadOnly));
         QCOMPARE(old.readAll(), QByteArray("the previous report\r\n"));
-        QCOMPARE(QDir(dir_.path()).entryList({"kept.csv*"}, QDir::Files | QDir::Hidden), QStringList{"kept.csv"});
+        QCOMPARE(QDir(dir_.path()).entryList({"kept.csv*", "*never.pdf*"}, QDir::Files | QDir::Hidden),
+                 QStringList{"kept.csv"});
     }
 };
 

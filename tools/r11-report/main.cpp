@@ -1,18 +1,23 @@
 // r11-report: the declassified-carcass pH report without a display, from
-// command-line parameters to its rows as CSV. Any failure prints one line on
-// standard error, exits non-zero and leaves no output file behind.
+// command-line parameters to its rows as CSV and/or its pages as PDF. Any
+// failure prints one line on standard error, exits non-zero and leaves no
+// output file behind.
 #include "base/errors.h"
 #include "base/formatsettings.h"
 #include "options.h"
 #include "password.h"
+#include "pdfoutput.h"
 #include "plantdb/plantdialect.h"
 #include "reportrun.h"
 #include "reports/csvexport.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QSaveFile>
 #include <cstdio>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -38,20 +43,28 @@ void writeOutput(const QString &path, const QByteArray &bytes)
         throw r11::Error(QStringLiteral("não foi possível gravar %1: %2").arg(path, file.errorString()));
 }
 
+// Pages need fonts and a paint engine; a tool that only writes files never
+// needs a screen, so it draws off-screen unless told otherwise.
+std::unique_ptr<QCoreApplication> makeApplication(int &argc, char **argv, bool pages)
+{
+    if (!pages)
+        return std::make_unique<QCoreApplication>(argc, argv);
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    return std::make_unique<QGuiApplication>(argc, argv);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    r11::plantdb::install();
-    r11::initFormatSettings();
-
-    QStringList arguments = app.arguments().mid(1);
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
     if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
         std::fputs(qPrintable(r11::tools::reportUsage()), stdout);
         return 0;
     }
-
     r11::tools::ReportOptions options;
     try {
         options = r11::tools::parseReportOptions(arguments);
@@ -60,15 +73,26 @@ int main(int argc, char **argv)
         return 2;
     }
 
+    const auto app = makeApplication(argc, argv, !options.pdfPath.isEmpty());
+    r11::plantdb::install();
+    r11::initFormatSettings();
     try {
         r11::tools::ReportRun run(options, r11::tools::readPassword(options.user));
         run.run();
 
-        // Every output is made in full before any is written.
-        const QByteArray csv = r11::reports::toCsv(run.data().cds_Relatorio);
-        // A PDF of the same run is generated here, from run.data(), the two
-        // header lists and run.imprimiDataEmissao(), before anything is written.
-        writeOutput(options.csvPath, csv);
+        // Every output is made in full before any is put in place.
+        std::optional<QByteArray> csv;
+        if (!options.csvPath.isEmpty())
+            csv = r11::reports::toCsv(run.data().cds_Relatorio);
+        std::optional<r11::tools::PdfOutput> pdf;
+        if (!options.pdfPath.isEmpty()) {
+            pdf.emplace(run, options.pdfPath);
+            pdf->generate();
+        }
+        if (csv)
+            writeOutput(options.csvPath, *csv);
+        if (pdf)
+            pdf->commit();
     } catch (const r11::Error &e) {
         fail(e.message());
         return 1;

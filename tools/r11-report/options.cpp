@@ -31,10 +31,11 @@ QString reportUsage()
 {
     return QStringLiteral(
         "uso: r11-report --server sqlite:ARQUIVO --user USUARIO --line ID --date dd/mm/aaaa\n"
-        "                [--lots 12,7] [--chambers 3,5] [--company N] --csv ARQUIVO|-\n"
+        "                [--lots 12,7] [--chambers 3,5] [--company N] [--csv ARQUIVO|-] [--pdf ARQUIVO]\n"
         "A senha vem de R11_PASSWORD ou é pedida sem eco; a senha do papel vem da configuração\n"
         "da sessão (R11_ROLE_PASSWORD ou o arquivo de configuração).\n"
-        "CSV: RFC 4180, UTF-8, linhas CRLF; números com ponto decimal, datas dd/mm/aaaa.\n");
+        "CSV: RFC 4180, UTF-8, linhas CRLF; números com ponto decimal, datas dd/mm/aaaa.\n"
+        "PDF: o relatório impresso (A4), com barra de progresso no terminal quando demora.\n");
 }
 
 ReportOptions parseReportOptions(const QStringList &arguments)
@@ -82,6 +83,10 @@ ReportOptions parseReportOptions(const QStringList &arguments)
             o.csvPath = value();
             if (o.csvPath.isEmpty())
                 throw Error(QStringLiteral("--csv: informe um arquivo ou -"));
+        } else if (name == QLatin1String("--pdf")) {
+            o.pdfPath = value();
+            if (o.pdfPath.isEmpty() || o.pdfPath == QLatin1String("-"))
+                throw Error(QStringLiteral("--pdf: informe um arquivo"));
         } else {
             throw Error(QStringLiteral("opção desconhecida: %1").arg(name));
         }
@@ -94,8 +99,8 @@ ReportOptions parseReportOptions(const QStringList &arguments)
         throw Error(QStringLiteral("falta --line"));
     if (!hasDate)
         throw Error(QStringLiteral("falta --date"));
-    if (o.csvPath.isEmpty())
-        throw Error(QStringLiteral("falta a saída: --csv ARQUIVO|-"));
+    if (o.csvPath.isEmpty() && o.pdfPath.isEmpty())
+        throw Error(QStringLiteral("falta a saída: --csv ARQUIVO|- e/ou --pdf ARQUIVO"));
     return o;
 }
 

@@ -17,7 +17,7 @@ struct ReportOptions {
     QStringList chambers;
     QString company;        // "DEFAULT COMPANY"; empty when not given
     QString csvPath;        // "-" for standard output; empty when not asked
-    // Output options added later (a PDF of the report) go here and in parse().
+    QString pdfPath;        // the report's pages; empty when not asked
 };
 
 // Parses arguments (without the program name). Throws r11::Error with a

@@ -23,6 +23,7 @@ public:
     // filters and opens the report rows. Throws r11::Error.
     void run();
 
+    data::Connection &connection() { return library_->DBXConnection; }
     reports::R11Data &data() { return *data_; }
     const reports::ListaFiltro &listaLoteFiltro() const { return lotes_; }
     const reports::ListaFiltro &listaCamaraFiltro() const { return camaras_; }
