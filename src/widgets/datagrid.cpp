@@ -218,6 +218,7 @@ void DataGrid::clearSort()
     sortSlot_ = -1;
     horizontalHeader()->setSortIndicatorShown(false);
     attachModel(model_);
+    proxy->setSourceModel(nullptr); // it must not sort the next result on its way out
     proxy->deleteLater();
 }
 
