@@ -21,7 +21,6 @@ public:
         device_.setPageSize(QPageSize(paperMm, QPageSize::Millimeter));
         device_.setPageOrientation(paperMm.width() > paperMm.height() ? QPageLayout::Landscape
                                                                        : QPageLayout::Portrait);
-        device_.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
     }
 
     void add(const Page &page)
@@ -63,6 +62,7 @@ void configurePdf(QPdfWriter &pdf, const QString &title)
     pdf.setTitle(title);
     pdf.setCreator(QStringLiteral("R11"));
     pdf.setResolution(1200);
+    pdf.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
 const QString printFailure = QStringLiteral("Não foi possível iniciar a impressão.");

@@ -1,0 +1,75 @@
+#pragma once
+// Reading a PDF back with poppler's tools: the words of a page with their
+// boxes in millimetres (pdftotext -bbox), and the output of pdfinfo/pdffonts.
+#include <QLineF>
+#include <QProcess>
+#include <QRectF>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QStringList>
+
+namespace pdfwords {
+
+inline QString runTool(const QString &program, const QStringList &args)
+{
+    const QString path = QStandardPaths::findExecutable(program);
+    if (path.isEmpty())
+        qFatal("%s is missing: install poppler-utils", qPrintable(program));
+    QProcess p;
+    p.start(path, args);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        qFatal("%s failed: %s", qPrintable(program), p.readAllStandardError().constData());
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+struct Word {
+    QString text;
+    QRectF mm;
+};
+
+inline QList<Word> wordsOf(const QString &pdf, int page)
+{
+    constexpr double mmPerPt = 25.4 / 72;
+    const QString html = runTool(QStringLiteral("pdftotext"),
+                                 {QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(page),
+                                  QStringLiteral("-l"), QString::number(page), pdf, QStringLiteral("-")});
+    static const QRegularExpression re(QStringLiteral(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+    QList<Word> words;
+    for (auto it = re.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        QString text = m.captured(5);
+        text.replace(QLatin1String("&lt;"), QLatin1String("<"))
+            .replace(QLatin1String("&gt;"), QLatin1String(">"))
+            .replace(QLatin1String("&amp;"), QLatin1String("&"));
+        words.append({text, QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()) * mmPerPt,
+                                   QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()) * mmPerPt)});
+    }
+    return words;
+}
+
+// The word with that text nearest to a point, or nullptr.
+inline const Word *nearest(const QList<Word> &words, const QString &text, const QPointF &near)
+{
+    const Word *best = nullptr;
+    for (const Word &w : words)
+        if (w.text == text
+            && (!best || QLineF(w.mm.center(), near).length() < QLineF(best->mm.center(), near).length()))
+            best = &w;
+    return best;
+}
+
+// The embedded flag and name of every font that pdffonts lists.
+inline QList<QPair<QString, bool>> fontsOf(const QString &pdf)
+{
+    QList<QPair<QString, bool>> fonts;
+    const QStringList lines = runTool(QStringLiteral("pdffonts"), {pdf}).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &line : lines.mid(2)) {
+        const QStringList cols = line.simplified().split(QLatin1Char(' '));
+        if (cols.size() >= 7)
+            fonts.append({cols.first(), cols.at(cols.size() - 5) == QLatin1String("yes")});
+    }
+    return fonts;
+}
+
+} // namespace pdfwords
