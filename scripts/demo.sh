@@ -16,9 +16,16 @@ cmake --build "$BUILD" -j "$(nproc)" --target r11-plantdb r11-host r11-report r1
 export R11_PASSWORD=${R11_PASSWORD:-demo}
 export R11_ROLE_PASSWORD=${R11_ROLE_PASSWORD:-talvex}
 mkdir -p out
-DB=out/demo.db
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  export XDG_RUNTIME_DIR="$PWD/$BUILD/xdg-runtime"
+  mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+fi
+DB=out/demo-$(date +%Y%m%d).db  # a new file each day: its slaughter days end today
 if [ ! -f "$DB" ]; then
-  "$BUILD/tools/r11-plantdb/r11-plantdb" create "$DB" --carcasses 6000 --days 3 --lines 3 --ph-rate 0.3 --seed 11
+  # Three slaughter days ending today, so the window opens on a day with data.
+  FIRST_DAY=$(date -d "2 days ago" +%d/%m/%Y)
+  "$BUILD/tools/r11-plantdb/r11-plantdb" create "$DB" --carcasses 6000 --days 3 --lines 3 --ph-rate 0.3 \
+    --seed 11 --first-day "$FIRST_DAY"
 fi
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
@@ -26,5 +33,5 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
 fi
 echo "Sem tela (DISPLAY vazio): gerando o relatório de demonstração em PDF."
 "$BUILD/tools/r11-report/r11-report" --server "sqlite:$PWD/$DB" --user demo --company 1 \
-  --demo-first-report --pdf out/demo-report.pdf "$@"
+  --line 1 --date "$(date +%d/%m/%Y)" --pdf out/demo-report.pdf "$@"
 echo "Relatório gravado em $PWD/out/demo-report.pdf"

@@ -61,7 +61,11 @@ void createCommand(const QStringList &args)
             options.lines = int(integerOption(a, v, 1, 100));
         else if (a == QLatin1String("--seed"))
             options.seed = quint64(integerOption(a, v, 0, std::numeric_limits<qint64>::max()));
-        else if (a == QLatin1String("--clock-offset-seconds"))
+        else if (a == QLatin1String("--first-day")) {
+            options.firstDay = QDate::fromString(v, QStringLiteral("dd/MM/yyyy"));
+            if (!options.firstDay.isValid())
+                throw Error(QStringLiteral("--first-day: data inválida '%1' (dd/mm/aaaa).").arg(v));
+        } else if (a == QLatin1String("--clock-offset-seconds"))
             clockOffset = integerOption(a, v, -7 * 86400, 7 * 86400);
         else if (a == QLatin1String("--ph-rate")) {
             bool ok = false;

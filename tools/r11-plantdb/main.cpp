@@ -20,7 +20,7 @@ int main(int argc, char **argv)
         else
             throw r11::Error(QStringLiteral(
                 "Uso: r11-plantdb create ARQUIVO [--carcasses N] [--days D] [--lines L] [--ph-rate P] [--seed S] "
-                "[--clock-offset-seconds X]\n"
+                "[--first-day dd/mm/aaaa] [--clock-offset-seconds X]\n"
                 "     r11-plantdb query ARQUIVO --user USUARIO [--company N] [--param NOME=VALOR]... \"<comando>\""));
     } catch (const r11::Error &e) {
         fprintf(stderr, "r11-plantdb: %s\n", e.message().toLocal8Bit().constData());
