@@ -9,6 +9,7 @@ PACKAGES=(
   poppler-utils xvfb xauth
   python3 python3-reportlab time
   clang libclang-rt-14-dev
+  gcc-multilib g++-multilib qemu-user
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
