@@ -64,7 +64,7 @@ void PdfOutput::generate()
         throw;
     }
     QObject::disconnect(watch);
-    progress.finish();
+    progress.complete();
 }
 
 void PdfOutput::commit()

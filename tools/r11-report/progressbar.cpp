@@ -42,6 +42,13 @@ void ProgressBar::draw(qint64 done)
     shown_ = true;
 }
 
+void ProgressBar::complete()
+{
+    if (shown_)
+        draw(total_);
+    finish();
+}
+
 void ProgressBar::finish()
 {
     if (!shown_)
