@@ -68,6 +68,8 @@ TF_PesquisaGlobal7Report::TF_PesquisaGlobal7Report(data::Connection *connection,
 
 TF_PesquisaGlobal7Report::~TF_PesquisaGlobal7Report()
 {
+    // The grid outlives these members (children go last): it lets go of the rows first.
+    cxGrid1->setDataset(nullptr);
     cdsMain.close();
     cdsMain.setQuery(nullptr);
 }

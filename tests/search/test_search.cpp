@@ -237,6 +237,8 @@ private slots:
             QVERIFY(d->B_Localiza->isEnabled());
             QTest::keyClick(d->Word_Search, Qt::Key_F3); // not used by the box: the window runs the search
             QCOMPARE(searches.count(), 2);
+            QTest::keyClick(d->cxGrid1, Qt::Key_F3); // nor by the grid
+            QCOMPARE(searches.count(), 3);
         });
     }
 
