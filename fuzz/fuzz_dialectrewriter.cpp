@@ -1,0 +1,44 @@
+// The dialect rewriter on any statement text. A text it cannot translate must
+// end as r11::DatabaseError; anything else leaving it (another exception, a
+// crash, undefined behaviour) is a fault. What it writes must again be a text
+// of whole tokens, and a secret it took out must not be in it.
+#include "base/errors.h"
+#include "plantdb/dialectrewriter.h"
+#include "plantdb/sqltree.h"
+
+#include <QString>
+#include <cstdint>
+#include <cstdlib>
+
+using namespace r11::plantdb;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    // First byte: the session's national-language parameters set or not.
+    RewriteContext ctx;
+    ctx.nlsDates = data[0] & 1;
+    QStringList secrets;
+    ctx.keepSecret = [&secrets](const QString &secret) {
+        secrets << secret;
+        return QStringLiteral("secret-%1").arg(secrets.size());
+    };
+    const QString sql = QString::fromUtf8(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
+    QString out;
+    try {
+        out = DialectRewriter(ctx).rewrite(sql);
+    } catch (const r11::DatabaseError &) {
+        return 0;
+    }
+    try {
+        SqlTree::parse(out);
+    } catch (const r11::DatabaseError &) {
+        std::abort(); // the rewriter wrote a text its own tokenizer refuses
+    }
+    // A secret taken out is written nowhere else (it may also stand elsewhere in the input).
+    for (const QString &secret : secrets)
+        if (!secret.isEmpty() && out.count(secret) >= sql.count(secret))
+            std::abort();
+    return 0;
+}
