@@ -1,13 +1,16 @@
-// The dialog's window: its controls, captions, hints, menus and the wiring of
-// every event to its handler. The algorithms are in tf_pesquisaglobal7report.cpp.
+// The dialog's window: its controls, captions, hints, menus, the wiring of
+// every event to its handler, and the window's own events. The algorithms are
+// in tf_pesquisaglobal7report.cpp.
 #include "tf_pesquisaglobal7report.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -228,6 +231,49 @@ void TF_PesquisaGlobal7Report::connectHandlers()
     connect(OK1, &QAction::triggered, this, [this] { OK1Click(OK1); });
     connect(Cancela1, &QAction::triggered, this, [this] { Cancela1Click(Cancela1); });
     connect(Localizar1, &QAction::triggered, this, [this] { Localizar1Click(Localizar1); });
+}
+
+// --- Window events ----------------------------------------------------------------
+
+void TF_PesquisaGlobal7Report::done(int r)
+{
+    // Closing is never refused; without OK the record is reset at once.
+    if (r != QDialog::Accepted)
+        InicializaParametros();
+    QDialog::done(r);
+}
+
+void TF_PesquisaGlobal7Report::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow(this);
+}
+
+void TF_PesquisaGlobal7Report::keyPressEvent(QKeyEvent *event)
+{
+    // The keys the window's menu shows; they reach here when no control used them.
+    switch (event->key()) {
+    case Qt::Key_F3: Pesquisar1Click(this); return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: OK1Click(this); return;
+    case Qt::Key_Escape: Cancela1Click(this); return;
+    default: QDialog::keyPressEvent(event);
+    }
+}
+
+void TF_PesquisaGlobal7Report::contextMenuEvent(QContextMenuEvent *event) { PopupMenu1->exec(event->globalPos()); }
+
+bool TF_PesquisaGlobal7Report::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Word_Search && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            Word_SearchKeyDown(Word_Search, key);
+            return true; // one search per Enter, and no OK after it
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 } // namespace r11::search
