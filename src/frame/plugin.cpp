@@ -100,8 +100,8 @@ void LibExit()
 
 void atExportBoundary(const std::function<void()> &work)
 {
-    auto hostError = [](QString message) {
-        // Our own messages never hold a secret; a driver's might echo what it was given.
+    // Our own messages never hold a secret; a driver's might echo what it was given.
+    auto scrubbed = [](QString message) {
         if (Global_Library) {
             const QString password = Global_Library->DBXConnection.param(data::Connection::kPassword);
             if (!password.isEmpty())
@@ -113,10 +113,12 @@ void atExportBoundary(const std::function<void()> &work)
         work();
     } catch (const r11ph::Error &) {
         throw;
+    } catch (const DatabaseError &e) {
+        throw scrubbed(e.message());
     } catch (const Error &e) {
-        throw hostError(e.message());
+        throw r11ph::Error(e.message().toStdString());
     } catch (const std::exception &e) {
-        throw hostError(QString::fromLocal8Bit(e.what()));
+        throw scrubbed(QString::fromLocal8Bit(e.what()));
     } catch (...) {
         throw r11ph::Error("Erro inesperado na biblioteca do relatório R11.");
     }

@@ -194,7 +194,7 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("library error") << 0 << QStringLiteral("Tipo de dado inválido!");
         QTest::newRow("database error naming the password") << 1 << QStringLiteral("login *** recusado");
-        QTest::newRow("standard exception") << 2 << QStringLiteral("falhou");
+        QTest::newRow("standard exception naming the password") << 2 << QStringLiteral("falhou: ***");
         QTest::newRow("host error passes unchanged") << 3 << QStringLiteral("já pronto");
         QTest::newRow("anything else") << 4 << QStringLiteral("Erro inesperado na biblioteca do relatório R11.");
     }
@@ -209,7 +209,7 @@ private slots:
                 switch (kind) {
                 case 0: throw Error(QStringLiteral("Tipo de dado inválido!"));
                 case 1: throw DatabaseError(QStringLiteral("login S3gr3d0 recusado"));
-                case 2: throw std::runtime_error("falhou");
+                case 2: throw std::runtime_error("falhou: S3gr3d0");
                 case 3: throw r11ph::Error("já pronto");
                 default: throw 42;
                 }
