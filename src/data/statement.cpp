@@ -226,8 +226,11 @@ void Statement::fill(Dataset &into)
             row[i] = convert(cols[i], q.value(i));
         into.appendRow(std::move(row));
     }
-    if (q.lastError().isValid())
-        throw DatabaseError(driverMessage(q.lastError()));
+    if (q.lastError().isValid()) {
+        const QString message = driverMessage(q.lastError());
+        into.reset(columns); // a result that failed half-way leaves no rows behind
+        throw DatabaseError(message);
+    }
     into.updateColumns(cols);
     into.finishLoading();
 }
