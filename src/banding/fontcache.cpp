@@ -109,15 +109,6 @@ bool FontEntry::glyph(char16_t c, Glyph &out)
     return simple;
 }
 
-bool FontEntry::isSimple(QStringView text)
-{
-    Glyph g;
-    for (const QChar c : text)
-        if (!glyph(c.unicode(), g))
-            return false;
-    return true;
-}
-
 double FontEntry::shapedWidthRef(QStringView text) const
 {
     return QFontMetricsF(font_, &referenceDevice()).horizontalAdvance(text.toString());
@@ -135,7 +126,7 @@ double FontEntry::widthMm(QStringView text)
     return sum / kRefPerMm;
 }
 
-QString FontEntry::cut(const QString &text, double widthMm, double *resultWidthMm)
+QString FontEntry::cut(const QString &text, double widthMm)
 {
     const double limit = widthMm * kRefPerMm + 1e-6;
     double sum = 0;
@@ -144,27 +135,16 @@ QString FontEntry::cut(const QString &text, double widthMm, double *resultWidthM
     for (; i < text.size(); ++i) {
         if (!glyph(text.at(i).unicode(), g))
             break;
-        if (sum + g.advance > limit) {
-            if (resultWidthMm)
-                *resultWidthMm = sum / kRefPerMm;
+        if (sum + g.advance > limit)
             return text.left(i);
-        }
         sum += g.advance;
     }
-    if (i == text.size()) {
-        if (resultWidthMm)
-            *resultWidthMm = sum / kRefPerMm;
+    if (i == text.size())
         return text;
-    }
     // Shaped text: drop characters from the end until it fits.
     QString result = text;
-    double w = shapedWidthRef(result);
-    while (!result.isEmpty() && w > limit) {
-        result.chop(1);
-        w = shapedWidthRef(result);
-    }
-    if (resultWidthMm)
-        *resultWidthMm = w / kRefPerMm;
+    while (!result.isEmpty() && shapedWidthRef(result) > limit)
+        result.chop(result.size() >= 2 && result.back().isLowSurrogate() ? 2 : 1);
     return result;
 }
 

@@ -40,11 +40,10 @@ public:
     // font, a combining mark, a surrogate): the text then takes the shaped path.
     bool glyph(char16_t c, Glyph &out);
     quint32 spaceGlyph() const { return spaceGlyph_; }
-    bool isSimple(QStringView text);
 
     double widthMm(QStringView text);
     // The longest start of text that fits in widthMm, whole characters.
-    QString cut(const QString &text, double widthMm, double *resultWidthMm = nullptr);
+    QString cut(const QString &text, double widthMm);
 
 private:
     double shapedWidthRef(QStringView text) const;

@@ -80,6 +80,7 @@ private slots:
     void fontsMapToInstalledFamilies_data();
     void fontsMapToInstalledFamilies();
     void paintsInOrder();
+    void paintsTextsThatNeedShaping();
     void pdfPutsTextsWherePagesSay();
     void cachedPagesOnADeviceWithMargins();
     void pdfIsTitledEmbedsFontsAndIsNotEncrypted();
@@ -129,6 +130,32 @@ void OutputTest::paintsInOrder()
     QVERIFY2(dark > 500, qPrintable(QString::number(dark)));
     // Nothing outside the page's drawing.
     QCOMPARE(image.pixelColor(580, 10), QColor(Qt::white));
+}
+
+void OutputTest::paintsTextsThatNeedShaping()
+{
+    // A combining accent cannot be drawn glyph by glyph: the text is shaped instead.
+    const FontSpec font{QStringLiteral("Arial"), 20, false, false};
+    const QString text = QStringLiteral("Cafe\u0301");
+    Page page;
+    page.items.emplace_back(TextPrim{QRectF(5, 5, 40, 10), text, font, Align::Right, Qt::black});
+    QImage image(600, 300, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    paintPage(painter, page, 10);
+    painter.end();
+    int dark = 0;
+    int rightmost = 0;
+    for (int x = 0; x < 600; ++x)
+        for (int y = 50; y < 150; ++y)
+            if (qGray(image.pixel(x, y)) < 0x60) {
+                ++dark;
+                rightmost = std::max(rightmost, x);
+            }
+    QVERIFY2(dark > 200, qPrintable(QString::number(dark)));
+    // Right-aligned: the text ends at the rectangle's right edge (450 px), not beyond it.
+    QVERIFY2(rightmost <= 452 && rightmost > 430, qPrintable(QString::number(rightmost)));
+    QVERIFY(fontEntry(font).widthMm(text) > 0);
 }
 
 void OutputTest::pdfPutsTextsWherePagesSay()
