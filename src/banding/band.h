@@ -61,7 +61,7 @@ public:
 // A report inside a band: a title band printed once and a detail band per
 // record of its own pipeline. It stretches its band downwards; kept together,
 // it moves whole to the next page when it does not fit on the current one.
-// An empty pipeline prints nothing.
+// An empty pipeline prints nothing. Its bands hold no counts or sub-reports.
 class SubReport : public Item {
 public:
     SubReport(const QRectF &r, Pipeline *source) : Item(r), pipeline(source) {}

@@ -31,14 +31,6 @@ void fire(const std::function<void()> &event)
         event();
 }
 
-SubReport *subReportOf(const Band &band)
-{
-    for (const auto &item : band.items())
-        if (auto *sub = dynamic_cast<SubReport *>(item.get()))
-            return sub;
-    return nullptr;
-}
-
 } // namespace
 
 int PageFlow::Binder::slot(const QString &field)
@@ -73,11 +65,15 @@ PageFlow::PageFlow(Report &report, const Sink &sink, std::vector<TraceEntry> *tr
     printDate_ = report_.clock ? report_.clock() : QDate::currentDate();
 }
 
-void PageFlow::bindBand(Band &band, Binder &binder)
+void PageFlow::bindBand(Band &band, Binder &binder, bool main)
 {
     for (const auto &item : band.items()) {
+        if (auto *sub = main ? dynamic_cast<SubReport *>(item.get()) : nullptr) {
+            subReports_.insert(&band, sub); // its own bands bind to its own pipeline, later
+            continue;
+        }
         item->bind(binder);
-        if (auto *count = dynamic_cast<Count *>(item.get()))
+        if (auto *count = main ? dynamic_cast<Count *>(item.get()) : nullptr)
             counts_.push_back(count);
     }
 }
@@ -269,7 +265,7 @@ void PageFlow::print(Band &band, const Row &row, const QString &token)
     fire(band.beforePrint);
     if (!band.visible)
         return;
-    if (SubReport *sub = subReportOf(band); sub && sub->visible) {
+    if (SubReport *sub = subReports_.value(&band); sub && sub->visible) {
         printStretching(band, *sub, row, token);
         return;
     }
@@ -330,8 +326,8 @@ std::vector<PageFlow::Chunk> PageFlow::layoutSubReport(SubReport &sub)
         return chunks;
     Pipeline &pipeline = *sub.pipeline;
     Binder binder(&pipeline);
-    bindBand(sub.title, binder);
-    bindBand(sub.detail, binder);
+    bindBand(sub.title, binder, false);
+    bindBand(sub.detail, binder, false);
     pipeline.first();
     if (pipeline.eof())
         return chunks;

@@ -38,7 +38,9 @@ private:
     };
 
     void bind();
-    void bindBand(Band &band, Binder &binder);
+    // Binds the items of a band; the main report's bands also register their
+    // counts and sub-reports (a sub-report's own bands have neither).
+    void bindBand(Band &band, Binder &binder, bool main = true);
     QString tokenOf(const Band &band, const QString &fallback) const;
 
     void openPage(const Row &row);
@@ -62,6 +64,7 @@ private:
     Binder binder_;
     std::vector<int> breakSlots_;
     std::vector<Count *> counts_;
+    QHash<const Band *, SubReport *> subReports_; // bands that stretch with a sub-report
     std::vector<Row> groupRows_;
     std::vector<bool> groupActive_;
     QDate printDate_;
