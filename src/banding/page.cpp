@@ -6,7 +6,6 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <cmath>
-#include <map>
 
 namespace r11::banding {
 
@@ -47,20 +46,7 @@ public:
         if (!lines_.empty() && line.widthPt != lineWidth_)
             flushLines();
         lineWidth_ = line.widthPt;
-        const QLineF l(round(line.from * kRefPerMm), round(line.to * kRefPerMm));
-        // A rule that continues the last one drawn in the same column or row
-        // lengthens it: the column rules of a page of details become one line each.
-        if (l.x1() == l.x2()) {
-            auto it = columnEnds_.find(l.x1());
-            if (it != columnEnds_.end() && lines_[it->second].y2() == std::min(l.y1(), l.y2())) {
-                lines_[it->second].setP2(QPointF(l.x1(), std::max(l.y1(), l.y2())));
-                return;
-            }
-            columnEnds_[l.x1()] = lines_.size();
-            lines_.emplace_back(QPointF(l.x1(), std::min(l.y1(), l.y2())), QPointF(l.x1(), std::max(l.y1(), l.y2())));
-            return;
-        }
-        lines_.push_back(l);
+        lines_.emplace_back(round(line.from * kRefPerMm), round(line.to * kRefPerMm));
     }
 
     void operator()(const ImagePrim &image)
@@ -152,7 +138,6 @@ private:
         setPen(QPen(Qt::black, lineWidth_ * kRefPerPoint, Qt::SolidLine, Qt::FlatCap));
         p_.drawLines(lines_.data(), int(lines_.size()));
         lines_.clear();
-        columnEnds_.clear();
     }
 
     void flushGlyphs()
@@ -198,7 +183,6 @@ private:
     bool brushSet_ = false;
     QColor brushColor_;
     std::vector<QLineF> lines_;
-    std::map<double, size_t> columnEnds_; // x -> index in lines_ of the column's lowest rule
     double lineWidth_ = 0;
     FontEntry *font_ = nullptr;
     QColor textColor_ = Qt::black;

@@ -2,6 +2,7 @@
 
 #include "pipeline.h"
 
+#include <map>
 #include <type_traits>
 
 namespace r11::banding {
@@ -23,6 +24,41 @@ void shift(Primitive &p, double dy)
             }
         },
         p);
+}
+
+// Rules that continue each other within a run of rules become one: the column
+// rules of a page of detail bands are then one line per column, which keeps
+// cached pages small. Only uninterrupted runs are merged, so nothing drawn
+// between two rules can end up beneath a merged one.
+void mergeRules(std::vector<Primitive> &graphics)
+{
+    std::vector<Primitive> out;
+    out.reserve(graphics.size());
+    std::map<std::pair<double, double>, size_t> columnEnds; // (x, width) -> rule in out
+    for (Primitive &p : graphics) {
+        auto *line = std::get_if<LinePrim>(&p);
+        if (!line) {
+            columnEnds.clear();
+            out.push_back(std::move(p));
+            continue;
+        }
+        if (line->from.x() == line->to.x()) {
+            if (line->from.y() > line->to.y())
+                std::swap(line->from, line->to);
+            const auto key = std::make_pair(line->from.x(), line->widthPt);
+            const auto it = columnEnds.find(key);
+            if (it != columnEnds.end()) {
+                auto &last = std::get<LinePrim>(out[it->second]);
+                if (qAbs(last.to.y() - line->from.y()) < kEpsilon) {
+                    last.to.setY(line->to.y());
+                    continue;
+                }
+            }
+            columnEnds[key] = out.size();
+        }
+        out.push_back(std::move(p));
+    }
+    graphics = std::move(out);
 }
 
 void fire(const std::function<void()> &event)
@@ -216,6 +252,7 @@ void PageFlow::closePage()
             place(footer, pageRow_, report_.page.paper.height() - report_.page.margins.bottom() - footer.height,
                   QStringLiteral("PF"));
     }
+    mergeRules(graphics_);
     const size_t graphicsCount = graphics_.size();
     const size_t textCount = texts_.size();
     page_.items.reserve(graphicsCount + textCount);

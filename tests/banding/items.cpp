@@ -73,6 +73,7 @@ private slots:
     void graphicsGoBeneathTexts();
     void systemVariablesAndCounts();
     void hiddenItemsPrintNothing();
+    void rulesOfConsecutiveBandsJoin();
 };
 
 void ItemsTest::autoSizedLabels_data()
@@ -223,6 +224,27 @@ void ItemsTest::hiddenItemsPrintNothing()
     const auto texts = textsOf(r.page());
     QCOMPARE(int(r.report.pages().front().items.size()), 1);
     QCOMPARE(texts.front()->text, QStringLiteral("shown"));
+}
+
+void ItemsTest::rulesOfConsecutiveBandsJoin()
+{
+    OneRow r;
+    r.rows.rows().append({QStringLiteral("B"), 8});
+    r.rows.rows().append({QStringLiteral("C"), 9});
+    r.report.detail.height = 5;
+    r.report.detail.add<Rule>(QPointF(0, 0), QPointF(0, 5));
+    r.report.detail.add<Rule>(QPointF(30, 5), QPointF(30, 0));
+    r.report.detail.add<Rule>(QPointF(0, 5), QPointF(40, 5));
+    std::vector<QLineF> lines;
+    for (const Primitive &p : r.page().items)
+        if (const auto *l = std::get_if<LinePrim>(&p))
+            lines.emplace_back(l->from, l->to);
+    // Two columns over the three bands, and the three bottom lines each on its own.
+    QCOMPARE(int(lines.size()), 5);
+    QCOMPARE(lines[0], QLineF(10, 10, 10, 25));
+    QCOMPARE(lines[1], QLineF(40, 10, 40, 25));
+    QCOMPARE(lines[2], QLineF(10, 15, 50, 15));
+    QCOMPARE(lines[4], QLineF(10, 25, 50, 25));
 }
 
 QTEST_MAIN(ItemsTest)

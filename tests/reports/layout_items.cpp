@@ -195,21 +195,23 @@ void LayoutItemsTest::boxesAndRules()
     QVERIFY(hasBox(QRectF(97.102, chamberFooter, 106.362 - 97.102, 4.763), Qt::white, true));
     QVERIFY(hasBox(QRectF(0, chamberFooter + 4.763, 97.631, 4.763), Qt::white, true));
 
-    QList<double> firstRowRules;
+    // The column rules of the chamber's three rows, one line per column.
+    QList<double> columnRules;
     bool footerRule = false;
     bool chamberRule = false;
     for (const LinePrim *l : all<LinePrim>(page)) {
         QCOMPARE(l->widthPt, 0.75);
-        if (qAbs(l->from.y() - kDetailTop) < kEps && qAbs(l->to.y() - (kDetailTop + 3.44)) < kEps)
-            firstRowRules.append(l->from.x() - kMargin);
+        if (qAbs(l->from.y() - kDetailTop) < kEps && qAbs(l->to.y() - (kDetailTop + 3 * 3.44)) < kEps
+            && l->from.x() == l->to.x())
+            columnRules.append(l->from.x() - kMargin);
         footerRule |= qAbs(l->from.y() - kFooterTop) < kEps && qAbs(l->from.x() - kMargin) < kEps
                       && qAbs(l->to.x() - (kMargin + 197.3)) < kEps;
         chamberRule |= qAbs(l->from.y() - chamberFooter) < kEps && qAbs(l->to.x() - (kMargin + 197.380)) < kEps;
     }
     const QList<double> expected{0.265, 12.436, 97.367, 106.363, 115.888, 142.876, 160.074, 186.003, 197.380};
-    QCOMPARE(firstRowRules.size(), expected.size());
+    QCOMPARE(columnRules.size(), expected.size());
     for (int i = 0; i < expected.size(); ++i)
-        QVERIFY(qAbs(firstRowRules[i] - expected[i]) < kEps);
+        QVERIFY(qAbs(columnRules[i] - expected[i]) < kEps);
     QVERIFY(footerRule);
     QVERIFY(chamberRule);
 }
