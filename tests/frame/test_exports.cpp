@@ -6,6 +6,8 @@
 #include "r11ph.h"
 
 #include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QTest>
@@ -32,15 +34,36 @@ bool loaded() // without loading it
     return h != nullptr;
 }
 
-bool searchDialogExists()
+QList<QWidget *> topLevel(const char *objectName)
 {
-    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
-        return false;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String("F_PesquisaGlobal7Report"))
-            return true;
-    return false;
+    QList<QWidget *> found;
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String(objectName))
+                found << w;
+    return found;
 }
+
+bool searchDialogExists() { return !topLevel("F_PesquisaGlobal7Report").isEmpty(); }
+
+// Answers every modal window that opens while it lives, as a user would close
+// it, and notes what each one was: a message box's text, else its title.
+class ModalCloser : public QObject {
+public:
+    ModalCloser() { startTimer(50); }
+    QStringList seen;
+
+protected:
+    void timerEvent(QTimerEvent *) override
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        seen << (box ? box->text() : modal->windowTitle());
+        modal->close();
+    }
+};
 
 struct Plugin {
     void *handle = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
@@ -148,6 +171,45 @@ private slots:
         QVERIFY(!loaded());
         // The plug-in's own application object leaves with it; the host's stays.
         QCOMPARE(QCoreApplication::instance(), before);
+    }
+
+    void reportWindowsThroughTheExport()
+    {
+        Plugin plugin;
+        QVERIFY(plugin.complete());
+        plugin.DBSyncXE(0, 0, parameterText(server_, kUserPassword, QStringLiteral("1")).constData());
+        const QString title = QStringLiteral("R11 - Carcaças Desclassificadas - pH");
+        {
+            // Modal, clocks agreeing: shown until the user closes it, then gone.
+            ModalCloser closer;
+            plugin.Ex_F_RCarcacasDesclassificadasPHV6(0, 1);
+            QCOMPARE(closer.seen, QStringList{title});
+            QVERIFY(topLevel("F_RCarcacasDesclassificadasPHV6").isEmpty());
+        }
+        {
+            // Modal, server ten hours ahead: refused with the warning, the window never shown.
+            setClockOffset(server_.mid(7), 10 * 3600);
+            ModalCloser closer;
+            plugin.Ex_F_RCarcacasDesclassificadasPHV6(0, 0xff);
+            setClockOffset(server_.mid(7), 0);
+            QCOMPARE(closer.seen, QStringList{"Data/hora do servidor é muito diferente do computador local."});
+            QVERIFY(topLevel("F_RCarcacasDesclassificadasPHV6").isEmpty());
+        }
+        // Two modeless windows stay open together, past LibExit, until the library is unloaded.
+        plugin.Ex_F_RCarcacasDesclassificadasPHV6(0, 0);
+        plugin.Ex_F_RCarcacasDesclassificadasPHV6(0, 0);
+        const QList<QWidget *> windows = topLevel("F_RCarcacasDesclassificadasPHV6");
+        QCOMPARE(windows.size(), 2);
+        QPointer<QWidget> first = windows[0];
+        QPointer<QWidget> second = windows[1];
+        QVERIFY(first->isVisible() && second->isVisible());
+        first->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(first && !first->isVisible()); // closing only hides
+        plugin.LibExit();
+        QVERIFY(first && second);
+        plugin.unload();
+        QVERIFY(!first && !second);
     }
 
     void failuresReachTheHostAsItsExceptionType_data()
