@@ -52,6 +52,7 @@ QString DBText::text(const PlaceContext &ctx) const
 Count::Count(const QRectF &r, const QString &fieldName, const FontSpec &f, Align a)
     : TextItem(r, f, a), field(fieldName)
 {
+    autoSize = true; // a number is never cut: one too wide grows away from its aligned edge
 }
 
 SystemVariable::SystemVariable(const QRectF &r, Kind k, const FontSpec &f, Align a) : TextItem(r, f, a), kind(k)

@@ -97,7 +97,8 @@ private:
 };
 
 // The number of non-null values of a field since the last reset, which
-// happens when resetGroup breaks (never when it is null).
+// happens when resetGroup breaks (never when it is null). Sizes itself to
+// its text like a label.
 class Count : public TextItem {
 public:
     Count(const QRectF &r, const QString &field, const FontSpec &f, Align a = Align::Right);

@@ -74,6 +74,7 @@ private slots:
     void systemVariablesAndCounts();
     void hiddenItemsPrintNothing();
     void rulesOfConsecutiveBandsJoin();
+    void countsAreNeverCut();
 };
 
 void ItemsTest::autoSizedLabels_data()
@@ -245,6 +246,20 @@ void ItemsTest::rulesOfConsecutiveBandsJoin()
     QCOMPARE(lines[1], QLineF(40, 10, 40, 25));
     QCOMPARE(lines[2], QLineF(10, 15, 50, 15));
     QCOMPARE(lines[4], QLineF(10, 25, 50, 25));
+}
+
+void ItemsTest::countsAreNeverCut()
+{
+    OneRow r;
+    for (int i = 0; i < 11; ++i)
+        r.rows.rows().append({QStringLiteral("X"), i});
+    r.report.detail.height = 1;
+    r.report.summary.height = 5;
+    r.report.summary.add<Count>(QRectF(40, 0, 1, 4), QStringLiteral("SEQ"), kArial8, Align::Right);
+    const TextPrim &count = *textsOf(r.page()).at(0);
+    QCOMPARE(count.text, QStringLiteral("12"));
+    QVERIFY(qFuzzyCompare(count.rect.right(), 51.0));
+    QVERIFY(qAbs(count.rect.width() - referenceWidthMm(QStringLiteral("12"), kArial8)) < kTolerance);
 }
 
 QTEST_MAIN(ItemsTest)
