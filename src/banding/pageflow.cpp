@@ -323,6 +323,7 @@ void PageFlow::printStretching(Band &band, SubReport &sub, const Row &row, const
     if (!fits(fixedHeight) && bodyOnPage_)
         newPage(row);
     const double bandTop = y_;
+    const int bandPage = pageNumber_;
     place(band, row, bandTop, token);
     bodyOnPage_ = true;
     if (chunks.empty()) {
@@ -335,7 +336,6 @@ void PageFlow::printStretching(Band &band, SubReport &sub, const Row &row, const
     y_ = bandTop + sub.rect.top();
     if (sub.keepTogether && !fits(total))
         newPage(row);
-    const int firstPage = pageNumber_;
     for (Chunk &chunk : chunks) {
         if (!fits(chunk.height) && bodyOnPage_)
             newPage(row);
@@ -352,8 +352,8 @@ void PageFlow::printStretching(Band &band, SubReport &sub, const Row &row, const
         y_ += chunk.height;
         bodyOnPage_ = true;
     }
-    if (pageNumber_ == firstPage)
-        y_ = std::max(y_, bandTop + band.height);
+    if (pageNumber_ == bandPage)
+        y_ = std::max(y_, bandTop + band.height); // the band is at least as tall as designed
 }
 
 std::vector<PageFlow::Chunk> PageFlow::layoutSubReport(SubReport &sub)
