@@ -89,7 +89,8 @@ TCF_Global_Form7::TCF_Global_Form7(QWidget *parent)
 
 TCF_Global_Form7::~TCF_Global_Form7()
 {
-    qApp->removeEventFilter(this);
+    if (QCoreApplication::instance()) // windows may outlive the application object
+        QCoreApplication::instance()->removeEventFilter(this);
 }
 
 void TCF_Global_Form7::setClientSize(int width, int height)

@@ -74,6 +74,7 @@ private slots:
     void edgeCases_data();
     void edgeCases();
     void constructionDefaults();
+    void acceptsNoMoreThanFitsItsWidth();
     void paintsTheFormattedValueWithoutFocus_data();
     void paintsTheFormattedValueWithoutFocus();
 };
@@ -237,6 +238,30 @@ void tst_NumEdit::constructionDefaults()
     QCOMPARE(edit.text(), QStringLiteral("-1234568"));
     edit.SetValue(-0.001);
     QCOMPARE(edit.text(), QStringLiteral("0")); // rounded to zero, no sign
+}
+
+// The box does not scroll: digits that would not fit are not taken.
+void tst_NumEdit::acceptsNoMoreThanFitsItsWidth()
+{
+    UserFeedback feedback;
+    Fixture f;
+    f.edit->setGeometry(20, 10, 48, 24);
+    f.edit->SetDecimals(0);
+    f.window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&f.window));
+    f.edit->setFocus();
+    const QString digits = QStringLiteral("123456789012");
+    QTest::keyClicks(f.edit, digits);
+    const QString taken = f.edit->text();
+    QVERIFY(!taken.isEmpty());
+    QVERIFY2(taken.size() < digits.size() && digits.startsWith(taken), qPrintable(taken));
+    QVERIFY(f.edit->fontMetrics().horizontalAdvance(taken) < f.edit->width());
+    QCOMPARE(feedback.beeps, 0);
+
+    // Backspace makes room again.
+    QTest::keyClick(f.edit, Qt::Key_Backspace);
+    QTest::keyClick(f.edit, Qt::Key_7);
+    QCOMPARE(f.edit->text(), taken.chopped(1) + QLatin1Char('7'));
 }
 
 void tst_NumEdit::paintsTheFormattedValueWithoutFocus_data()

@@ -189,7 +189,8 @@ void tst_Preview7::pageBoxGoesToTheTypedPage()
 
     // Beyond the last page the viewer stays on the last, and the box follows it.
     if (staysInBox) {
-        p.key(Qt::Key_9);
+        QTest::keyClicks(p.window.NumEdit1, QStringLiteral("123"));
+        QCOMPARE(p.window.NumEdit1->text(), QStringLiteral("123")); // three digits fit the box
         p.key(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(p.page(), 5);
         QCOMPARE(p.window.NumEdit1->text(), QStringLiteral("5"));
