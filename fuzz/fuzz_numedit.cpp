@@ -51,8 +51,9 @@ QApplication &application()
     static int argc = 3;
     static char name[] = "fuzz_numedit", platform[] = "-platform", offscreen[] = "offscreen";
     static char *argv[] = {name, platform, offscreen, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: at exit Qt's own statics go first, and the run ends anyway.
+    static QApplication *app = new QApplication(argc, argv);
+    return *app;
 }
 
 bool allowed(QChar c, QChar separator)
@@ -81,13 +82,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     r11::formatSettings().thousandSeparator = separator == QLatin1Char(',') ? QLatin1Char('.') : QLatin1Char(',');
     QApplication::clipboard()->clear();
 
-    QWidget window;
-    auto *edit = new TNumEdit(&window);
+    // One top-level window for the whole run (a platform window is costly); a new box per input.
+    static QWidget *window = [] {
+        auto *w = new QWidget;
+        w->resize(300, 40);
+        w->show();
+        QApplication::setActiveWindow(w);
+        return w;
+    }();
+    std::unique_ptr<TNumEdit> owned = std::make_unique<TNumEdit>(window);
+    TNumEdit *edit = owned.get();
     edit->SetDecimals(quint8(decimals));
     edit->resize(40 + data[2] % 200, 24);
-    window.show();
+    edit->show();
     edit->setFocus();
-    QApplication::setActiveWindow(&window);
+    QApplication::processEvents();
 
     for (size_t i = 3; i < size; ++i) {
         const Key &k = kKeys[data[i] % kKeyCount];
@@ -104,5 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                   || before.size() - before.indexOf(separator) - 1 > decimals);
         check(!edit->paintedText().isEmpty());
     }
+    owned.reset();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return 0;
 }
