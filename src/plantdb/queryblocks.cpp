@@ -34,6 +34,11 @@ struct FromItem {
     std::vector<SqlSeq> on;
 };
 
+bool isAliasNode(const SqlNode &n)
+{
+    return (n.isKind(K::Word) && !isReservedWord(n.token.text)) || n.isKind(K::QuotedId);
+}
+
 // Parses "table [alias] [JOIN table [alias] ON ...]" and gives an unaliased
 // plant table its bare table name as alias, which production allows as qualifier.
 FromItem parseItem(SqlSeq nodes, const Catalog &catalog)
@@ -47,9 +52,7 @@ FromItem parseItem(SqlSeq nodes, const Catalog &catalog)
             if (const CatalogTable *table = catalog.table(nameOf(t)))
                 e.table = QString::fromLatin1(table->name);
         }
-        const bool aliased = i + 1 < nodes.size()
-                             && ((nodes[i + 1].isKind(K::Word) && !isReservedWord(nodes[i + 1].token.text))
-                                 || nodes[i + 1].isKind(K::QuotedId));
+        const bool aliased = i + 1 < nodes.size() && isAliasNode(nodes[i + 1]);
         if (aliased) {
             e.alias = key(nodes[i + 1]);
         } else if (!e.table.isEmpty()) {
@@ -70,14 +73,18 @@ FromItem parseItem(SqlSeq nodes, const Catalog &catalog)
 
 void aliasNodeRename(FromItem &item, size_t entry, const QString &alias)
 {
-    // The alias node is the one after the entry's table node.
+    // The alias node is the one after the entry's table node; a table written
+    // without an alias (not a plant table) gets one, rather than losing what follows it.
     size_t seen = 0;
     for (size_t i = 0; i < item.nodes.size(); ++i) {
         if (i == 0 || item.nodes[i - 1].isWord("JOIN")) {
-            if (seen++ == entry && i + 1 < item.nodes.size()) {
+            if (seen++ != entry)
+                continue;
+            if (i + 1 < item.nodes.size() && isAliasNode(item.nodes[i + 1]))
                 item.nodes[i + 1].token.text = alias;
-                return;
-            }
+            else
+                item.nodes.insert(item.nodes.begin() + long(i + 1), SqlNode::leaf(K::Word, alias));
+            return;
         }
     }
 }
