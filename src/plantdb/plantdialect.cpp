@@ -44,15 +44,34 @@ void PlantDialect::detach(QSqlDatabase &db)
 
 QString PlantDialect::rewrite(const QString &sql) const
 {
-    RewriteContext ctx;
-    ctx.nlsDates = state_->nlsSet;
     SessionState *state = state_.get();
-    ctx.keepSecret = [state](const QString &secret) { return state->keepSecret(secret); };
+    // Only texts translated with the role enabled and holding no secret are
+    // remembered: the table check must run again otherwise, and a secret's
+    // stand-in is good for one use only.
+    const bool cacheable = !state->enforce || state->roleEnabled;
+    QHash<QString, QString> &cache = rewritten_[state->nlsSet ? 1 : 0];
+    if (cacheable) {
+        if (auto it = cache.constFind(sql); it != cache.constEnd())
+            return it.value();
+    }
+    RewriteContext ctx;
+    ctx.nlsDates = state->nlsSet;
+    bool heldSecret = false;
+    ctx.keepSecret = [state, &heldSecret](const QString &secret) {
+        heldSecret = true;
+        return state->keepSecret(secret);
+    };
     ctx.checkTable = [state](const QString &table) {
         if (state->enforce && !state->roleEnabled)
             throw DatabaseError(roleRequiredMessage(QStringLiteral("tabela %1").arg(table)));
     };
-    return DialectRewriter(ctx).rewrite(sql);
+    const QString result = DialectRewriter(ctx).rewrite(sql);
+    if (cacheable && !heldSecret) {
+        if (cache.size() >= 512)
+            cache.clear();
+        cache.insert(sql, result);
+    }
+    return result;
 }
 
 QVariant PlantDialect::bindValue(const QVariant &value) const

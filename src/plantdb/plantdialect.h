@@ -1,4 +1,5 @@
 #pragma once
+#include <QHash>
 // The embedded plant database behind a connection "sqlite:<path>": login,
 // session routines, authorizer, the connection's private CLAUSULA_IN, and the
 // rewriting of production statement texts.
@@ -25,6 +26,9 @@ public:
 
 private:
     std::shared_ptr<SessionState> state_;
+    // Translations of texts already seen, per date setting: a list written row
+    // by row sends the same insert thousands of times.
+    mutable QHash<QString, QString> rewritten_[2];
 };
 
 // Installs the factory of the embedded dialect for the data layer.
