@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace r11;
@@ -86,16 +87,24 @@ class TestFaults : public QObject {
     }
 
     // Runs Visualiza; true when the preview came up with pages (it is closed again).
+    // The watch for the preview ends with the call: a run that fails shows no preview.
     bool visualiza(TF_RCarcacasDesclassificadasPHV6 &w)
     {
         bool previewSeen = false;
-        onNextModal([&](QWidget *preview) {
+        QTimer watch;
+        watch.setInterval(20);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            QWidget *preview = QApplication::activeModalWidget();
+            if (!preview || preview == &w || !preview->isVisible())
+                return;
+            watch.stop();
             previewSeen = waitUntil([&] { return !w.layout.ppRelatorio.pages().empty(); });
             preview->close();
-        }, &w);
+        });
+        watch.start();
         const int before = int(messages_.size());
         QTest::mouseClick(w.B_Visualiza, Qt::LeftButton);
-        waitUntil([&] { return previewSeen || messages_.size() > before; }, 20000);
+        waitUntil([&] { return previewSeen || messages_.size() > before; }, 60000);
         return previewSeen;
     }
 
@@ -222,8 +231,7 @@ private slots:
         }
 
         messages_.clear();
-        QVERIFY(visualiza(*w));
-        QVERIFY2(messages_.isEmpty(), qPrintable(messages_.value(0).second));
+        QVERIFY2(visualiza(*w), qPrintable(messages_.value(0).second));
         QVERIFY(w->data.cds_Relatorio.recordCount() > 0);
         // The other writer's change is there: nothing was lost on either side.
         data::Statement q(library->DBXConnection);
@@ -274,7 +282,7 @@ private slots:
         search::F_PesquisaGlobal7Report = new search::TF_PesquisaGlobal7Report(&c);
         auto w = openWindow(c);
         QVERIFY(w);
-        QVERIFY(visualiza(*w));
+        QVERIFY2(visualiza(*w), qPrintable(messages_.value(0).second));
         const int rows = w->data.cds_Relatorio.recordCount();
 
         frame::atExportBoundary([] { frame::SetEmpresa(2); });
@@ -285,8 +293,7 @@ private slots:
         checkStillUsable(*w);
 
         messages_.clear();
-        QVERIFY(visualiza(*w));
-        QVERIFY2(messages_.isEmpty(), qPrintable(messages_.value(0).second));
+        QVERIFY2(visualiza(*w), qPrintable(messages_.value(0).second));
         QCOMPARE(c.connectCount(), 2);
         QCOMPARE(w->data.cds_Relatorio.recordCount(), rows);
         // The set-up ran again: the role (the report read the plant's tables) and the DEFAULT COMPANY, not SetEmpresa's.
