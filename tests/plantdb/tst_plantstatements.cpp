@@ -122,7 +122,7 @@ void TestPlantStatements::logo()
 {
     // Blobs are not readable SQL: the picture is written here, for company 2 only.
     PlantFixture fixture;
-    const QByteArray picture("BM\x10\x00\x00\x00 not really a picture", 30);
+    const QByteArray picture("BM\x10\x00\x00\x00 not really a picture", 27);
     fixture.write(QStringLiteral("UPDATE \"TALVEX_FIS.EMPRESA\" SET LOGOTIPO = ? WHERE CODIGO_EMPRESA = 2"), {picture});
     auto withLogo = fixture.connect(QStringLiteral("ana"), kAnaPassword, 2);
     QCOMPARE(column(*withLogo, kLogo.join(QLatin1Char('\n')), QStringLiteral("LOGOTIPO")), QVariantList{picture});
