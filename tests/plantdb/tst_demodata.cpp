@@ -100,10 +100,15 @@ void TestDemoData::oneLineOneDayIsOneReport()
     QCOMPARE(rows.out.count(QLatin1Char('\n')), 1 + 500); // header and one row per carcass
     // The odd carcasses (no typification, CEP missing) are there but the report leaves them out.
     sqlite3 *db = PlantFile::open(path);
-    SqliteStatement all(db, QStringLiteral("SELECT COUNT(*) FROM \"TALVEX_PEC.REGISTRO_ABATE\""));
-    all.step();
-    QVERIFY(all.integer(0) > 500);
+    qint64 count = 0;
+    {
+        // Finalized before the close: a connection with a live statement does not close.
+        SqliteStatement all(db, QStringLiteral("SELECT COUNT(*) FROM \"TALVEX_PEC.REGISTRO_ABATE\""));
+        all.step();
+        count = all.integer(0);
+    }
     sqlite3_close(db);
+    QVERIFY(count > 500);
 }
 
 void TestDemoData::logos()
