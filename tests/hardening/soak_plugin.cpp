@@ -1,12 +1,19 @@
 // The plug-in loaded and unloaded many times in one host process, as a host
 // that opens the report over and over does: dlopen, DBSyncXE, the export
-// modeless, LibExit, dlclose. The host itself uses no Qt (like the suite).
+// modeless, LibExit, dlclose. Built twice: a host that uses no Qt (like the
+// suite), where Qt leaves with the plug-in, and a host with its own
+// QApplication, where Qt stays loaded and whatever the plug-in leaves in it stays too.
 // Resident memory is read after the first cycles, once the one-time costs
 // (fonts, the platform plug-in, the loader's caches) are paid, and again at
 // the end; growth beyond the limit means the plug-in leaves something behind.
 //
 // usage: soak_plugin PLUGIN PLANT_DB [CYCLES]   (passwords in R11_PASSWORD, R11_ROLE_PASSWORD)
 #include "r11ph.h"
+
+#ifdef R11_SOAK_HOST_APPLICATION
+#include <QApplication>
+#include <QPixmapCache>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +45,15 @@ bool stillLoaded(const char *path)
     return h != nullptr;
 }
 
+// A host with an event loop turns it between calls; one without has none.
+void hostEventLoopTurn()
+{
+#ifdef R11_SOAK_HOST_APPLICATION
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+#endif
+}
+
 template <typename F> F symbol(void *handle, const char *name)
 {
     void *s = dlsym(handle, name);
@@ -54,12 +70,14 @@ void cycle(const char *plugin, const std::string &parameters)
     try {
         symbol<R11PH_DBSyncXE>(handle, "DBSyncXE")(0, 0, parameters.c_str());
         symbol<R11PH_Ex_F_RCarcacasDesclassificadasPHV6>(handle, "Ex_F_RCarcacasDesclassificadasPHV6")(0, 0);
+        hostEventLoopTurn();
         symbol<R11PH_LibExit>(handle, "LibExit")();
     } catch (...) {
         dlclose(handle);
         throw;
     }
     dlclose(handle);
+    hostEventLoopTurn();
     if (stillLoaded(plugin))
         throw std::runtime_error("the plug-in stayed loaded after dlclose");
 }
@@ -72,6 +90,13 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: soak_plugin PLUGIN PLANT_DB [CYCLES]\n");
         return 2;
     }
+#ifdef R11_SOAK_HOST_APPLICATION
+    QApplication application(argc, argv);
+    // Qt's pixmap cache keeps up to 10 MB of the style's drawings, new ones for
+    // every window: bounded, and not the plug-in's. Off, so that only what is
+    // kept for good counts.
+    QPixmapCache::setCacheLimit(0);
+#endif
     const char *plugin = argv[1];
     const int cycles = argc > 3 ? std::atoi(argv[3]) : 200;
     const char *password = std::getenv("R11_PASSWORD");
