@@ -141,12 +141,14 @@ private:
     sqlite3 *db_ = nullptr;
 };
 
-// The plan SQLite makes for the report statement as the embedded database runs it.
+// The report statement as the embedded database runs it, and the plan SQLite makes for it.
 void printPlan(r11::data::Connection &c, const r11::reports::R11Data &data)
 {
     const QVariant handle = c.database().driver()->handle();
     sqlite3 *db = *static_cast<sqlite3 *const *>(handle.constData());
-    const QByteArray sql = (QStringLiteral("EXPLAIN QUERY PLAN ") + c.rewrite(data.Q_Relatorio.text())).toUtf8();
+    const QString rewritten = c.rewrite(data.Q_Relatorio.text());
+    std::printf("%s\n\n", qPrintable(rewritten));
+    const QByteArray sql = (QStringLiteral("EXPLAIN QUERY PLAN ") + rewritten).toUtf8();
     sqlite3_stmt *s = nullptr;
     check(db, sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &s, nullptr));
     while (sqlite3_step(s) == SQLITE_ROW)

@@ -124,7 +124,10 @@ void PlantFile::createIndexes(sqlite3 *db)
 {
     for (const char *sql : kIndexes)
         sqliteExec(db, QString::fromLatin1(sql));
-    sqliteExec(db, QStringLiteral("ANALYZE"));
+    // No ANALYZE: with statistics SQLite starts the report's join from the few
+    // farms and companies and walks every carcass of every day once per chamber
+    // opening (a month of data: 1.2 s instead of 14 ms). Its estimates without
+    // statistics (an indexed equality finds few rows) fit the plant's joins.
 }
 
 bool PlantFile::isBookkeepingTable(const QString &name) { return name.startsWith(QLatin1String("R11_"), Qt::CaseInsensitive); }

@@ -22,7 +22,7 @@ public:
     static sqlite3 *open(const QString &path);
     // Writes the schema, the mark and the role's password into an empty database.
     static void createSchema(sqlite3 *db, const QString &rolePassword, int iterations = PasswordHash::kIterations);
-    // Indexes and planner statistics; after bulk loading.
+    // The indexes the plant's statements look rows up by; after bulk loading.
     static void createIndexes(sqlite3 *db);
     // Throws unless the file carries the mark of a plant database of this version.
     static void checkMark(sqlite3 *db);

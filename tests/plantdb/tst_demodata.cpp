@@ -1,13 +1,18 @@
 // The demo plant database and the r11-plantdb tool: the same data for the
-// same seed, one report of N rows for one line and day, and bad input that
-// changes nothing.
+// same seed, one report of N rows for one line and day, a report plan that
+// starts from the day, and bad input that changes nothing.
+#include "data/connection.h"
 #include "plantdb/demodata.h"
+#include "plantdb/plantdialect.h"
 #include "plantdb/plantfile.h"
 #include "plantdb/sqlitestatement.h"
+#include "plantfixture.h"
 #include "statements.h"
 
 #include <QCryptographicHash>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSqlDriver>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -64,6 +69,7 @@ class TestDemoData : public QObject {
 private slots:
     void sameSeedSameData();
     void oneLineOneDayIsOneReport();
+    void reportPlanStartsFromTheDay();
     void logos();
     void badInput_data();
     void badInput();
@@ -109,6 +115,36 @@ void TestDemoData::oneLineOneDayIsOneReport()
     }
     sqlite3_close(db);
     QVERIFY(count > 500);
+}
+
+// On a file of many days every plant table of the report must be reached
+// through an index from the day's chamber openings: a table scanned there
+// walks every carcass of every day once per opening (a month of data took
+// 1.2 s instead of 14 ms when the planner had statistics of the demo's few
+// farms and companies).
+void TestDemoData::reportPlanStartsFromTheDay()
+{
+    const QString path = dir_.filePath(QStringLiteral("month.db"));
+    QCOMPARE(tool({QStringLiteral("create"), path, QStringLiteral("--carcasses"), QStringLiteral("3000"),
+                   QStringLiteral("--days"), QStringLiteral("20"), QStringLiteral("--lines"), QStringLiteral("2")})
+                 .code,
+             0);
+    install();
+    r11::data::Connection c;
+    c.setParam(r11::data::Connection::kDatabase, QStringLiteral("sqlite:") + path);
+    c.setParam(r11::data::Connection::kUserName, QStringLiteral("demo"));
+    c.setParam(r11::data::Connection::kPassword, QStringLiteral("s3nha-certa"));
+    c.open();
+    r11::plantdb::test::setUpSession(c, QStringLiteral("talvex"), 1);
+    sqlite3 *db = *static_cast<sqlite3 *const *>(c.database().driver()->handle().constData());
+    QStringList steps;
+    {
+        SqliteStatement plan(db, QStringLiteral("EXPLAIN QUERY PLAN ") + c.rewrite(r11::plantdb::test::kReport));
+        while (plan.step())
+            steps << plan.text(3);
+    }
+    QVERIFY2(steps.filter(QStringLiteral("IX_HISTORICO_LINHA_DATA")).size() == 1, qPrintable(steps.join(u'\n')));
+    QVERIFY2(steps.filter(QRegularExpression(QStringLiteral("^SCAN "))).isEmpty(), qPrintable(steps.join(u'\n')));
 }
 
 void TestDemoData::logos()
