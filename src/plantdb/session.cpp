@@ -303,6 +303,9 @@ void prepareSession(sqlite3 *db, const std::shared_ptr<SessionState> &state)
     // A report reads a few hundred thousand rows all over the file: keep it in memory.
     sqliteExec(db, QStringLiteral("PRAGMA cache_size = -131072"));
     sqliteExec(db, QStringLiteral("PRAGMA mmap_size = 1073741824"));
+    // The private CLAUSULA_IN takes one self-committed row per report row for
+    // the legend; in a temporary file every commit wrote its pages out again.
+    sqliteExec(db, QStringLiteral("PRAGMA temp_store = MEMORY"));
     for (const CatalogTable &t : Catalog::plant().tables())
         if (t.temporary)
             sqliteExec(db, Catalog::createStatement(t));
