@@ -21,7 +21,7 @@ export XDG_RUNTIME_DIR="$PWD/$BUILD/xdg-runtime"; mkdir -p "$XDG_RUNTIME_DIR"; c
 export QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8
 export ASAN_OPTIONS="abort_on_error=1:detect_odr_violation=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$PWD/tests/sanitizers/ubsan.supp"
-# Leaks of code outside ours (fontconfig, Qt's platform plug-ins) are the same as in the sanitizer suite.
+# Leaks of code outside ours (fontconfig) are suppressed as in the sanitizer suite.
 export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
 
 passed=0; failed=0
