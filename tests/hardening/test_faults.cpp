@@ -141,6 +141,15 @@ private slots:
 
     void init() { messages_.clear(); }
 
+    // However a fault ended, no message the user was shown carried a password.
+    void cleanup()
+    {
+        for (const auto &m : std::as_const(messages_)) {
+            QVERIFY2(!m.second.contains(kUserPassword), qPrintable(m.second));
+            QVERIFY2(!m.second.contains(reports::test::kRolePassword), qPrintable(m.second));
+        }
+    }
+
     void aMissingFileIsReportedAndNeverCreated_data()
     {
         QTest::addColumn<QString>("relative");
@@ -298,6 +307,38 @@ private slots:
         QCOMPARE(w->data.cds_Relatorio.recordCount(), rows);
         // The set-up ran again: the role (the report read the plant's tables) and the DEFAULT COMPANY, not SetEmpresa's.
         QCOMPARE(currentCompany(c).toInt(), kEmpresa);
+
+        w.reset();
+        delete search::F_PesquisaGlobal7Report;
+        search::F_PesquisaGlobal7Report = nullptr;
+        session::Global_Library = nullptr;
+    }
+
+    // The role password of this workstation is wrong by the time the dropped
+    // connection comes back: the role step fails in a message that does not
+    // show the password tried, and the window stays as the user left it.
+    void aRoleRefusedOnReconnectShowsNoPassword()
+    {
+        const QString path = copyOfFixture(QStringLiteral("role-refused"));
+        auto library = reports::test::openSession(path, kEmpresa);
+        session::Global_Library = library.get();
+        data::Connection &c = library->DBXConnection;
+        search::F_PesquisaGlobal7Report = new search::TF_PesquisaGlobal7Report(&c);
+        auto w = openWindow(c);
+        QVERIFY(w);
+        QVERIFY2(visualiza(*w), qPrintable(messages_.value(0).second));
+
+        const QString wrong = QStringLiteral("Papel-Errado-3391");
+        qputenv("R11_ROLE_PASSWORD", wrong.toUtf8());
+        c.close();
+        messages_.clear();
+        const bool shown = visualiza(*w);
+        qputenv("R11_ROLE_PASSWORD", reports::test::kRolePassword.toUtf8());
+        QVERIFY(!shown);
+        QCOMPARE(messages_.size(), 1);
+        QVERIFY2(!messages_[0].second.contains(wrong), qPrintable(messages_[0].second));
+        QVERIFY2(messages_[0].second.contains(QLatin1String("TALVEX_USER")), qPrintable(messages_[0].second));
+        checkStillUsable(*w);
 
         w.reset();
         delete search::F_PesquisaGlobal7Report;
