@@ -2,6 +2,7 @@
 
 #include "banding/pagedreport.h"
 #include "base/errors.h"
+#include "widgets/waitcursor.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -78,6 +79,7 @@ bool printReport(banding::PagedReport &report, QWidget *parent)
     if (!accepted)
         return false;
 
+    ui::WaitCursor wait;
     {
         DeviceScope device(report, QStringLiteral("Printer"));
         report.generate();

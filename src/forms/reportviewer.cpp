@@ -2,6 +2,7 @@
 
 #include "banding/pagedreport.h"
 #include "printflow.h"
+#include "widgets/waitcursor.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -61,6 +62,7 @@ void ReportViewer::PrintToDevices()
     } scope{report_, report_->onStatus};
     report_->onStatus = [this](const QString &text) { setStatus(text); };
     try {
+        ui::WaitCursor wait;
         report_->generate();
     } catch (...) {
         current_ = 0;

@@ -11,6 +11,7 @@
 #include "widgets/dateedit.h"
 #include "widgets/guard.h"
 #include "widgets/messages.h"
+#include "widgets/waitcursor.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
@@ -303,10 +304,13 @@ void TF_RCarcacasDesclassificadasPHV6::MontaFiltroLote()
 void TF_RCarcacasDesclassificadasPHV6::B_VisualizaClick(QObject *sender)
 {
     forms::TCF_Print_Form7::B_VisualizaClick(sender);
-    MontaFiltroCamara();
-    MontaFiltroLote();
-    data.openReport(lineValue(), cxDateEditDataAbate->date(), filtrarLote, filtrarCamara);
-    ImprimiDataEmissao = data.readEmissionDateSwitch(data.currentLineCompany());
+    {
+        ui::WaitCursor wait;
+        MontaFiltroCamara();
+        MontaFiltroLote();
+        data.openReport(lineValue(), cxDateEditDataAbate->date(), filtrarLote, filtrarCamara);
+        ImprimiDataEmissao = data.readEmissionDateSwitch(data.currentLineCompany());
+    }
     layout.ppLblListaLotes().caption = listaLoteFiltro;
     layout.ppListaCamara().caption = listaCamaraFiltro;
 

@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "widgets/guard.h"
 #include "widgets/messages.h"
+#include "widgets/waitcursor.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -44,14 +45,6 @@ QString quotedIdentifier(const QString &name)
 }
 
 bool isTicked(const QVariant &sel) { return data::Dataset::displayText(sel) == QLatin1String("1"); }
-
-class WaitCursor {
-public:
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-};
 
 } // namespace
 
@@ -232,7 +225,7 @@ TF_PesquisaGlobal7Report::SearchEnd TF_PesquisaGlobal7Report::search()
         return SearchEnd::Continue;
     }
     {
-        WaitCursor wait;
+        ui::WaitCursor wait;
         // The base statement is rebuilt but not run: the filtered one runs next.
         restoreBaseStatement();
         const QString column = quotedIdentifier(ComboBox1->currentText());

@@ -13,6 +13,8 @@
 #include "widgets/messages.h"
 
 #include <QComboBox>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -174,6 +176,50 @@ private slots:
         QCOMPARE(keysUnder(connection(), 4), QStringList({"999"}));  // never touched
         QVERIFY(w().isVisible());
         QCOMPARE(w().edtCamara->toPlainText(), QStringLiteral("101\n1O2")); // parameters kept
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);                // no hourglass left behind
+    }
+
+    // The hourglass while the rows are fetched and the pages generated or
+    // printed; the normal cursor in the open preview and after each run.
+    void theHourglassShowsOnlyWhileTheWindowWorks()
+    {
+        auto shape = [] {
+            const QCursor *c = QGuiApplication::overrideCursor();
+            return c ? c->shape() : Qt::ArrowCursor;
+        };
+        QList<Qt::CursorShape> fetching, generating;
+        connect(&w().data.cds_Relatorio, &data::Dataset::opened, this, [&] { fetching << shape(); });
+        const auto legend = w().layout.gravaSiglasLegenda;
+        w().layout.gravaSiglasLegenda = [&] {
+            generating << shape();
+            legend();
+        };
+
+        bool inPreview = false;
+        Qt::CursorShape previewShape = Qt::WaitCursor;
+        onNextModal([&](QWidget *preview) {
+            inPreview = waitUntil([&] { return !w().layout.ppRelatorio.pages().empty(); });
+            QTest::qWait(50);
+            previewShape = shape();
+            preview->close();
+        }, &w());
+        QTest::mouseClick(w().B_Visualiza, Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return inPreview || !messages_.isEmpty(); }));
+        QVERIFY2(messages_.isEmpty(), qPrintable(messages_.value(0).second));
+        QCOMPARE(previewShape, Qt::ArrowCursor);
+
+        forms::setPrintDialogHandler([&](QPrinter &printer, QWidget *) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(dir_.filePath(QStringLiteral("cursor.pdf")));
+            return true;
+        });
+        QTest::mouseClick(w().B_Imprime, Qt::LeftButton);
+        forms::setPrintDialogHandler({});
+        QVERIFY2(messages_.isEmpty(), qPrintable(messages_.value(0).second));
+
+        QCOMPARE(fetching, QList<Qt::CursorShape>({Qt::WaitCursor, Qt::WaitCursor}));   // Visualiza, Imprime
+        QCOMPARE(generating, QList<Qt::CursorShape>({Qt::WaitCursor, Qt::WaitCursor})); // preview, printer
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
     }
 
     void lotPickerWithoutADateWarnsAndTouchesNothing()
