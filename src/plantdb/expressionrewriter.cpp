@@ -60,10 +60,6 @@ void functions(SqlSeq &seq)
             SqlNode c = decodeToCase(seq[i + 1], fn.token.lead);
             seq.erase(seq.begin() + long(i + 1));
             seq[i] = std::move(c);
-            // The call ended in ")", the CASE ends in a word: a name right after it (an alias,
-            // "DECODE(...)T") needs a blank, or it would be read as "ENDT".
-            if (i + 1 < seq.size() && seq[i + 1].token.lead.isEmpty())
-                seq[i + 1].token.lead = QStringLiteral(" ");
         } else if (fn.isWord("TRIM") || fn.isWord("LTRIM") || fn.isWord("RTRIM")) {
             // A text trimmed to nothing is null.
             SqlSeq inner{word(fn.token.text.toUpper(), QString()), seq[i + 1],

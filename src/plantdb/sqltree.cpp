@@ -169,16 +169,26 @@ SqlSeq build(const std::vector<SqlToken> &tokens, size_t &pos, const SqlToken *o
     return seq;
 }
 
+// Two word-like tokens with nothing between them read as one word: a rewrite
+// that puts a token right after a word ("END's'" becoming "END" + "R11_CONCAT(")
+// gets a blank between them.
+void printToken(QString &out, const SqlToken &token)
+{
+    if (token.lead.isEmpty() && !out.isEmpty() && !token.text.isEmpty() && isIdentPart(out.back())
+        && isIdentPart(token.text.front()))
+        out += QLatin1Char(' ');
+    out += token.lead;
+    out += token.text;
+}
+
 void printInto(QString &out, const SqlNode &node)
 {
-    out += node.token.lead;
-    out += node.token.text;
+    printToken(out, node.token);
     if (node.type == SqlNode::Leaf)
         return;
     for (const SqlNode &k : node.kids)
         printInto(out, k);
-    out += node.close.lead;
-    out += node.close.text;
+    printToken(out, node.close);
 }
 
 } // namespace

@@ -48,6 +48,10 @@ private slots:
             << QStringList{QStringLiteral("U=b"), QStringLiteral("V=c")};
         QTest::newRow("DECODE before a parenthesis")
             << QStringLiteral("SELECT DECODE(X, 1, 2, 3)*(4) N FROM T0") << QStringList{QStringLiteral("N=8")};
+        // Was "WHERENULL IS NULL": the empty text became NULL right after a keyword (found as "END's'||...").
+        QTest::newRow("empty text right after a keyword")
+            << QStringLiteral("SELECT X N FROM T0 WHERE''IS NULL") << QStringList{QStringLiteral("N=1")};
+        QTest::newRow("alias right after a number") << QStringLiteral("SELECT 1N FROM T0") << QStringList{QStringLiteral("N=1")};
         // Was "FROM T0, T0 T0_2 T0 B ON ...": the second T0's new alias written over the JOIN after it.
         QTest::newRow("an unaliased table again, then a join")
             << QStringLiteral("SELECT COUNT(*) N FROM T0, T0 JOIN T0 B ON B.X = 1") << QStringList{QStringLiteral("N=1")};
