@@ -7,6 +7,9 @@
 #   FUZZ_SECONDS  seconds per target (default 20)
 #   FUZZ_TARGETS  which targets (default all)
 #   BUILD         build folder (default build-fuzz)
+#   FUZZ_SEED     libFuzzer's random seed (default: a new one each run); CI
+#                 sets one so that its short runs are the same every time and
+#                 any crash they meet can be met again here
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -30,7 +33,7 @@ for t in "${TARGETS[@]}"; do
   work="$BUILD/fuzz-runs/$t"
   rm -rf "$work"; mkdir -p "$work/corpus"
   start=$(date +%s)
-  if "$BUILD/fuzz/fuzz_$t" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  if "$BUILD/fuzz/fuzz_$t" ${FUZZ_SEED:+-seed="$FUZZ_SEED"} -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
        -artifact_prefix="$work/" "$work/corpus" "fuzz/corpus/$t" >"$work/log" 2>&1; then
     result=ok; passed=$((passed + 1))
   else
