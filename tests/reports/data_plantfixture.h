@@ -1,13 +1,10 @@
 #pragma once
 // A plant database file made from a readable SQL fixture in tests/fixtures,
 // with one user, and a session on it set up the way the plug-in sets it up.
-#include "base/errors.h"
+#include "common/plantfixturefile.h"
 #include "plantdb/plantdialect.h"
-#include "plantdb/plantfile.h"
-#include "plantdb/sqlitestatement.h"
 #include "session/global_library.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -20,22 +17,8 @@ inline const QString kRolePassword = QStringLiteral("papel-do-teste");
 // Builds <dir>/<fixture>.db from tests/fixtures/<fixture>.sql; the user may see `companies`.
 inline QString makePlantFixture(const QTemporaryDir &dir, const QString &fixture, const QList<int> &companies)
 {
-    const QString path = dir.filePath(fixture + QStringLiteral(".db"));
-    QFile sql(QStringLiteral(R11_FIXTURES_DIR "/") + fixture + QStringLiteral(".sql"));
-    if (!sql.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("fixture %1 not found").arg(sql.fileName()));
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    try {
-        plantdb::PlantFile::createSchema(db, kRolePassword, 1000);
-        plantdb::sqliteExec(db, QString::fromUtf8(sql.readAll()));
-        plantdb::PlantFile::addUser(db, kUser, kUserPassword, companies, 1000);
-    } catch (...) {
-        sqlite3_close(db);
-        throw;
-    }
-    sqlite3_close(db);
-    return path;
+    return r11::fixtures::buildPlantFile(dir.filePath(fixture + QStringLiteral(".db")), fixture, kUser, kUserPassword,
+                                     kRolePassword, companies);
 }
 
 // Global_Library on that file, connected, with the session's company set.

@@ -3,6 +3,7 @@
 // temporary directory from tests/fixtures/session.sql, with one user; and a
 // log of the statement texts that reach the database, taken at the dialect.
 #include "base/errors.h"
+#include "common/plantfixturefile.h"
 #include "data/connection.h"
 #include "data/dataset.h"
 #include "data/statement.h"
@@ -36,22 +37,8 @@ template <typename Work> void onFile(const QString &path, Work &&work)
 
 inline QString makePlantDatabase(const QTemporaryDir &dir, const QString &name = QStringLiteral("plant"))
 {
-    const QString path = dir.filePath(name + QStringLiteral(".db"));
-    QFile sql(QStringLiteral(R11_FIXTURES_DIR "/session.sql"));
-    if (!sql.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("fixture %1 not found").arg(sql.fileName()));
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    try {
-        plantdb::PlantFile::createSchema(db, kRolePassword, 1000);
-        plantdb::sqliteExec(db, QString::fromUtf8(sql.readAll()));
-        plantdb::PlantFile::addUser(db, kUser, kUserPassword, {1, 7, 12}, 1000);
-    } catch (...) {
-        sqlite3_close(db);
-        throw;
-    }
-    sqlite3_close(db);
-    return path;
+    return fixtures::buildPlantFile(dir.filePath(name + QStringLiteral(".db")), QStringLiteral("session"), kUser, kUserPassword,
+                          kRolePassword, {1, 7, 12});
 }
 
 inline void setClockOffset(const QString &path, qint64 seconds)
