@@ -119,6 +119,31 @@ class TestFaults : public QObject {
         return w;
     }
 
+    // A report window as the plug-in keeps it: Global_Library and the search
+    // dialog set up on a copy of the fixture, all released with it.
+    struct LiveWindow {
+        std::unique_ptr<session::TGlobal_Library> library;
+        std::unique_ptr<TF_RCarcacasDesclassificadasPHV6> window;
+        data::Connection &connection() { return library->DBXConnection; }
+        ~LiveWindow()
+        {
+            window.reset();
+            delete search::F_PesquisaGlobal7Report;
+            search::F_PesquisaGlobal7Report = nullptr;
+            session::Global_Library = nullptr;
+        }
+    };
+
+    std::unique_ptr<LiveWindow> openLiveWindow(const QString &copyName)
+    {
+        auto live = std::make_unique<LiveWindow>();
+        live->library = reports::test::openSession(copyOfFixture(copyName), kEmpresa);
+        session::Global_Library = live->library.get();
+        search::F_PesquisaGlobal7Report = new search::TF_PesquisaGlobal7Report(&live->connection());
+        live->window = openWindow(live->connection());
+        return live;
+    }
+
     // The window kept what the user had chosen and answers the next click.
     void checkStillUsable(TF_RCarcacasDesclassificadasPHV6 &w)
     {
@@ -284,34 +309,26 @@ private slots:
 
     void aConnectionDroppedUnderTheWindowConnectsAgainWithItsSetUp()
     {
-        const QString path = copyOfFixture(QStringLiteral("dropped"));
-        auto library = reports::test::openSession(path, kEmpresa);
-        session::Global_Library = library.get();
-        data::Connection &c = library->DBXConnection;
-        search::F_PesquisaGlobal7Report = new search::TF_PesquisaGlobal7Report(&c);
-        auto w = openWindow(c);
-        QVERIFY(w);
-        QVERIFY2(visualiza(*w), qPrintable(messages_.value(0).second));
-        const int rows = w->data.cds_Relatorio.recordCount();
+        const auto live = openLiveWindow(QStringLiteral("dropped"));
+        QVERIFY(live->window);
+        TF_RCarcacasDesclassificadasPHV6 &w = *live->window;
+        data::Connection &c = live->connection();
+        QVERIFY2(visualiza(w), qPrintable(messages_.value(0).second));
+        const int rows = w.data.cds_Relatorio.recordCount();
 
         frame::atExportBoundary([] { frame::SetEmpresa(2); });
         QCOMPARE(currentCompany(c).toInt(), 2);
         QCOMPARE(c.connectCount(), 1);
         c.close(); // the server went away underneath
         QVERIFY(!c.isOpen());
-        checkStillUsable(*w);
+        checkStillUsable(w);
 
         messages_.clear();
-        QVERIFY2(visualiza(*w), qPrintable(messages_.value(0).second));
+        QVERIFY2(visualiza(w), qPrintable(messages_.value(0).second));
         QCOMPARE(c.connectCount(), 2);
-        QCOMPARE(w->data.cds_Relatorio.recordCount(), rows);
+        QCOMPARE(w.data.cds_Relatorio.recordCount(), rows);
         // The set-up ran again: the role (the report read the plant's tables) and the DEFAULT COMPANY, not SetEmpresa's.
         QCOMPARE(currentCompany(c).toInt(), kEmpresa);
-
-        w.reset();
-        delete search::F_PesquisaGlobal7Report;
-        search::F_PesquisaGlobal7Report = nullptr;
-        session::Global_Library = nullptr;
     }
 
     // The role password of this workstation is wrong by the time the dropped
@@ -319,31 +336,22 @@ private slots:
     // show the password tried, and the window stays as the user left it.
     void aRoleRefusedOnReconnectShowsNoPassword()
     {
-        const QString path = copyOfFixture(QStringLiteral("role-refused"));
-        auto library = reports::test::openSession(path, kEmpresa);
-        session::Global_Library = library.get();
-        data::Connection &c = library->DBXConnection;
-        search::F_PesquisaGlobal7Report = new search::TF_PesquisaGlobal7Report(&c);
-        auto w = openWindow(c);
-        QVERIFY(w);
-        QVERIFY2(visualiza(*w), qPrintable(messages_.value(0).second));
+        const auto live = openLiveWindow(QStringLiteral("role-refused"));
+        QVERIFY(live->window);
+        TF_RCarcacasDesclassificadasPHV6 &w = *live->window;
+        QVERIFY2(visualiza(w), qPrintable(messages_.value(0).second));
 
         const QString wrong = QStringLiteral("Papel-Errado-3391");
         qputenv("R11_ROLE_PASSWORD", wrong.toUtf8());
-        c.close();
+        live->connection().close();
         messages_.clear();
-        const bool shown = visualiza(*w);
+        const bool shown = visualiza(w);
         qputenv("R11_ROLE_PASSWORD", reports::test::kRolePassword.toUtf8());
         QVERIFY(!shown);
         QCOMPARE(messages_.size(), 1);
         QVERIFY2(!messages_[0].second.contains(wrong), qPrintable(messages_[0].second));
         QVERIFY2(messages_[0].second.contains(QLatin1String("TALVEX_USER")), qPrintable(messages_[0].second));
-        checkStillUsable(*w);
-
-        w.reset();
-        delete search::F_PesquisaGlobal7Report;
-        search::F_PesquisaGlobal7Report = nullptr;
-        session::Global_Library = nullptr;
+        checkStillUsable(w);
     }
 
     void aCorruptFileEndsInAMessageAndTheWindowStays_data()
