@@ -1,5 +1,5 @@
 // r11-pdfbench ROWS.csv OUT.pdf [--cached] [--no-emissao]
-// Reads the rows that the peer's generator writes into an in-memory dataset
+// Reads the rows that rows.py writes into an in-memory dataset
 // typed as the database gives them, lays out the R11 page over it and writes
 // the PDF. By default the pages go to the file one at a time, as printing
 // does; --cached first generates every page for a preview and then writes

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# The R11 page to PDF: our engine (r11-pdfbench) against the ReportLab peer,
-# on the same generated rows, in the same run. For each size it prints the
-# median over RUNS runs of wall time and peak memory of each, and the ratios.
+# The R11 page to PDF: our engine (r11-pdfbench) against the ReportLab peer
+# (peer.py), on the same rows (rows.py), in the same run. For each size it
+# prints the median over RUNS runs of wall time and peak memory of each, and
+# the ratios.
 #
 # Usage: bench/pdf/run.sh [BUILD_DIR]        (default: build)
-# Env:   SIZES="1000 10000 100000"  RUNS=3  PEER=/work/shared/bench/peer
+# Env:   SIZES="1000 10000 100000"  RUNS=3
 #        PY=/usr/bin/python3  WORK=/tmp/r11_pdf_bench
 # Needs: python3-reportlab, fonts-liberation2, fonts-dejavu-core, time, poppler-utils.
 set -euo pipefail
@@ -13,7 +14,6 @@ ROOT=$(cd "$HERE/../.." && pwd)
 BUILD=${1:-$ROOT/build}
 SIZES=${SIZES:-"1000 10000 100000"}
 RUNS=${RUNS:-3}
-PEER=${PEER:-/work/shared/bench/peer}
 PY=${PY:-/usr/bin/python3}
 WORK=${WORK:-/tmp/r11_pdf_bench}
 EMISSAO=$(date +%d/%m/%Y)
@@ -24,7 +24,6 @@ mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
 [ -x /usr/bin/time ] || { echo "apt-get install time" >&2; exit 1; }
 "$PY" -c 'import reportlab' 2>/dev/null || { echo "reportlab missing for $PY: apt-get install python3-reportlab" >&2; exit 1; }
-[ -f "$PEER/r11_reportlab.py" ] || { echo "peer not found in $PEER" >&2; exit 1; }
 cmake --build "$BUILD" --target r11-pdfbench > /dev/null
 BENCH="$BUILD/bench/pdf/r11-pdfbench"
 
@@ -43,12 +42,12 @@ echo "# $(date -u +%FT%TZ) $(nproc) cpu, load $(cut -d' ' -f1-3 /proc/loadavg), 
 printf "%8s %6s | %8s %9s | %8s %9s | %10s %10s\n" rows pages ours_s ours_MiB peer_s peer_MiB "speed-up" "mem ratio"
 for n in $SIZES; do
     csv="$WORK/rows_$n.csv"
-    [ -s "$csv" ] || "$PY" "$PEER/gen_rows.py" "$n" > "$csv"
+    [ -s "$csv" ] || "$PY" "$HERE/rows.py" "$n" > "$csv"
     : > "$WORK/ours.txt"
     : > "$WORK/peer.txt"
     for ((r = 1; r <= RUNS; r++)); do
         measure "$BENCH" "$csv" "$WORK/ours_$n.pdf" >> "$WORK/ours.txt"
-        measure "$PY" "$PEER/r11_reportlab.py" "$csv" "$WORK/peer_$n.pdf" --ttf --emissao "$EMISSAO" >> "$WORK/peer.txt"
+        measure "$PY" "$HERE/peer.py" "$csv" "$WORK/peer_$n.pdf" --emissao "$EMISSAO" >> "$WORK/peer.txt"
     done
     ours_s=$(cut -d' ' -f1 "$WORK/ours.txt" | median)
     ours_m=$(cut -d' ' -f2 "$WORK/ours.txt" | median)
