@@ -15,6 +15,7 @@ const char *usage()
 {
     return "uso: r11-host [--plugin ARQUIVO] (--server SERVIDOR --user USUARIO [--company N] | --params-file ARQUIVO)\n"
            "              [--set-company N] [--modeless] [--session-only]\n"
+           "     r11-host --help | --version\n"
            "A senha vem da variável R11_PASSWORD ou é pedida sem eco; nunca da linha de comando.\n";
 }
 

@@ -7,7 +7,7 @@
 namespace r11::host {
 
 struct HostOptions {
-    std::string plugin;        // empty: the libr11ph.so found beside the program
+    std::string plugin;        // empty: the installed plug-in
     std::string server;
     std::string user;
     std::string company;       // DEFAULT COMPANY, empty when not given

@@ -3,6 +3,7 @@
 // the company, opens the report and releases everything. A failure is one line
 // on stderr and a non-zero exit; the password is never printed.
 #include "hostoptions.h"
+#include "programversion.h"
 #include "r11ph.h"
 
 #include <QCoreApplication>
@@ -45,13 +46,12 @@ std::string executableDir()
 
 bool exists(const std::string &path) { return access(path.c_str(), R_OK) == 0; }
 
+// The plug-in installed with this program; otherwise the loader finds it by
+// its soname (in the build tree through this program's run path).
 std::string defaultPlugin()
 {
-    const std::string dir = executableDir();
-    for (const std::string &candidate : {dir + "/libr11ph.so", dir + "/../" R11PH_INSTALL_LIBDIR "/libr11ph.so"})
-        if (exists(candidate))
-            return candidate;
-    return R11PH_BUILD_PLUGIN;
+    const std::string installed = executableDir() + "/" R11PH_BIN_TO_LIB "/" R11PH_SONAME;
+    return exists(installed) ? installed : R11PH_SONAME;
 }
 
 std::string readPassword()
@@ -135,6 +135,8 @@ std::string companyText(const HostOptions &o)
 
 int main(int argc, char **argv)
 {
+    if (const int code = r11::tools::answerVersion(argc, argv, "r11-host"); code >= 0)
+        return code;
     HostOptions options;
     std::string text;
     std::string password;

@@ -7,6 +7,7 @@
 #include "options.h"
 #include "password.h"
 #include "pdfoutput.h"
+#include "programversion.h"
 #include "plantdb/plantdialect.h"
 #include "reportrun.h"
 #include "reports/csvexport.h"
@@ -58,6 +59,8 @@ std::unique_ptr<QCoreApplication> makeApplication(int &argc, char **argv, bool p
 
 int main(int argc, char **argv)
 {
+    if (const int code = r11::tools::answerVersion(argc, argv, "r11-report"); code >= 0)
+        return code;
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);

@@ -32,6 +32,7 @@ QString reportUsage()
     return QStringLiteral(
         "uso: r11-report --server sqlite:ARQUIVO --user USUARIO --line ID --date dd/mm/aaaa\n"
         "                [--lots 12,7] [--chambers 3,5] [--company N] [--csv ARQUIVO|-] [--pdf ARQUIVO]\n"
+        "     r11-report --help | --version\n"
         "A senha vem de R11_PASSWORD ou é pedida sem eco; a senha do papel vem da configuração\n"
         "da sessão (R11_ROLE_PASSWORD ou o arquivo de configuração).\n"
         "CSV: RFC 4180, UTF-8, linhas CRLF; números com ponto decimal, datas dd/mm/aaaa.\n"
