@@ -15,6 +15,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The library's own shlibs file and the ldconfig trigger that comes with it.
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 # Loaded, not linked: QtSql's SQLite driver, the fonts the page is laid out
 # for (the stand-ins of Arial and Verdana, found through fontconfig) and Qt's
 # own texts in Portuguese.
