@@ -1,6 +1,7 @@
 #include "demodata.h"
 
 #include "base/errors.h"
+#include "plantinsert.h"
 #include "sqlitestatement.h"
 
 #include <QDateTime>
@@ -51,13 +52,13 @@ class Generator {
 public:
     Generator(sqlite3 *db, const DemoOptions &o)
         : o_(o), random_(o.seed),
-          order_(db, QStringLiteral(R"(INSERT INTO "TALVEX_PEC.ORDEM_COMPRA_GADO" VALUES (?,?,?,?,?,?))")),
-          lot_(db, QStringLiteral(R"(INSERT INTO "TALVEX_PEC.LOTE_ABATE" VALUES (?,?,?,?,?,?))")),
-          dia_(db, QStringLiteral(R"(INSERT INTO "TALVEX_PEC.DIA" VALUES (?,?,?))")),
-          carcass_(db, QStringLiteral(R"(INSERT INTO "TALVEX_PEC.REGISTRO_ABATE" VALUES (?,?,?,?,?,?,?,?,?,?,?))")),
-          history_(db, QStringLiteral(R"(INSERT INTO "TALVEX_PEC.HISTORICO_ABERTURA_CAMARA" VALUES (?,?,?,?,?))")),
-          item_(db, QStringLiteral(R"(INSERT INTO "TALVEX_PEC.HISTORICO_ABERTURA_CAMARA_ITEM" VALUES (?,?,?,?,?))")),
-          anomaly_(db, QStringLiteral(R"(INSERT INTO "TALVEX_PEC.HISTORICO_ANOMALIA" VALUES (?,?,?,?))"))
+          order_(db, QStringLiteral("TALVEX_PEC.ORDEM_COMPRA_GADO")),
+          lot_(db, QStringLiteral("TALVEX_PEC.LOTE_ABATE")),
+          dia_(db, QStringLiteral("TALVEX_PEC.DIA")),
+          carcass_(db, QStringLiteral("TALVEX_PEC.REGISTRO_ABATE")),
+          history_(db, QStringLiteral("TALVEX_PEC.HISTORICO_ABERTURA_CAMARA")),
+          item_(db, QStringLiteral("TALVEX_PEC.HISTORICO_ABERTURA_CAMARA_ITEM")),
+          anomaly_(db, QStringLiteral("TALVEX_PEC.HISTORICO_ANOMALIA"))
     {
     }
 
@@ -151,7 +152,7 @@ private:
 
     const DemoOptions &o_;
     Random random_;
-    SqliteStatement order_, lot_, dia_, carcass_, history_, item_, anomaly_;
+    PlantInsert order_, lot_, dia_, carcass_, history_, item_, anomaly_;
     int line_ = 0, company_ = 0, sequence_ = 0, chamber_ = 0;
     QDate day_;
     QString dayText_;

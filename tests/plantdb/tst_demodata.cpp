@@ -1,15 +1,19 @@
 // The demo plant database and the r11-plantdb tool: the same data for the
 // same seed, one report of N rows for one line and day, a report plan that
-// starts from the day, and bad input that changes nothing.
+// starts from the day, numbers held at their columns' scale, and bad input
+// that changes nothing.
 #include "data/connection.h"
+#include "plantdb/catalog.h"
 #include "plantdb/demodata.h"
 #include "plantdb/plantdialect.h"
 #include "plantdb/plantfile.h"
+#include "plantdb/plantinsert.h"
 #include "plantdb/sqlitestatement.h"
 #include "plantfixture.h"
 #include "statements.h"
 
 #include <QCryptographicHash>
+#include <QLocale>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlDriver>
@@ -73,6 +77,9 @@ private slots:
     void logos();
     void badInput_data();
     void badInput();
+    void roundedToTheScale_data();
+    void roundedToTheScale();
+    void numbersHoldTheirDeclaredScale();
 
 private:
     QTemporaryDir dir_;
@@ -202,6 +209,59 @@ void TestDemoData::badInput()
     QVERIFY(!run.err.contains(password));
     QCOMPARE(bytes(plant), before);
     QVERIFY(!QFile::exists(dir_.filePath(QStringLiteral("nenhum.db"))));
+}
+
+void TestDemoData::roundedToTheScale_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<double>("held");
+    QTest::newRow("a sum just below the decimal") << 5.80 + 35 / 100.0 << 2 << 6.15;
+    QTest::newRow("a sum just below, again") << 5.80 + 31 / 100.0 << 2 << 6.11;
+    QTest::newRow("a half rounds up although its double lies below") << 6.145 << 2 << 6.15;
+    QTest::newRow("a half below zero rounds away from it") << -2.5 << 0 << -3.0;
+    QTest::newRow("a carry through the nines") << 99.995 << 2 << 100.0;
+    QTest::newRow("fewer decimals than the scale stay") << 6.1 << 2 << 6.1;
+    QTest::newRow("a tiny value becomes zero") << 1e-7 << 2 << 0.0;
+    QTest::newRow("no scale keeps every digit") << 0.1 + 0.2 << -1 << 0.1 + 0.2;
+}
+
+void TestDemoData::roundedToTheScale()
+{
+    QFETCH(double, value);
+    QFETCH(int, scale);
+    QFETCH(double, held);
+    QCOMPARE(roundToScale(value, scale), held);
+}
+
+// Every number the demo wrote into a NUMBER(p,s) column reads back with at
+// most s decimals, as the production server holds it.
+void TestDemoData::numbersHoldTheirDeclaredScale()
+{
+    const QString path = dir_.filePath(QStringLiteral("scale.db"));
+    QCOMPARE(tool({QStringLiteral("create"), path, QStringLiteral("--carcasses"), QStringLiteral("300")}).code, 0);
+    sqlite3 *db = PlantFile::open(path);
+    int checked = 0;
+    QStringList wrong;
+    for (const CatalogTable &t : Catalog::plant().tables()) {
+        for (const CatalogColumn &c : t.columns) {
+            const int scale = declaredScale(QLatin1String(c.type));
+            if (scale <= 0 || t.temporary)
+                continue;
+            SqliteStatement q(db, QStringLiteral("SELECT %1 FROM \"%2\" WHERE %1 IS NOT NULL")
+                                      .arg(QLatin1String(c.name), QLatin1String(t.name)));
+            while (q.step()) {
+                const double v = sqlite3_column_double(q.handle(), 0);
+                const QString shortest = QLocale::c().toString(v, 'f', QLocale::FloatingPointShortest);
+                ++checked;
+                if (shortest.section(QLatin1Char('.'), 1).size() > scale)
+                    wrong << QStringLiteral("%1.%2 = %3").arg(QLatin1String(t.name), QLatin1String(c.name), shortest);
+            }
+        }
+    }
+    sqlite3_close(db);
+    QVERIFY(checked > 600); // pH and weight of every carcass
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.mid(0, 5).join(u'\n')));
 }
 
 QTEST_GUILESS_MAIN(TestDemoData)

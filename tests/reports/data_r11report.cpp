@@ -1,7 +1,10 @@
 // r11-report as a user runs it, on a demo database made by r11-plantdb: its CSV
 // holds exactly the rows that the report's joins define (checked against a
-// join of our own, in plain SQL on the same file), and a bad parameter ends
-// with one line on stderr, a non-zero exit and no output.
+// join of our own, in plain SQL on the same file), its pH values are those
+// printed on the page, and a bad parameter ends with one line on stderr, a
+// non-zero exit and no output.
+#include "../banding/pdfwords.h"
+
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -287,6 +290,56 @@ private slots:
         QCOMPARE(total.captured(1).toInt(), expectedRows(lots_, QString()).size());
         QVERIFY(pages.contains(QStringLiteral("Legenda")));
         QCOMPARE(QFile(pdf).permissions() & QFileDevice::ReadOther, QFileDevice::ReadOther);
+    }
+
+    // The CSV writes each pH as the shortest text of the number held, and the
+    // demo holds what the server would (two decimals): the same values as the page.
+    void phOfTheCsvIsPrintedOnThePage()
+    {
+        const QString pdf = dir_.filePath(QStringLiteral("ph.pdf"));
+        const QString csv = dir_.filePath(QStringLiteral("ph.csv"));
+        QStringList args = reportArguments(QString::number(line_), day_.toString(QStringLiteral("dd/MM/yyyy")), csv);
+        args << "--pdf" << pdf;
+        const Outcome o = runTool(kReport, args);
+        QVERIFY2(o.exitCode == 0, o.err.constData());
+
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QStringList> records = parseCsv(file.readAll());
+        const qsizetype ph = records.first().indexOf("VALOR_PH");
+        QVERIFY(ph >= 0);
+        QList<double> fromCsv;
+        for (const QStringList &r : records.mid(1)) {
+            bool ok = false;
+            fromCsv << r.at(ph).toDouble(&ok);
+            QVERIFY2(ok, qPrintable(r.at(ph)));
+        }
+
+        // The pH column of the page, 188.1 to 195.0 mm from the left margin.
+        const int pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)"))
+                              .match(pdfwords::runTool(QStringLiteral("pdfinfo"), {pdf}))
+                              .captured(1)
+                              .toInt();
+        QVERIFY(pages > 0);
+        const QRegularExpression number(QStringLiteral("^\\d+[.,]\\d+$"));
+        QList<double> onPage;
+        QStringList printed;
+        for (int page = 1; page <= pages; ++page) {
+            for (const pdfwords::Word &w : pdfwords::wordsOf(pdf, page)) {
+                const double x = w.mm.center().x() - 6.35;
+                if (x < 188.0 || x > 195.2 || !number.match(w.text).hasMatch())
+                    continue;
+                printed << w.text;
+                onPage << QString(w.text).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+            }
+        }
+        QVERIFY(fromCsv.size() > 20);
+        QCOMPARE(onPage.size(), fromCsv.size());
+        for (qsizetype i = 0; i < fromCsv.size(); ++i)
+            QVERIFY2(onPage.at(i) == fromCsv.at(i),
+                     qPrintable(QStringLiteral("row %1: CSV %2, page %3")
+                                    .arg(i + 1)
+                                    .arg(records.at(i + 1).at(ph), printed.at(i))));
     }
 
     void badParametersWriteNothing_data()
