@@ -158,4 +158,9 @@ QString Connection::rewrite(const QString &sql) const { return dialect_ ? dialec
 
 QVariant Connection::bindValue(const QVariant &value) const { return dialect_ ? dialect_->bindValue(value) : value; }
 
+QString Connection::errorMessage(const QString &driverMessage) const
+{
+    return dialect_ ? dialect_->errorMessage(driverMessage) : driverMessage;
+}
+
 } // namespace r11::data

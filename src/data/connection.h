@@ -51,6 +51,7 @@ public:
     // Prepares a statement text for this connection's database.
     QString rewrite(const QString &sql) const;
     QVariant bindValue(const QVariant &value) const;
+    QString errorMessage(const QString &driverMessage) const;
 
     // Counts successful connects (tests observe reconnects with it).
     int connectCount() const { return connectCount_; }

@@ -29,6 +29,10 @@ public:
     // r11::DatabaseError for a text it cannot translate.
     virtual QString rewrite(const QString &sql) const = 0;
 
+    // The message for a statement that the database refused: its own words
+    // where the driver has only a generic text ("not authorized").
+    virtual QString errorMessage(const QString &driverMessage) const { return driverMessage; }
+
     // A bound value as the embedded database stores it (dates become the
     // canonical text "yyyy-MM-dd hh:mm:ss"; other values pass unchanged).
     virtual QVariant bindValue(const QVariant &value) const { return value; }

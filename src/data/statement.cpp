@@ -191,13 +191,13 @@ void run(QSqlQuery &q, Connection &connection, const QString &text, const std::m
     const QString sql = connection.rewrite(text);
     q.setForwardOnly(true);
     if (!q.prepare(sql))
-        throw DatabaseError(driverMessage(q.lastError()));
+        throw DatabaseError(connection.errorMessage(driverMessage(q.lastError())));
     for (const QString &spelled : placeholders(sql)) {
         auto it = params.find(spelled.mid(1).toUpper());
         q.bindValue(spelled, it == params.end() ? QVariant() : connection.bindValue(it->second));
     }
     if (!q.exec())
-        throw DatabaseError(driverMessage(q.lastError()));
+        throw DatabaseError(connection.errorMessage(driverMessage(q.lastError())));
 }
 
 } // namespace
@@ -227,7 +227,7 @@ void Statement::fill(Dataset &into)
         into.appendRow(std::move(row));
     }
     if (q.lastError().isValid()) {
-        const QString message = driverMessage(q.lastError());
+        const QString message = connection_.errorMessage(driverMessage(q.lastError()));
         into.reset(columns); // a result that failed half-way leaves no rows behind
         throw DatabaseError(message);
     }

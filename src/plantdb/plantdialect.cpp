@@ -1,5 +1,6 @@
 #include "plantdialect.h"
 
+#include "authorizer.h"
 #include "base/errors.h"
 #include "dialectrewriter.h"
 #include "plantfile.h"
@@ -8,6 +9,34 @@
 #include <QSqlDriver>
 
 namespace r11::plantdb {
+
+namespace {
+
+// The first word of a statement text, past blanks and comments.
+QString firstWord(const QString &sql)
+{
+    qsizetype i = 0;
+    const qsizetype n = sql.size();
+    while (i < n) {
+        if (sql.at(i).isSpace()) {
+            ++i;
+        } else if (sql.mid(i, 2) == QLatin1String("--")) {
+            i = sql.indexOf(QLatin1Char('\n'), i);
+            i = i < 0 ? n : i + 1;
+        } else if (sql.mid(i, 2) == QLatin1String("/*")) {
+            i = sql.indexOf(QLatin1String("*/"), i + 2);
+            i = i < 0 ? n : i + 2;
+        } else {
+            break;
+        }
+    }
+    qsizetype end = i;
+    while (end < n && (sql.at(end).isLetterOrNumber() || sql.at(end) == QLatin1Char('_')))
+        ++end;
+    return sql.mid(i, end - i);
+}
+
+} // namespace
 
 PlantDialect::PlantDialect() : state_(std::make_shared<SessionState>()) {}
 
@@ -26,6 +55,7 @@ void PlantDialect::attachHandle(sqlite3 *db, const QString &user, const QString 
     if (!db)
         throw DatabaseError(QStringLiteral("A conexão com o banco de dados de planta não está aberta."));
     PlantFile::checkMark(db);
+    PlantFile::checkObjects(db);
     PasswordHash hash;
     QString stored;
     // One answer for an unknown user and a wrong password, so that neither tells the other.
@@ -33,6 +63,9 @@ void PlantDialect::attachHandle(sqlite3 *db, const QString &user, const QString 
         throw DatabaseError(QStringLiteral("Usuário ou senha inválidos; conexão recusada."));
     state_->user = stored;
     prepareSession(db, state_);
+    // Beside the authorizer: no statement may write the schema by hand or
+    // switch off the journal, whatever it is allowed.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     installAuthorizer(db, state_.get());
 }
 
@@ -45,6 +78,7 @@ void PlantDialect::detach(QSqlDatabase &db)
 QString PlantDialect::rewrite(const QString &sql) const
 {
     SessionState *state = state_.get();
+    state->refusal.clear();
     // Only texts translated with the role enabled and holding no secret are
     // remembered: the table check must run again otherwise, and a secret's
     // stand-in is good for one use only.
@@ -66,12 +100,25 @@ QString PlantDialect::rewrite(const QString &sql) const
             throw DatabaseError(roleRequiredMessage(QStringLiteral("tabela %1").arg(table)));
     };
     const QString result = DialectRewriter(ctx).rewrite(sql);
+    // The one statement that rewrites the file without asking the authorizer.
+    if (firstWord(result).compare(QLatin1String("REINDEX"), Qt::CaseInsensitive) == 0)
+        throw DatabaseError(QStringLiteral("Comando recusado: o papel %1 não permite alterar a estrutura do banco de "
+                                           "dados (REINDEX).")
+                                .arg(QLatin1String(PlantFile::kRole)));
     if (cacheable && !heldSecret) {
         if (cache.size() >= 512)
             cache.clear();
         cache.insert(sql, result);
     }
     return result;
+}
+
+QString PlantDialect::errorMessage(const QString &driverMessage) const
+{
+    // SQLite's own words for a refusal vary ("not authorized", "access to X
+    // is prohibited", a virtual table that failed); the authorizer kept the
+    // reason, and any refusal during the statement is why it failed.
+    return state_->refusal.isEmpty() ? driverMessage : state_->refusal;
 }
 
 QVariant PlantDialect::bindValue(const QVariant &value) const

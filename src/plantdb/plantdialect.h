@@ -19,6 +19,7 @@ public:
     void detach(QSqlDatabase &db) override;
     QString rewrite(const QString &sql) const override;
     QVariant bindValue(const QVariant &value) const override;
+    QString errorMessage(const QString &driverMessage) const override;
 
     // Logs in on an open sqlite3 connection (for code that holds the handle itself).
     void attachHandle(sqlite3 *db, const QString &user, const QString &password);

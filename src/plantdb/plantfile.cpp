@@ -4,6 +4,7 @@
 #include "catalog.h"
 #include "sqlitestatement.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace r11::plantdb {
@@ -25,6 +26,57 @@ const char *const kIndexes[] = {
     R"(CREATE INDEX "IX_ENDERECO_ALMOXARIFADO" ON "TALVEX_MAT.ENDERECO_ALMOXARIFADO" (CODIGO_ALMOXARIFADO, ID_CAMARA))",
     R"(CREATE INDEX "IX_DESTINO_SIGLA" ON "TALVEX_PEC.DESTINO_ABATE" (SIGLA))",
 };
+
+// The database's own tables: accounts and settings, out of every statement's reach.
+struct BookkeepingTable {
+    const char *name;
+    QList<const char *> columns;
+    const char *definition;
+};
+
+const BookkeepingTable kBookkeeping[] = {
+    {"R11_USUARIO", {"NOME", "SAL", "ITERACOES", "HASH"},
+     "NOME TEXT PRIMARY KEY, SAL BLOB NOT NULL, ITERACOES INTEGER NOT NULL, HASH BLOB NOT NULL"},
+    {"R11_PAPEL", {"NOME", "SAL", "ITERACOES", "HASH"},
+     "NOME TEXT PRIMARY KEY, SAL BLOB NOT NULL, ITERACOES INTEGER NOT NULL, HASH BLOB NOT NULL"},
+    {"R11_CONFIG", {"CHAVE", "VALOR"}, "CHAVE TEXT PRIMARY KEY, VALOR"},
+};
+
+QString fileOf(sqlite3 *db)
+{
+    const char *file = sqlite3_db_filename(db, "main");
+    return file && *file ? QString::fromUtf8(file) : QStringLiteral("(em memória)");
+}
+
+// One change of the accounts, whole or not at all; inside another change it
+// becomes part of that one. A change refused as a whole leaves the file's
+// bytes as they were.
+template <typename Change>
+void inTransaction(sqlite3 *db, Change change)
+{
+    const bool outermost = sqlite3_get_autocommit(db) != 0;
+    sqliteExec(db, outermost ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("SAVEPOINT CONTAS"));
+    try {
+        change();
+        sqliteExec(db, outermost ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE CONTAS"));
+    } catch (...) {
+        if (outermost) {
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        } else {
+            sqlite3_exec(db, "ROLLBACK TO CONTAS", nullptr, nullptr, nullptr);
+            sqlite3_exec(db, "RELEASE CONTAS", nullptr, nullptr, nullptr);
+        }
+        throw;
+    }
+}
+
+QString storedUserName(const QString &name) { return name.trimmed().toUpper(); }
+
+void requireUser(sqlite3 *db, const QString &stored)
+{
+    if (!PlantFile::hasUser(db, stored))
+        throw DatabaseError(QStringLiteral("O usuário %1 não existe.").arg(stored));
+}
 
 void storeHash(sqlite3 *db, const char *table, const QString &name, const PasswordHash &h)
 {
@@ -75,8 +127,7 @@ sqlite3 *PlantFile::open(const QString &path)
 
 void PlantFile::checkMark(sqlite3 *db)
 {
-    const char *file = sqlite3_db_filename(db, "main");
-    const QString path = file && *file ? QString::fromUtf8(file) : QStringLiteral("(em memória)");
+    const QString path = fileOf(db);
     qint64 id = 0, version = 0;
     try {
         SqliteStatement a(db, QStringLiteral("PRAGMA application_id"));
@@ -104,11 +155,8 @@ void PlantFile::createSchema(sqlite3 *db, const QString &rolePassword, int itera
         for (const CatalogTable &t : Catalog::plant().tables())
             if (!t.temporary)
                 sqliteExec(db, Catalog::createStatement(t));
-        sqliteExec(db, QStringLiteral("CREATE TABLE R11_USUARIO (NOME TEXT PRIMARY KEY, SAL BLOB NOT NULL, "
-                                      "ITERACOES INTEGER NOT NULL, HASH BLOB NOT NULL)"));
-        sqliteExec(db, QStringLiteral("CREATE TABLE R11_PAPEL (NOME TEXT PRIMARY KEY, SAL BLOB NOT NULL, "
-                                      "ITERACOES INTEGER NOT NULL, HASH BLOB NOT NULL)"));
-        sqliteExec(db, QStringLiteral("CREATE TABLE R11_CONFIG (CHAVE TEXT PRIMARY KEY, VALOR)"));
+        for (const BookkeepingTable &t : kBookkeeping)
+            sqliteExec(db, QStringLiteral("CREATE TABLE %1 (%2)").arg(QLatin1String(t.name), QLatin1String(t.definition)));
         setRolePassword(db, rolePassword, iterations);
         setClockOffset(db, 0);
         sqliteExec(db, QStringLiteral("PRAGMA application_id = %1").arg(kApplicationId));
@@ -117,6 +165,58 @@ void PlantFile::createSchema(sqlite3 *db, const QString &rolePassword, int itera
     } catch (...) {
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
+    }
+    // It holds the password hashes: whoever reads the file can read them with
+    // any SQLite client, so only its owner may until the owner decides otherwise.
+    if (const char *file = sqlite3_db_filename(db, "main"); file && *file)
+        QFile::setPermissions(QString::fromUtf8(file), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+void PlantFile::checkObjects(sqlite3 *db)
+{
+    auto damaged = [db](const QString &what) {
+        return DatabaseError(QStringLiteral("O banco de dados de planta %1 está danificado ou foi alterado fora das "
+                                            "ferramentas (%2); nenhum usuário pode usá-lo assim.")
+                                 .arg(fileOf(db), what));
+    };
+    QStringList tables;
+    {
+        SqliteStatement objects(db, QStringLiteral("SELECT type, name FROM main.sqlite_master"));
+        while (objects.step()) {
+            const QString type = objects.text(0), name = objects.text(1);
+            if (type == QLatin1String("view"))
+                throw damaged(QStringLiteral("há uma visão %1").arg(name));
+            if (type == QLatin1String("trigger"))
+                throw damaged(QStringLiteral("há um gatilho %1").arg(name));
+            if (type == QLatin1String("table"))
+                tables << name.toUpper();
+        }
+    }
+    auto checkTable = [&](const QString &name, const QStringList &columns) {
+        if (!tables.contains(name.toUpper()))
+            throw damaged(QStringLiteral("falta a tabela %1").arg(name));
+        QStringList present;
+        SqliteStatement info(db, QStringLiteral("SELECT name FROM pragma_table_info(?, 'main')"));
+        info.bind(1, name);
+        while (info.step())
+            present << info.text(0).toUpper();
+        for (const QString &c : columns)
+            if (!present.contains(c))
+                throw damaged(QStringLiteral("falta a coluna %1 da tabela %2").arg(c, name));
+    };
+    for (const CatalogTable &t : Catalog::plant().tables()) {
+        if (t.temporary)
+            continue;
+        QStringList columns;
+        for (const CatalogColumn &c : t.columns)
+            columns << QLatin1String(c.name);
+        checkTable(QLatin1String(t.name), columns);
+    }
+    for (const BookkeepingTable &t : kBookkeeping) {
+        QStringList columns;
+        for (const char *c : t.columns)
+            columns << QLatin1String(c);
+        checkTable(QLatin1String(t.name), columns);
     }
 }
 
@@ -135,7 +235,7 @@ bool PlantFile::isBookkeepingTable(const QString &name) { return name.startsWith
 void PlantFile::addUser(sqlite3 *db, const QString &name, const QString &password, const QList<int> &companies,
                         int iterations)
 {
-    const QString stored = name.trimmed().toUpper();
+    const QString stored = storedUserName(name);
     if (stored.isEmpty())
         throw DatabaseError(QStringLiteral("Nome de usuário vazio."));
     storeHash(db, "R11_USUARIO", stored, PasswordHash::make(password, iterations));
@@ -144,6 +244,95 @@ void PlantFile::addUser(sqlite3 *db, const QString &name, const QString &passwor
         grant.bind(1, stored).bind(2, qint64(company));
         grant.run();
     }
+}
+
+QList<PlantFile::Account> PlantFile::accounts(sqlite3 *db)
+{
+    QList<Account> out;
+    SqliteStatement users(db, QStringLiteral("SELECT NOME FROM R11_USUARIO ORDER BY NOME"));
+    SqliteStatement rights(db, QStringLiteral(
+        R"(SELECT CODIGO_EMPRESA FROM "TALVEX.USUARIO_EMPRESA" WHERE USUARIO = ? ORDER BY CODIGO_EMPRESA)"));
+    while (users.step()) {
+        Account a{users.text(0), {}};
+        rights.bind(1, a.name);
+        while (rights.step())
+            a.companies << int(rights.integer(0));
+        rights.reset();
+        out << a;
+    }
+    return out;
+}
+
+bool PlantFile::hasUser(sqlite3 *db, const QString &name)
+{
+    SqliteStatement q(db, QStringLiteral("SELECT 1 FROM R11_USUARIO WHERE NOME = ?"));
+    q.bind(1, storedUserName(name));
+    return q.step();
+}
+
+void PlantFile::createUser(sqlite3 *db, const QString &name, const QString &password, const QList<int> &companies,
+                           int iterations)
+{
+    const QString stored = storedUserName(name);
+    inTransaction(db, [&] {
+        if (hasUser(db, stored))
+            throw DatabaseError(QStringLiteral("O usuário %1 já existe.").arg(stored));
+        addUser(db, stored, password, {}, iterations);
+        grantCompanies(db, stored, companies);
+    });
+}
+
+void PlantFile::setUserPassword(sqlite3 *db, const QString &name, const QString &password, int iterations)
+{
+    const QString stored = storedUserName(name);
+    inTransaction(db, [&] {
+        requireUser(db, stored);
+        storeHash(db, "R11_USUARIO", stored, PasswordHash::make(password, iterations));
+    });
+}
+
+void PlantFile::removeUser(sqlite3 *db, const QString &name)
+{
+    const QString stored = storedUserName(name);
+    inTransaction(db, [&] {
+        requireUser(db, stored);
+        SqliteStatement(db, QStringLiteral(R"(DELETE FROM "TALVEX.USUARIO_EMPRESA" WHERE USUARIO = ?)")).bind(1, stored).run();
+        SqliteStatement(db, QStringLiteral("DELETE FROM R11_USUARIO WHERE NOME = ?")).bind(1, stored).run();
+    });
+}
+
+void PlantFile::grantCompanies(sqlite3 *db, const QString &name, const QList<int> &companies)
+{
+    const QString stored = storedUserName(name);
+    inTransaction(db, [&] {
+        requireUser(db, stored);
+        SqliteStatement known(db, QStringLiteral(R"(SELECT 1 FROM "TALVEX_FIS.EMPRESA" WHERE CODIGO_EMPRESA = ?)"));
+        SqliteStatement grant(db, QStringLiteral(
+            R"(INSERT OR IGNORE INTO "TALVEX.USUARIO_EMPRESA" (USUARIO, CODIGO_EMPRESA) VALUES (?, ?))"));
+        for (int company : companies) {
+            known.bind(1, qint64(company));
+            const bool exists = known.step();
+            known.reset();
+            if (!exists)
+                throw DatabaseError(QStringLiteral("A empresa %1 não existe no banco de dados de planta.").arg(company));
+            grant.bind(1, stored).bind(2, qint64(company));
+            grant.run();
+        }
+    });
+}
+
+void PlantFile::revokeCompanies(sqlite3 *db, const QString &name, const QList<int> &companies)
+{
+    const QString stored = storedUserName(name);
+    inTransaction(db, [&] {
+        requireUser(db, stored);
+        SqliteStatement revoke(db, QStringLiteral(
+            R"(DELETE FROM "TALVEX.USUARIO_EMPRESA" WHERE USUARIO = ? AND CODIGO_EMPRESA = ?)"));
+        for (int company : companies) {
+            revoke.bind(1, stored).bind(2, qint64(company));
+            revoke.run();
+        }
+    });
 }
 
 void PlantFile::setRolePassword(sqlite3 *db, const QString &password, int iterations)

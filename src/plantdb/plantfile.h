@@ -26,6 +26,10 @@ public:
     static void createIndexes(sqlite3 *db);
     // Throws unless the file carries the mark of a plant database of this version.
     static void checkMark(sqlite3 *db);
+    // Throws when the file holds an object that the plant never makes (a view,
+    // a trigger) or lacks one of its tables or columns: a file changed past
+    // the tools, which a session must not trust.
+    static void checkObjects(sqlite3 *db);
 
     static bool isBookkeepingTable(const QString &name);
 
@@ -33,6 +37,23 @@ public:
     static void addUser(sqlite3 *db, const QString &name, const QString &password, const QList<int> &companies,
                         int iterations = PasswordHash::kIterations);
     static void setRolePassword(sqlite3 *db, const QString &password, int iterations = PasswordHash::kIterations);
+
+    // The file owner's administration; each throws r11::DatabaseError for an
+    // unknown user or company and changes nothing then.
+    struct Account {
+        QString name;
+        QList<int> companies;
+    };
+    static QList<Account> accounts(sqlite3 *db);
+    static bool hasUser(sqlite3 *db, const QString &name);
+    // A new user (an existing one is refused) who may see the given companies, which must exist.
+    static void createUser(sqlite3 *db, const QString &name, const QString &password, const QList<int> &companies,
+                           int iterations = PasswordHash::kIterations);
+    static void setUserPassword(sqlite3 *db, const QString &name, const QString &password,
+                                int iterations = PasswordHash::kIterations);
+    static void removeUser(sqlite3 *db, const QString &name);
+    static void grantCompanies(sqlite3 *db, const QString &name, const QList<int> &companies);
+    static void revokeCompanies(sqlite3 *db, const QString &name, const QList<int> &companies);
     // The stored hash of a user or role; false when there is none.
     static bool userHash(sqlite3 *db, const QString &name, PasswordHash &out, QString *storedName = nullptr);
     static bool roleHash(sqlite3 *db, const QString &role, PasswordHash &out);

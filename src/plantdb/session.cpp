@@ -1,5 +1,6 @@
 #include "session.h"
 
+#include "authorizer.h"
 #include "base/errors.h"
 #include "builtins.h"
 #include "catalog.h"
@@ -77,6 +78,7 @@ void runBody(sqlite3_context *ctx, const char *body, const char *routine, int ar
         return;
     }
     Internal guard(s);
+    s.refusal.clear();
     try {
         sqlite3_stmt *stmt = s.body(body);
         int first = 1;
@@ -93,7 +95,7 @@ void runBody(sqlite3_context *ctx, const char *body, const char *routine, int ar
         else if (rc == SQLITE_DONE)
             sqlite3_result_null(ctx);
         else
-            fail(ctx, QString::fromUtf8(sqlite3_errmsg(s.db)));
+            fail(ctx, s.refusal.isEmpty() ? QString::fromUtf8(sqlite3_errmsg(s.db)) : s.refusal);
         sqlite3_reset(stmt);
         sqlite3_clear_bindings(stmt);
     } catch (const Error &e) {
@@ -203,30 +205,6 @@ void add(sqlite3 *db, const std::shared_ptr<SessionState> &state, const char *na
                                [](void *p) { delete static_cast<std::shared_ptr<SessionState> *>(p); });
 }
 
-int authorize(void *data, int action, const char *a, const char *, const char *, const char *)
-{
-    auto *s = static_cast<SessionState *>(data);
-    if (s->internal > 0)
-        return SQLITE_OK;
-    switch (action) {
-    case SQLITE_READ:
-    case SQLITE_INSERT:
-    case SQLITE_UPDATE:
-    case SQLITE_DELETE:
-    case SQLITE_DROP_TABLE:
-    case SQLITE_ALTER_TABLE:
-    case SQLITE_CREATE_INDEX: {
-        const QString table = QString::fromUtf8(a ? a : "");
-        if (PlantFile::isBookkeepingTable(table))
-            return SQLITE_DENY;
-        if (s->enforce && !s->roleEnabled && Catalog::plant().isPlantTable(table))
-            return SQLITE_DENY;
-        return SQLITE_OK;
-    }
-    default: return SQLITE_OK;
-    }
-}
-
 } // namespace
 
 QString SessionState::keepSecret(const QString &secret)
@@ -259,7 +237,7 @@ sqlite3_stmt *SessionState::body(const char *productionSql)
     const QByteArray sql = DialectRewriter().rewrite(QString::fromUtf8(productionSql)).toUtf8();
     sqlite3_stmt *stmt = nullptr;
     if (sqlite3_prepare_v3(db, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK)
-        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
+        throw DatabaseError(refusal.isEmpty() ? QString::fromUtf8(sqlite3_errmsg(db)) : refusal);
     bodies_[productionSql] = stmt;
     return stmt;
 }
@@ -272,11 +250,6 @@ void SessionState::finalize()
 }
 
 SessionState::~SessionState() { finalize(); }
-
-QString roleRequiredMessage(const QString &object)
-{
-    return QStringLiteral("Acesso negado a %1: o papel %2 não está habilitado.").arg(object, QLatin1String(PlantFile::kRole));
-}
 
 void prepareSession(sqlite3 *db, const std::shared_ptr<SessionState> &state)
 {
@@ -311,7 +284,5 @@ void prepareSession(sqlite3 *db, const std::shared_ptr<SessionState> &state)
             sqliteExec(db, Catalog::createStatement(t));
     sqliteExec(db, QStringLiteral("CREATE INDEX temp.\"IX_CLAUSULA_IN_CHAVE\" ON \"TALVEX.CLAUSULA_IN\" (CHAVE)"));
 }
-
-void installAuthorizer(sqlite3 *db, SessionState *state) { sqlite3_set_authorizer(db, authorize, state); }
 
 } // namespace r11::plantdb

@@ -19,6 +19,7 @@ struct SessionState {
     QVariant company = 0;    // the current company; numbers as bound
     int internal = 0;        // > 0 while the database runs statements of its own
     bool enforce = true;     // false on a connection that has no login (tools outside the library)
+    QString refusal;         // why the authorizer refused the last action it refused
 
     // A secret taken out of a statement text, under a one-time stand-in.
     QString keepSecret(const QString &secret);
@@ -38,10 +39,5 @@ private:
 // Registers the plant's routines and the production built-ins on the
 // connection and creates its private CLAUSULA_IN.
 void prepareSession(sqlite3 *db, const std::shared_ptr<SessionState> &state);
-// Refuses the plant's tables while the role is not enabled, and the database's
-// bookkeeping tables always (outside its own statements).
-void installAuthorizer(sqlite3 *db, SessionState *state);
-// The message for a plant object read before the role was enabled.
-QString roleRequiredMessage(const QString &object);
 
 } // namespace r11::plantdb

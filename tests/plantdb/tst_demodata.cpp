@@ -180,7 +180,7 @@ void TestDemoData::badInput_data()
                                     << "s3nha-errada" << "Usuário ou senha inválidos";
     QTest::newRow("refused statement") << QStringList{QStringLiteral("query"), QStringLiteral("@plant"), QStringLiteral("--user"),
                                                       QStringLiteral("demo"), QStringLiteral("DELETE FROM R11_USUARIO")}
-                                       << "s3nha-certa" << "not authorized";
+                                       << "s3nha-certa" << "Gravação recusada em R11_USUARIO";
     QTest::newRow("create over an existing file") << QStringList{QStringLiteral("create"), QStringLiteral("@plant")} << "s3nha-certa"
                                                   << "já existe";
 }

@@ -1,5 +1,6 @@
-// r11-plantdb: creates an embedded plant database with demo data, and runs
-// one production-dialect statement against one.
+// r11-plantdb: creates an embedded plant database with demo data, runs one
+// production-dialect statement against one, and administers its accounts.
+#include "admincommand.h"
 #include "base/errors.h"
 #include "createcommand.h"
 #include "programversion.h"
@@ -16,6 +17,8 @@ const char kUsage[] =
     "     r11-plantdb query ARQUIVO --user USUARIO [--company N] [--param NOME=VALOR]... \"<comando>\"\n"
     "     r11-plantdb --help | --version\n";
 
+QString usage() { return QString::fromUtf8(kUsage).trimmed() + r11::tools::adminUsage(); }
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -26,14 +29,18 @@ int main(int argc, char **argv)
     QStringList args = app.arguments().mid(1);
     const QString command = args.isEmpty() ? QString() : args.takeFirst();
     if (command == QLatin1String("--help") || command == QLatin1String("-h"))
-        return std::fputs(kUsage, stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : 1;
+        return std::fputs((usage() + QLatin1Char('\n')).toLocal8Bit().constData(), stdout) >= 0 && std::fflush(stdout) == 0
+                   ? 0
+                   : 1;
     try {
         if (command == QLatin1String("create"))
             r11::tools::createCommand(args);
         else if (command == QLatin1String("query"))
             r11::tools::queryCommand(args);
+        else if (r11::tools::isAdminCommand(command))
+            r11::tools::adminCommand(command, args);
         else
-            throw r11::Error(QString::fromUtf8(kUsage).trimmed());
+            throw r11::Error(usage());
     } catch (const r11::Error &e) {
         fprintf(stderr, "r11-plantdb: %s\n", e.message().toLocal8Bit().constData());
         return 1;

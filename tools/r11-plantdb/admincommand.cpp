@@ -1,0 +1,183 @@
+#include "admincommand.h"
+
+#include "base/errors.h"
+#include "plantdb/plantfile.h"
+#include "session/global_library.h"
+#include "terminal.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdio>
+#include <unistd.h>
+
+namespace r11::tools {
+
+namespace {
+
+struct Command {
+    const char *name;
+    const char *arguments;
+    int minimum;  // arguments after the file
+    int maximum;  // -1: any number
+    const char *purpose;
+};
+
+const Command kCommands[] = {
+    {"users", "ARQUIVO", 0, 0, "lista os usuários e as empresas de cada um"},
+    {"user-add", "ARQUIVO USUARIO [EMPRESA...]", 1, -1, "cria um usuário (senha de R11_NEW_PASSWORD ou digitada)"},
+    {"user-password", "ARQUIVO USUARIO", 1, 1, "troca a senha de um usuário (R11_NEW_PASSWORD ou digitada)"},
+    {"user-remove", "ARQUIVO USUARIO", 1, 1, "remove um usuário e as suas empresas"},
+    {"grant", "ARQUIVO USUARIO EMPRESA...", 2, -1, "dá ao usuário acesso às empresas"},
+    {"revoke", "ARQUIVO USUARIO EMPRESA...", 2, -1, "retira do usuário o acesso às empresas"},
+    {"role-password", "ARQUIVO", 0, 0, "troca a senha do papel TALVEX_USER (R11_NEW_PASSWORD ou digitada)"},
+};
+
+const Command *find(const QString &name)
+{
+    for (const Command &c : kCommands)
+        if (name == QLatin1String(c.name))
+            return &c;
+    return nullptr;
+}
+
+void say(const QString &line) { printf("%s\n", line.toLocal8Bit().constData()); }
+
+// The file's own permissions decide who administers it: the same account
+// that could change it with any SQLite client.
+class AdminFile {
+public:
+    explicit AdminFile(const QString &path)
+    {
+        const QFileInfo info(path);
+        if (!info.exists() || !info.isFile())
+            throw Error(QStringLiteral("Banco de dados não encontrado: %1").arg(path));
+        const QByteArray file = QFile::encodeName(info.absoluteFilePath());
+        const QByteArray folder = QFile::encodeName(info.absolutePath());
+        if (access(file.constData(), W_OK) != 0 || access(folder.constData(), W_OK) != 0)
+            throw Error(QStringLiteral("Somente quem pode gravar o arquivo %1 e a sua pasta (o dono do arquivo) "
+                                       "administra usuários, empresas e senhas; nada foi alterado.")
+                            .arg(path));
+        db_ = plantdb::PlantFile::open(path);
+        sqlite3_busy_timeout(db_, 10000); // a session reading right now finishes first
+    }
+    ~AdminFile() { sqlite3_close(db_); }
+    AdminFile(const AdminFile &) = delete;
+    AdminFile &operator=(const AdminFile &) = delete;
+    sqlite3 *db() const { return db_; }
+
+private:
+    sqlite3 *db_ = nullptr;
+};
+
+QList<int> companies(const QStringList &words)
+{
+    QList<int> out;
+    for (const QString &word : words) {
+        for (const QString &piece : word.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            bool ok = false;
+            const int code = piece.trimmed().toInt(&ok);
+            if (!ok || code < 0 || code > 9999)
+                throw Error(QStringLiteral("Código de empresa inválido: '%1' (de 0 a 9999).").arg(piece));
+            out << code;
+        }
+    }
+    return out;
+}
+
+// A new password: from R11_NEW_PASSWORD, else typed twice without echo.
+QString newPassword(const QString &what)
+{
+    if (qEnvironmentVariableIsSet("R11_NEW_PASSWORD")) {
+        const QString password = qEnvironmentVariable("R11_NEW_PASSWORD");
+        if (password.isEmpty())
+            throw Error(QStringLiteral("R11_NEW_PASSWORD está vazia; nada foi alterado."));
+        return password;
+    }
+    const std::optional<QString> first = secretFrom("R11_NEW_PASSWORD", QStringLiteral("Nova senha de %1: ").arg(what));
+    if (!first)
+        throw Error(QStringLiteral("Defina R11_NEW_PASSWORD ou rode num terminal para digitar a nova senha."));
+    if (first->isEmpty())
+        throw Error(QStringLiteral("Senha vazia; nada foi alterado."));
+    const std::optional<QString> again = secretFrom("R11_NEW_PASSWORD", QStringLiteral("Repita a nova senha: "));
+    if (!again || *again != *first)
+        throw Error(QStringLiteral("As senhas digitadas não conferem; nada foi alterado."));
+    return *first;
+}
+
+QString companyList(const QList<int> &codes)
+{
+    QStringList texts;
+    for (int c : codes)
+        texts << QString::number(c);
+    return texts.isEmpty() ? QStringLiteral("(nenhuma)") : texts.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+bool isAdminCommand(const QString &command) { return find(command) != nullptr; }
+
+QString adminUsage()
+{
+    QString usage;
+    for (const Command &c : kCommands)
+        usage += QStringLiteral("\n     r11-plantdb %1 %2\n         %3")
+                     .arg(QLatin1String(c.name), QLatin1String(c.arguments), QString::fromUtf8(c.purpose));
+    return usage;
+}
+
+void adminCommand(const QString &name, const QStringList &args)
+{
+    const Command *command = find(name);
+    if (!command)
+        throw Error(QStringLiteral("Comando desconhecido: %1").arg(name));
+    for (const QString &a : args)
+        if (a.startsWith(QLatin1String("--")))
+            throw Error(QStringLiteral("Opção desconhecida: %1").arg(a));
+    const qsizetype extra = args.size() - 1;
+    if (args.isEmpty() || extra < command->minimum || (command->maximum >= 0 && extra > command->maximum))
+        throw Error(QStringLiteral("Uso: r11-plantdb %1 %2")
+                        .arg(QLatin1String(command->name), QLatin1String(command->arguments)));
+    const QString path = args.first();
+    const QString user = extra > 0 ? args.at(1).trimmed().toUpper() : QString();
+    const QList<int> codes = companies(args.mid(2));
+
+    // Passwords are asked before the file is touched, so that a typing
+    // mistake leaves it as it was.
+    QString password;
+    if (name == QLatin1String("user-add") || name == QLatin1String("user-password"))
+        password = newPassword(user);
+    else if (name == QLatin1String("role-password")) {
+        password = newPassword(QLatin1String(plantdb::PlantFile::kRole));
+        session::roleStatement(password); // refuses what cannot travel in the role statement
+    }
+
+    AdminFile file(path);
+    sqlite3 *db = file.db();
+    if (name == QLatin1String("users")) {
+        for (const plantdb::PlantFile::Account &a : plantdb::PlantFile::accounts(db))
+            say(QStringLiteral("%1: %2").arg(a.name, companyList(a.companies)));
+    } else if (name == QLatin1String("user-add")) {
+        if (user.isEmpty())
+            throw Error(QStringLiteral("Nome de usuário vazio."));
+        plantdb::PlantFile::createUser(db, user, password, codes);
+        say(QStringLiteral("Usuário %1 criado; empresas: %2.").arg(user, companyList(codes)));
+    } else if (name == QLatin1String("user-password")) {
+        plantdb::PlantFile::setUserPassword(db, user, password);
+        say(QStringLiteral("Senha de %1 trocada.").arg(user));
+    } else if (name == QLatin1String("user-remove")) {
+        plantdb::PlantFile::removeUser(db, user);
+        say(QStringLiteral("Usuário %1 removido.").arg(user));
+    } else if (name == QLatin1String("grant")) {
+        plantdb::PlantFile::grantCompanies(db, user, codes);
+        say(QStringLiteral("%1 vê as empresas %2.").arg(user, companyList(codes)));
+    } else if (name == QLatin1String("revoke")) {
+        plantdb::PlantFile::revokeCompanies(db, user, codes);
+        say(QStringLiteral("%1 não vê mais as empresas %2.").arg(user, companyList(codes)));
+    } else if (name == QLatin1String("role-password")) {
+        plantdb::PlantFile::setRolePassword(db, password);
+        say(QStringLiteral("Senha do papel %1 trocada.").arg(QLatin1String(plantdb::PlantFile::kRole)));
+    }
+}
+
+} // namespace r11::tools
