@@ -119,7 +119,8 @@ bool isAdminCommand(const QString &command) { return find(command) != nullptr; }
 
 QString adminUsage()
 {
-    QString usage;
+    QString usage = QStringLiteral("\n   Administração, para quem pode gravar o arquivo (novas senhas de R11_NEW_PASSWORD "
+                                   "ou digitadas duas vezes):");
     for (const Command &c : kCommands)
         usage += QStringLiteral("\n     r11-plantdb %1 %2\n         %3")
                      .arg(QLatin1String(c.name), QLatin1String(c.arguments), QString::fromUtf8(c.purpose));
