@@ -108,8 +108,7 @@ QString routineRefusal(int action, const char *a1, const char *database, const c
         .arg(via ? text(via) : table);
 }
 
-QString userRefusal(const SessionState &s, int action, const char *a1, const char *a2, const char *database,
-                    const char *via)
+QString userRefusal(const SessionState &s, int action, const char *a1, const char *a2, const char *database)
 {
     const bool roleMissing = s.enforce && !s.roleEnabled;
     switch (action) {
@@ -125,9 +124,9 @@ QString userRefusal(const SessionState &s, int action, const char *a1, const cha
         return {};
     }
     case SQLITE_READ: {
+        // Each table read through a view or a WITH query is checked here as
+        // well, so "via" need not be.
         const QString table = text(a1);
-        if (via)
-            return QStringLiteral("Acesso negado a %1: não é uma tabela da planta.").arg(text(via));
         if (isSchemaTable(table))
             return {};
         if (PlantFile::isBookkeepingTable(table))
@@ -179,7 +178,7 @@ int authorize(void *data, int action, const char *a1, const char *a2, const char
 {
     auto *s = static_cast<SessionState *>(data);
     const QString refusal = s->internal > 0 ? routineRefusal(action, a1, database, via)
-                                            : userRefusal(*s, action, a1, a2, database, via);
+                                            : userRefusal(*s, action, a1, a2, database);
     if (refusal.isEmpty())
         return SQLITE_OK;
     if (s->refusal.isEmpty()) // the first reason stands

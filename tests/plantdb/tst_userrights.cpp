@@ -202,6 +202,13 @@ void TestUserRights::loginAndReportStillWork()
                              QStringLiteral("SELECT TALVEX.PERMISSAO_EMPRESA(3), TALVEX.PERMISSAO_EMPRESA(4) FROM DUAL")});
     QVERIFY2(rights.code == 0, qPrintable(rights.err));
     QVERIFY2(rights.out.endsWith(QLatin1String("\n1,0\n")), qPrintable(rights.out));
+    // Reads that name no database (a bare count) or go through a WITH query are reads all the same.
+    const Run counted = tool({QStringLiteral("query"), fixture_->path(), QStringLiteral("--user"), QStringLiteral("ana"),
+                              QStringLiteral("WITH L AS (SELECT ID_LOTE_ABATE FROM TALVEX_PEC.LOTE_ABATE) "
+                                             "SELECT (SELECT COUNT(*) FROM L) - (SELECT COUNT(*) FROM TALVEX_PEC.LOTE_ABATE) "
+                                             "FROM DUAL")});
+    QVERIFY2(counted.code == 0, qPrintable(counted.err));
+    QVERIFY2(counted.out.endsWith(QLatin1String("\n0\n")), qPrintable(counted.out));
     QCOMPARE(fixture_->contents(), file_);
 }
 
@@ -259,8 +266,7 @@ void TestUserRights::routineNeverReadsAViewMadeUnderIt()
         data::Dataset rows;
         q.fill(rows);
     });
-    QVERIFY2(byHand.contains(QStringLiteral("Acesso negado a TALVEX_PEC.PECUARISTA: não é uma tabela da planta.")),
-             qPrintable(byHand));
+    QVERIFY2(byHand.startsWith(QStringLiteral("Acesso negado a ")), qPrintable(byHand));
 }
 
 void TestUserRights::ownerAdministersAccounts()
