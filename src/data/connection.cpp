@@ -163,4 +163,32 @@ QString Connection::errorMessage(const QString &driverMessage) const
     return dialect_ ? dialect_->errorMessage(driverMessage) : driverMessage;
 }
 
+void Connection::inOneTransaction(const std::function<void()> &work)
+{
+    QSqlDatabase &db = database();
+    if (inTransaction_ || !db.transaction()) {
+        work(); // already inside one, or a driver without transactions: each statement commits itself
+        return;
+    }
+    inTransaction_ = true;
+    auto commit = [&] {
+        inTransaction_ = false;
+        if (!db.commit()) {
+            const QString message = errorMessage(driverMessage(db.lastError()));
+            db.rollback();
+            throw DatabaseError(message.isEmpty() ? QStringLiteral("Não foi possível confirmar a transação.") : message);
+        }
+    };
+    try {
+        work();
+    } catch (...) {
+        try {
+            commit();
+        } catch (...) {
+        }
+        throw;
+    }
+    commit();
+}
+
 } // namespace r11::data

@@ -2,7 +2,7 @@
 // The library's database connection: a parameter list, an after-connect
 // handler, automatic connect when a statement runs on a closed connection,
 // no automatic reconnect and no login prompt. Each statement is committed on
-// completion (the driver's auto-commit); nothing here opens a transaction.
+// completion (the driver's auto-commit), except inside inOneTransaction.
 //
 // Server "sqlite:<path>" selects the embedded plant database (see dialect.h);
 // any other server is a connect identifier for Qt's production driver (QOCI).
@@ -53,6 +53,12 @@ public:
     QVariant bindValue(const QVariant &value) const;
     QString errorMessage(const QString &driverMessage) const;
 
+    // Runs `work` (statements on this connection) in one transaction that is
+    // committed also when work throws: what was written before a failure
+    // stays, as if each statement had been committed on its own, but the
+    // database commits once. Nested calls join the outer transaction.
+    void inOneTransaction(const std::function<void()> &work);
+
     // Counts successful connects (tests observe reconnects with it).
     int connectCount() const { return connectCount_; }
 
@@ -68,6 +74,7 @@ private:
     std::unique_ptr<Dialect> dialect_;
     bool open_ = false;
     int connectCount_ = 0;
+    bool inTransaction_ = false;
 };
 
 } // namespace r11::data

@@ -24,8 +24,9 @@ void Dataset::close()
 {
     if (!open_)
         return;
-    rows_.clear();
-    rows_.squeeze();
+    for (ColumnValues &column : values_)
+        column.clear();
+    rowCount_ = 0;
     editing_ = false;
     row_ = 0;
     open_ = false;
@@ -35,8 +36,9 @@ void Dataset::close()
 void Dataset::reset(QVector<ColumnInfo> columns)
 {
     close();
-    rows_.clear();
     columns_ = std::move(columns);
+    values_.assign(std::size_t(columns_.size()), ColumnValues());
+    rowCount_ = 0;
     index_.clear();
     for (int i = int(columns_.size()) - 1; i >= 0; --i)
         index_.insert(columns_.at(i).name.toUpper(), i); // the first column of a name wins
@@ -50,12 +52,15 @@ void Dataset::updateColumns(QVector<ColumnInfo> columns)
 
 void Dataset::appendRow(QVector<QVariant> row)
 {
-    row.resize(columns_.size());
-    rows_.append(std::move(row));
+    for (std::size_t column = 0; column < values_.size(); ++column)
+        values_[column].append(qsizetype(column) < row.size() ? row.at(qsizetype(column)) : QVariant());
+    ++rowCount_;
 }
 
 void Dataset::finishLoading()
 {
+    for (ColumnValues &column : values_)
+        column.finishLoading();
     open_ = true;
     row_ = 0;
     emit opened();
@@ -111,7 +116,7 @@ QVariant Dataset::value(int column) const
         return {};
     if (editing_)
         return editBuffer_.at(column);
-    return rows_.at(row_).at(column);
+    return valueAt(row_, column);
 }
 
 QString Dataset::displayText(const QVariant &value)
@@ -152,7 +157,10 @@ void Dataset::edit()
         return;
     if (eof())
         throw Error(QStringLiteral("Não há registro corrente para editar."));
-    editBuffer_ = rows_.at(row_);
+    editBuffer_.clear();
+    editBuffer_.reserve(columnCount());
+    for (int column = 0; column < columnCount(); ++column)
+        editBuffer_.append(valueAt(row_, column));
     editing_ = true;
 }
 
@@ -169,7 +177,8 @@ void Dataset::post()
 {
     if (!editing_)
         return;
-    rows_[row_] = std::move(editBuffer_);
+    for (int column = 0; column < columnCount(); ++column)
+        values_[std::size_t(column)].set(row_, editBuffer_.at(column));
     editBuffer_.clear();
     editing_ = false;
     emit rowChanged(row_);

@@ -2,6 +2,7 @@
 // An in-memory dataset: the whole result of a statement copied at open, a
 // cursor over it, fields by name without regard to case or by position, edit
 // and post of the current row, and bookmarks. Nothing is ever written back.
+#include "columnvalues.h"
 #include "fieldtype.h"
 
 #include <QHash>
@@ -35,7 +36,7 @@ public:
     void updateColumns(QVector<ColumnInfo> columns); // same names, refined types; rows kept
     void finishLoading(); // marks the dataset open and puts the cursor on the first row
 
-    int recordCount() const { return int(rows_.size()); }
+    int recordCount() const { return rowCount_; }
     int columnCount() const { return int(columns_.size()); }
     const ColumnInfo &column(int index) const { return columns_.at(index); }
     const QVector<ColumnInfo> &columns() const { return columns_; }
@@ -53,7 +54,7 @@ public:
     // when there is no current row.
     QVariant value(const QString &name) const;
     QVariant value(int column) const;
-    QVariant valueAt(int row, int column) const { return rows_.at(row).at(column); }
+    QVariant valueAt(int row, int column) const { return values_.at(std::size_t(column)).at(row); }
 
     // Text of a value as the library shows it: numbers in plain decimal form
     // without grouping, dates as dd/mm/yyyy, null as the empty text.
@@ -82,7 +83,8 @@ private:
     Statement *query_ = nullptr;
     QVector<ColumnInfo> columns_;
     QHash<QString, int> index_; // upper-case name -> first column of that name
-    QVector<QVector<QVariant>> rows_;
+    std::vector<ColumnValues> values_; // one per column, each recordCount() long
+    int rowCount_ = 0;
     QVector<QVariant> editBuffer_;
     int row_ = 0;
     bool open_ = false;

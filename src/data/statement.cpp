@@ -163,6 +163,7 @@ void Statement::clear()
 {
     lines_.clear();
     params_.clear();
+    prepared_.reset();
 }
 
 void Statement::add(const QString &line) { lines_.append(line); }
@@ -185,14 +186,18 @@ QVariant Statement::boundValue(const QString &name) const
 
 namespace {
 
-// Prepares and runs the statement; the query is left positioned before its first row.
-void run(QSqlQuery &q, Connection &connection, const QString &text, const std::map<QString, QVariant> &params)
+QStringList prepare(QSqlQuery &q, Connection &connection, const QString &text)
 {
     const QString sql = connection.rewrite(text);
     q.setForwardOnly(true);
     if (!q.prepare(sql))
         throw DatabaseError(connection.errorMessage(driverMessage(q.lastError())));
-    for (const QString &spelled : placeholders(sql)) {
+    return placeholders(sql);
+}
+
+void bindAndRun(QSqlQuery &q, Connection &connection, const QStringList &names, const std::map<QString, QVariant> &params)
+{
+    for (const QString &spelled : names) {
         auto it = params.find(spelled.mid(1).toUpper());
         q.bindValue(spelled, it == params.end() ? QVariant() : connection.bindValue(it->second));
     }
@@ -200,12 +205,36 @@ void run(QSqlQuery &q, Connection &connection, const QString &text, const std::m
         throw DatabaseError(connection.errorMessage(driverMessage(q.lastError())));
 }
 
+// Prepares and runs the statement; the query is left positioned before its first row.
+void run(QSqlQuery &q, Connection &connection, const QString &text, const std::map<QString, QVariant> &params)
+{
+    bindAndRun(q, connection, prepare(q, connection, text), params);
+}
+
 } // namespace
 
 void Statement::execute()
 {
-    QSqlQuery q(connection_.database());
-    run(q, connection_, text(), params_);
+    if (!keepPrepared_) {
+        QSqlQuery q(connection_.database());
+        run(q, connection_, text(), params_);
+        return;
+    }
+    const QString sql = text();
+    if (!prepared_ || sql != preparedText_ || !connection_.isOpen()) {
+        prepared_.reset();
+        auto q = std::make_unique<QSqlQuery>(connection_.database());
+        preparedPlaceholders_ = prepare(*q, connection_, sql);
+        prepared_ = std::move(q);
+        preparedText_ = sql;
+    }
+    try {
+        bindAndRun(*prepared_, connection_, preparedPlaceholders_, params_);
+    } catch (...) {
+        prepared_.reset(); // prepared again next time, as a new statement would be
+        throw;
+    }
+    prepared_->finish(); // done with this row: the database may commit it
 }
 
 void Statement::fill(Dataset &into)

@@ -8,6 +8,9 @@
 #include <QStringList>
 #include <QVariant>
 #include <map>
+#include <memory>
+
+class QSqlQuery;
 
 namespace r11::data {
 
@@ -33,6 +36,11 @@ public:
 
     // Runs the statement (any kind). Throws r11::DatabaseError with the database's message.
     void execute();
+    // From now on execute() keeps the statement prepared and runs it again
+    // with the new bindings while its text stays the same: a list written
+    // row by row costs one preparation. Only for a statement that lives no
+    // longer than its connection stays open.
+    void keepPrepared() { keepPrepared_ = true; }
     // Runs a query and copies its whole result into the dataset (reset first).
     void fill(Dataset &into);
 
@@ -42,6 +50,10 @@ private:
     Connection &connection_;
     QStringList lines_;
     std::map<QString, QVariant> params_; // upper-case name -> value
+    bool keepPrepared_ = false;
+    std::unique_ptr<QSqlQuery> prepared_;
+    QString preparedText_;
+    QStringList preparedPlaceholders_;
 };
 
 } // namespace r11::data

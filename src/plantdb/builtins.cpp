@@ -3,7 +3,7 @@
 #include "base/errors.h"
 
 #include <QDateTime>
-#include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 namespace r11::plantdb::Builtins {
@@ -31,12 +31,54 @@ QString valueText(sqlite3_value *v)
     }
 }
 
+// Runs once or more per report row: texts are joined and cut as the UTF-8
+// bytes that SQLite holds, without a round trip through UTF-16.
+void appendValue(QByteArray &out, sqlite3_value *v)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL: return;
+    case SQLITE_INTEGER: out += QByteArray::number(sqlite3_value_int64(v)); return;
+    case SQLITE_FLOAT: out += numberText(sqlite3_value_double(v)).toUtf8(); return;
+    default: out.append(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+    }
+}
+
+void resultUtf8(sqlite3_context *ctx, const char *text, qsizetype size)
+{
+    if (size == 0)
+        sqlite3_result_null(ctx); // the empty text is null
+    else
+        sqlite3_result_text(ctx, text, int(size), SQLITE_TRANSIENT);
+}
+
 void concat(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
-    QString out;
+    QByteArray out;
     for (int i = 0; i < argc; ++i)
-        out += valueText(argv[i]);
-    resultText(ctx, out);
+        appendValue(out, argv[i]);
+    resultUtf8(ctx, out.constData(), out.size());
+}
+
+// Byte offset of the character `index` (0-based) of a UTF-8 text; its size when there is no such character.
+qsizetype utf8Offset(const QByteArray &text, qint64 index)
+{
+    qint64 seen = 0;
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        if ((uchar(text.at(at)) & 0xC0) == 0x80)
+            continue; // a continuation byte
+        if (seen == index)
+            return at;
+        ++seen;
+    }
+    return text.size();
+}
+
+qint64 utf8Length(const QByteArray &text)
+{
+    qint64 n = 0;
+    for (const char c : text)
+        n += (uchar(c) & 0xC0) != 0x80;
+    return n;
 }
 
 // SUBSTR(text, start [, length]): start 0 counts as 1, a negative start counts from the end.
@@ -47,8 +89,9 @@ void substr(sqlite3_context *ctx, int argc, sqlite3_value **argv)
             sqlite3_result_null(ctx);
             return;
         }
-    const QList<uint> chars = valueText(argv[0]).toUcs4();
-    const qint64 size = chars.size();
+    QByteArray text;
+    appendValue(text, argv[0]);
+    const qint64 size = utf8Length(text);
     qint64 start = qint64(std::trunc(sqlite3_value_double(argv[1])));
     if (start == 0)
         start = 1;
@@ -67,8 +110,9 @@ void substr(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         }
         length = std::min<qint64>(length, qint64(l));
     }
-    const QList<uint> part = chars.mid(start - 1, length);
-    resultText(ctx, QString::fromUcs4(reinterpret_cast<const char32_t *>(part.constData()), part.size()));
+    const qsizetype from = utf8Offset(text, start - 1);
+    const qsizetype to = utf8Offset(text, start - 1 + length);
+    resultUtf8(ctx, text.constData() + from, to - from);
 }
 
 bool isNumeric(sqlite3_value *v, double &out)
@@ -181,7 +225,9 @@ QString formatNumber(double value, const QString &format)
     const QString digits = QString::number(std::fabs(value), 'f', fracDigits);
     const QString intPart = digits.section(QLatin1Char('.'), 0, 0);
     const QString fracPart = digits.section(QLatin1Char('.'), 1);
-    const bool negative = value < 0 && digits.contains(QRegularExpression(QStringLiteral("[1-9]")));
+    const bool negative = value < 0 && std::any_of(digits.cbegin(), digits.cend(), [](QChar c) {
+                              return c >= QLatin1Char('1') && c <= QLatin1Char('9');
+                          });
     // A zero integer part prints no digit when there are decimals (".50"), one otherwise ("0").
     const QString significant = intPart == QLatin1String("0") && fracDigits > 0 ? QString() : intPart;
     if (significant.size() > intDigits)

@@ -1,35 +1,26 @@
 #include "passwordhash.h"
 
-#include <QMessageAuthenticationCode>
+#include "base/errors.h"
+
 #include <QRandomGenerator>
+#include <openssl/evp.h>
 
 namespace r11::plantdb {
 
 QByteArray PasswordHash::pbkdf2(const QByteArray &password, const QByteArray &salt, int iterations, int length)
 {
-    QMessageAuthenticationCode mac(QCryptographicHash::Sha256, password);
-    QByteArray out;
-    for (quint32 block = 1; out.size() < length; ++block) {
-        QByteArray counter(4, '\0');
-        counter[0] = char(block >> 24);
-        counter[1] = char(block >> 16);
-        counter[2] = char(block >> 8);
-        counter[3] = char(block);
-        mac.reset();
-        mac.addData(salt);
-        mac.addData(counter);
-        QByteArray u = mac.result();
-        QByteArray t = u;
-        for (int i = 1; i < iterations; ++i) {
-            mac.reset();
-            mac.addData(u);
-            u = mac.result();
-            for (int k = 0; k < t.size(); ++k)
-                t[k] = char(t[k] ^ u[k]);
-        }
-        out += t;
-    }
-    return out.left(length);
+    // Every login pays the rounds twice (the user, then the role): the crypto
+    // library keeps the HMAC pads' state between rounds and uses the CPU's
+    // SHA instructions where it has them, several times faster than hashing
+    // the pads again on every round.
+    QByteArray out(length, Qt::Uninitialized);
+    if (iterations < 1 || length < 1
+        || PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()),
+                             reinterpret_cast<const unsigned char *>(salt.constData()), int(salt.size()), iterations,
+                             EVP_sha256(), length, reinterpret_cast<unsigned char *>(out.data()))
+            != 1)
+        throw Error(QStringLiteral("Não foi possível calcular o resumo da senha."));
+    return out;
 }
 
 PasswordHash PasswordHash::make(const QString &password, int iterations)

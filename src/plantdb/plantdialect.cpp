@@ -67,11 +67,19 @@ void PlantDialect::attachHandle(sqlite3 *db, const QString &user, const QString 
     // switch off the journal, whatever it is allowed.
     sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     installAuthorizer(db, state_.get());
+    watchStatements(db, state_.get());
 }
 
 void PlantDialect::detach(QSqlDatabase &db)
 {
-    Q_UNUSED(db);
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (qstrcmp(handle.typeName(), "sqlite3*") == 0) {
+        if (sqlite3 *raw = *static_cast<sqlite3 *const *>(handle.constData())) {
+            sqlite3_trace_v2(raw, 0, nullptr, nullptr);
+            sqlite3_update_hook(raw, nullptr, nullptr);
+        }
+    }
+    state_->forgetResults();
     state_->finalize(); // the driver cannot close while routine bodies stay prepared
 }
 

@@ -77,6 +77,19 @@ void runBody(sqlite3_context *ctx, const char *body, const char *routine, int ar
         fail(ctx, roleRequiredMessage(QLatin1String(routine)));
         return;
     }
+    // A routine of one whole-number argument (a lot, a company) answers the
+    // same within a statement; other calls run the body every time.
+    const bool cacheable = argc == 1 && sqlite3_value_type(argv[0]) == SQLITE_INTEGER;
+    const qint64 key = cacheable ? sqlite3_value_int64(argv[0]) : 0;
+    if (cacheable) {
+        if (const SessionState::RoutineResult *known = s.cachedResult(body, key)) {
+            if (known->null)
+                sqlite3_result_null(ctx);
+            else
+                sqlite3_result_text(ctx, known->utf8.constData(), int(known->utf8.size()), SQLITE_TRANSIENT);
+            return;
+        }
+    }
     Internal guard(s);
     s.refusal.clear();
     try {
@@ -96,6 +109,16 @@ void runBody(sqlite3_context *ctx, const char *body, const char *routine, int ar
             sqlite3_result_null(ctx);
         else
             fail(ctx, s.refusal.isEmpty() ? QString::fromUtf8(sqlite3_errmsg(s.db)) : s.refusal);
+        // Only texts and nulls are kept (the lot routines' results); a count is cheap to run again.
+        if (cacheable && (rc == SQLITE_DONE || (rc == SQLITE_ROW && sqlite3_column_type(stmt, 0) == SQLITE_TEXT))) {
+            SessionState::RoutineResult result;
+            if (rc == SQLITE_ROW) {
+                result.null = false;
+                result.utf8 = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)),
+                                         sqlite3_column_bytes(stmt, 0));
+            }
+            s.keepResult(body, key, std::move(result));
+        }
         sqlite3_reset(stmt);
         sqlite3_clear_bindings(stmt);
     } catch (const Error &e) {
@@ -251,6 +274,19 @@ void SessionState::finalize()
 
 SessionState::~SessionState() { finalize(); }
 
+const SessionState::RoutineResult *SessionState::cachedResult(const char *routine, qint64 argument) const
+{
+    const auto it = results_.find({routine, argument});
+    return it == results_.end() ? nullptr : &it->second;
+}
+
+void SessionState::keepResult(const char *routine, qint64 argument, RoutineResult result)
+{
+    if (results_.size() >= 65536) // a statement over more lots than that: start again rather than grow
+        results_.clear();
+    results_[{routine, argument}] = std::move(result);
+}
+
 void prepareSession(sqlite3 *db, const std::shared_ptr<SessionState> &state)
 {
     state->db = db;
@@ -283,6 +319,31 @@ void prepareSession(sqlite3 *db, const std::shared_ptr<SessionState> &state)
         if (t.temporary)
             sqliteExec(db, Catalog::createStatement(t));
     sqliteExec(db, QStringLiteral("CREATE INDEX temp.\"IX_CLAUSULA_IN_CHAVE\" ON \"TALVEX.CLAUSULA_IN\" (CHAVE)"));
+}
+
+namespace {
+
+// A statement of the session's own starting (not a routine's body): what the
+// routines answered before may be out of date now.
+int statementStarts(unsigned, void *data, void *, void *)
+{
+    auto *s = static_cast<SessionState *>(data);
+    if (s->internal == 0)
+        s->forgetResults();
+    return 0;
+}
+
+void rowChanged(void *data, int, const char *, const char *, sqlite3_int64)
+{
+    static_cast<SessionState *>(data)->forgetResults();
+}
+
+} // namespace
+
+void watchStatements(sqlite3 *db, SessionState *state)
+{
+    sqlite3_trace_v2(db, SQLITE_TRACE_STMT, statementStarts, state);
+    sqlite3_update_hook(db, rowChanged, state);
 }
 
 } // namespace r11::plantdb

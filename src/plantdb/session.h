@@ -3,6 +3,7 @@
 // the role is enabled, the national-language parameters, the current company,
 // and the prepared bodies of the plant's routines. Shared by the dialect and
 // by the functions registered on the connection.
+#include <QByteArray>
 #include <QString>
 #include <QVariant>
 #include <map>
@@ -31,13 +32,28 @@ struct SessionState {
     void finalize();
     ~SessionState();
 
+    // Results of the lot routines within one statement: a report calls them
+    // once per carcass with the same lot. Forgotten when a statement of the
+    // session's own starts and whenever this connection changes a row.
+    struct RoutineResult {
+        bool null = true;
+        QByteArray utf8;
+    };
+    const RoutineResult *cachedResult(const char *routine, qint64 argument) const;
+    void keepResult(const char *routine, qint64 argument, RoutineResult result);
+    void forgetResults() { if (!results_.empty()) results_.clear(); }
+
 private:
     std::map<QString, QString> secrets_;
     std::map<const char *, sqlite3_stmt *> bodies_;
+    std::map<std::pair<const char *, qint64>, RoutineResult> results_;
 };
 
 // Registers the plant's routines and the production built-ins on the
 // connection and creates its private CLAUSULA_IN.
 void prepareSession(sqlite3 *db, const std::shared_ptr<SessionState> &state);
+// Lets the routines' results live exactly as long as one statement of the
+// session and no change of a row by it.
+void watchStatements(sqlite3 *db, SessionState *state);
 
 } // namespace r11::plantdb

@@ -44,9 +44,18 @@ namespace {
 ListaFiltro writeFilter(data::Connection &connection, qint32 chave, const QStringList &linhas, const QString &nenhum)
 {
     session::LimpaClausulaIn(connection, chave);
-    return montaFiltro(linhas, nenhum, [&](qint32 valor) {
-        session::InsereClausulaIn(connection, chave, session::TaggedValue::int32(valor));
-    });
+    // The keys go in as one list; a line that is not a number stops the
+    // list there, after the keys before it were written.
+    QList<session::TaggedValue> valores;
+    ListaFiltro result;
+    try {
+        result = montaFiltro(linhas, nenhum, [&](qint32 valor) { valores.append(session::TaggedValue::int32(valor)); });
+    } catch (...) {
+        session::InsereClausulaIn(connection, chave, valores);
+        throw;
+    }
+    session::InsereClausulaIn(connection, chave, valores);
+    return result;
 }
 
 } // namespace

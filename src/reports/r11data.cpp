@@ -1,11 +1,13 @@
 #include "r11data.h"
 
+#include "base/errors.h"
 #include "base/formatsettings.h"
 #include "listafiltro.h"
 #include "r11statements.h"
 #include "session/routines.h"
 
 #include <QLocale>
+#include <QSet>
 
 namespace r11::reports {
 
@@ -84,14 +86,25 @@ void R11Data::openReport(double idLinhaProducao, const QDate &dataAbate, int fil
 
 void R11Data::GravaSiglasLegenda()
 {
+    // The legend lists each code once however often it is written: each
+    // distinct code goes in once, in the order of its first row.
     session::LimpaClausulaIn(connection_, kChaveSigla);
+    QList<session::TaggedValue> siglas;
+    QSet<QString> written;
+    const int column = cds_Relatorio.indexOf(QStringLiteral("SIGLA"));
+    if (column < 0)
+        throw Error(QStringLiteral("Campo 'SIGLA' não encontrado."));
     cds_Relatorio.first();
     while (!cds_Relatorio.eof()) {
-        const QVariant sigla = cds_Relatorio.value(QStringLiteral("SIGLA"));
-        session::InsereClausulaIn(connection_, kChaveSigla,
-                                  session::TaggedValue::unicodeString(sigla.isNull() ? QString() : sigla.toString()));
+        const QVariant sigla = cds_Relatorio.value(column);
+        const QString text = sigla.isNull() ? QString() : sigla.toString();
+        if (!written.contains(text)) {
+            written.insert(text);
+            siglas.append(session::TaggedValue::unicodeString(text));
+        }
         cds_Relatorio.next();
     }
+    session::InsereClausulaIn(connection_, kChaveSigla, siglas);
 }
 
 void R11Data::reopenLegend()

@@ -80,7 +80,10 @@ void LimpaClausulaIn(data::Connection &connection, qint32 chave)
 
 void LimpaClausulaIn(qint32 chave) { LimpaClausulaIn(globalConnection(), chave); }
 
-void InsereClausulaIn(data::Connection &connection, qint32 chave, const TaggedValue &valor)
+namespace {
+
+// The insert of one value: its three lines, the column line chosen by the kind.
+void setInsert(data::Statement &q, qint32 chave, const TaggedValue &valor)
 {
     QString column;
     switch (valor.typeCode) {
@@ -89,13 +92,41 @@ void InsereClausulaIn(data::Connection &connection, qint32 chave, const TaggedVa
     case 256: case 258: column = QStringLiteral("CARACTER ) "); break;
     default: throw Error(QStringLiteral("Tipo de dado inválido!"));
     }
-    data::Statement q(connection);
+    q.clear();
     q.add(QStringLiteral("INSERT INTO TALVEX.CLAUSULA_IN ( CHAVE , "));
     q.add(column);
     q.add(QStringLiteral("VALUES ( :CHAVE , :DADOS )"));
     q.bind(QStringLiteral("CHAVE"), chave);
     q.bind(QStringLiteral("DADOS"), valor.value);
+}
+
+} // namespace
+
+void InsereClausulaIn(data::Connection &connection, qint32 chave, const TaggedValue &valor)
+{
+    data::Statement q(connection);
+    setInsert(q, chave, valor);
     q.execute();
+}
+
+void InsereClausulaIn(data::Connection &connection, qint32 chave, const QList<TaggedValue> &valores)
+{
+    if (valores.isEmpty())
+        return;
+    connection.inOneTransaction([&] {
+        data::Statement q(connection);
+        q.keepPrepared();
+        int kind = -1; // no statement yet
+        for (const TaggedValue &valor : valores) {
+            if (valor.typeCode == kind) {
+                q.bind(QStringLiteral("DADOS"), valor.value); // the same text: only the value changes
+            } else {
+                setInsert(q, chave, valor);
+                kind = valor.typeCode;
+            }
+            q.execute();
+        }
+    });
 }
 
 void InsereClausulaIn(qint32 chave, const TaggedValue &valor) { InsereClausulaIn(globalConnection(), chave, valor); }

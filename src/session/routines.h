@@ -4,6 +4,7 @@
 // Each runs its own temporary statement on the given connection (by default
 // Global_Library's) and releases it on every path.
 #include <QImage>
+#include <QList>
 #include <QVariant>
 #include <optional>
 
@@ -47,5 +48,9 @@ void LimpaClausulaIn(qint32 chave);
 // Throws r11::Error "Tipo de dado inválido!" for a refused kind, writing nothing.
 void InsereClausulaIn(data::Connection &connection, qint32 chave, const TaggedValue &valor);
 void InsereClausulaIn(qint32 chave, const TaggedValue &valor);
+// A list under one key: the same statement per value as above, prepared once
+// and run again for each, all in one transaction. A failure part-way leaves
+// the values before it in the table, as single inserts would.
+void InsereClausulaIn(data::Connection &connection, qint32 chave, const QList<TaggedValue> &valores);
 
 } // namespace r11::session

@@ -246,12 +246,13 @@ private slots:
         QTest::addColumn<QStringList>("key5");
         QTest::addColumn<QStringList>("legend");
         // A null code goes under key 5 as the empty text, which the database keeps as null.
+        // Each code goes in once, in the order of its first row.
         QTest::newRow("all rows: one legend row per code, by lowest priority")
-            << QStringList{} << QStringList{"ML", "CH", "", "UE", "CH", "UE", "UE"}
+            << QStringList{} << QStringList{"ML", "CH", "", "UE"}
             << QStringList{"UE União Europeia", "CH China", "ML Mercado Livre"};
         QTest::newRow("lot 7") << QStringList{"7"} << QStringList{"ML", "CH", ""}
                                << QStringList{"CH China", "ML Mercado Livre"};
-        QTest::newRow("lot 12") << QStringList{"12"} << QStringList{"UE", "CH", "UE", "UE"}
+        QTest::newRow("lot 12") << QStringList{"12"} << QStringList{"UE", "CH"}
                                 << QStringList{"UE União Europeia", "CH China"};
         QTest::newRow("no rows: an empty key and legend") << QStringList{"999"} << QStringList{} << QStringList{};
     }
