@@ -1,6 +1,7 @@
 #include "columnvalues.h"
 
 #include <QDateTime>
+#include <QTimeZone>
 #include <cstring>
 
 namespace r11::data {
@@ -22,13 +23,21 @@ double doubleOf(std::uint64_t bits)
 }
 
 // Two values that a reader could not tell apart (a date's time spec included).
+// Dates are compared by their fields: comparing local times as instants asks
+// the system for its time zone on every row.
 bool identical(const QVariant &a, const QVariant &b)
 {
     if (a.typeId() != b.typeId() || a.isNull() != b.isNull())
         return false;
     if (a.typeId() == QMetaType::QDateTime) {
         const QDateTime x = a.toDateTime(), y = b.toDateTime();
-        return x == y && x.timeSpec() == y.timeSpec() && x.offsetFromUtc() == y.offsetFromUtc();
+        if (x.timeSpec() != y.timeSpec() || x.date() != y.date() || x.time() != y.time())
+            return false;
+        switch (x.timeSpec()) {
+        case Qt::OffsetFromUTC: return x.offsetFromUtc() == y.offsetFromUtc();
+        case Qt::TimeZone: return x.timeZone() == y.timeZone();
+        default: return true;
+        }
     }
     return a == b;
 }

@@ -309,9 +309,13 @@ void prepareSession(sqlite3 *db, const std::shared_ptr<SessionState> &state)
         bodyFunction<&kPropriedade, kNamePropriedade>, false);
 
     Internal guard(*state);
-    // A report reads a few hundred thousand rows all over the file: keep it in memory.
-    sqliteExec(db, QStringLiteral("PRAGMA cache_size = -131072"));
-    sqliteExec(db, QStringLiteral("PRAGMA mmap_size = 1073741824"));
+    // A report reads the file's pages all over; the system's file cache keeps
+    // them between reads as well as a big page cache or a mapping of the
+    // file would, without counting them in the process's memory (which grew
+    // by the size of the file). A small cache of our own holds the pages
+    // read again and again (the upper levels of the indexes).
+    sqliteExec(db, QStringLiteral("PRAGMA cache_size = -4096"));
+    sqliteExec(db, QStringLiteral("PRAGMA mmap_size = 0"));
     // The private CLAUSULA_IN takes one self-committed row per report row for
     // the legend; in a temporary file every commit wrote its pages out again.
     sqliteExec(db, QStringLiteral("PRAGMA temp_store = MEMORY"));

@@ -48,19 +48,22 @@ QString csvField(const QString &text)
 
 QByteArray toCsv(const data::Dataset &dataset)
 {
-    const QString lineEnd = QStringLiteral("\r\n");
-    QString out;
+    // Built as UTF-8 row by row: the whole text held once more as UTF-16
+    // would double what a large report needs at its peak.
+    const QByteArray lineEnd("\r\n");
+    QByteArray out;
     QStringList fields;
     for (const QString &name : dataset.columnNames())
         fields.append(csvField(name));
-    out += fields.join(QLatin1Char(',')) + lineEnd;
+    out += fields.join(QLatin1Char(',')).toUtf8() + lineEnd;
     for (int row = 0; row < dataset.recordCount(); ++row) {
         fields.clear();
         for (int column = 0; column < dataset.columnCount(); ++column)
             fields.append(csvField(csvValue(dataset.valueAt(row, column))));
-        out += fields.join(QLatin1Char(',')) + lineEnd;
+        out += fields.join(QLatin1Char(',')).toUtf8();
+        out += lineEnd;
     }
-    return out.toUtf8();
+    return out;
 }
 
 } // namespace r11::reports

@@ -49,7 +49,7 @@ private slots:
     {
         QTest::addColumn<Values>("values");
         const QDateTime local(QDate(2024, 3, 1), QTime(0, 0));
-        const QDateTime utc(QDate(2024, 3, 1), QTime(3, 0), QTimeZone::UTC);
+        const QDateTime utc(QDate(2024, 3, 1), QTime(3, 0), Qt::UTC);
         QTest::newRow("integers with nulls between") << Values{1, QVariant(), -7, 0, QVariant()};
         QTest::newRow("nulls before the first number") << Values{QVariant(), QVariant(), qlonglong(1) << 40};
         QTest::newRow("big whole numbers") << Values{qlonglong(9007199254740993LL), qlonglong(-1)};
