@@ -1,13 +1,15 @@
 // r11-bench-clausula PATH [--line N] [--date dd/mm/yyyy] [--runs R] [--values V] [--plan]
 // Times, on one plant database file and in one run:
 //  1. a list of V lot numbers written under CLAUSULA_IN key 4 the way a run
-//     writes it (one delete, then one insert per value, each committed on its
-//     own), against the same delete and inserts on a bare sqlite3 connection
-//     to a private table of the same shape (statement prepared once);
+//     writes it (one delete, then one prepared insert run per value, all in
+//     one transaction), against the same delete and inserts on a bare sqlite3
+//     connection to a private table of the same shape (statement prepared
+//     once), each committed on its own and in one transaction;
 //  2. the report's rows through R11Data (every row fetched into memory), with
 //     both switches off and with the lot switch on over every lot of the day,
 //     against a hand-written join of the same tables in a fixed order, stepped
-//     on a bare connection, and the legend step (key 5 written from every row, legend read).
+//     on a bare connection, and the legend step (each distinct code of the rows
+//     written under key 5, the legend read).
 // The user is R11_USER (default demo) with R11_PASSWORD; the role password
 // comes from the session settings.
 #include "base/errors.h"
@@ -210,12 +212,12 @@ int main(int argc, char **argv)
         for (int i = 1; i <= values; ++i)
             lotLines << QString::number(i);
 
-        std::printf("Lista de %d lotes sob a chave 4 (1 exclusão + %d inclusões), mediana de %d execuções:\n",
+        std::printf("Lista de %d lotes sob a chave 4 (1 exclusão + %d inclusões numa transação), mediana de %d execuções:\n",
                     values, values, runs);
         const auto ours = timeRuns(runs, [&] { r11::reports::MontaFiltroLote(c, lotLines); });
         const auto peer = timeRuns(runs, [&] { bare.writeList(values, false); });
         const auto batch = timeRuns(runs, [&] { bare.writeList(values, true); });
-        row("MontaFiltroLote (cada comando confirmado)", ours, peer, "sqlite3 puro, confirmados");
+        row("MontaFiltroLote (uma transação)", ours, peer, "sqlite3 puro, confirmados");
         std::printf("  por valor: %.1f µs (sqlite3 puro: %.1f µs); sqlite3 numa só transação: %.1f ms\n",
                     median(ours) * 1000.0 / values, median(peer) * 1000.0 / values, median(batch));
 
@@ -257,11 +259,11 @@ int main(int argc, char **argv)
             throw r11::Error(QStringLiteral("o filtro de lotes mudou o número de linhas (%1 e %2)")
                                  .arg(filteredRows).arg(reportRows));
 
-        const auto legend = timeRuns(1, [&] {
+        const auto legend = timeRuns(runs, [&] {
             data.GravaSiglasLegenda();
             data.reopenLegend();
         });
-        std::printf("  %-44s %10.1f ms (%lld inclusões na chave 5, %d linhas de legenda)\n",
+        std::printf("  %-44s %10.1f ms (%lld linhas lidas, %d linhas de legenda)\n",
                     "GravaSiglasLegenda + legenda", median(legend), static_cast<long long>(reportRows),
                     data.cdsLegenda.recordCount());
     } catch (const r11::Error &e) {

@@ -49,7 +49,7 @@ private slots:
     {
         QTest::addColumn<Values>("values");
         const QDateTime local(QDate(2024, 3, 1), QTime(0, 0));
-        const QDateTime utc(QDate(2024, 3, 1), QTime(3, 0), Qt::UTC);
+        const QDateTime utc(QDate(2024, 3, 1), QTime(0, 0), Qt::UTC);
         QTest::newRow("integers with nulls between") << Values{1, QVariant(), -7, 0, QVariant()};
         QTest::newRow("nulls before the first number") << Values{QVariant(), QVariant(), qlonglong(1) << 40};
         QTest::newRow("big whole numbers") << Values{qlonglong(9007199254740993LL), qlonglong(-1)};
@@ -62,7 +62,7 @@ private slots:
                       QStringLiteral("x")};
         QTest::newRow("a null of a type keeps its type")
             << Values{QVariant(QMetaType::fromType<QString>()), QVariant(QMetaType::fromType<int>()), 3};
-        QTest::newRow("dates: equal instants in other specs stay apart") << Values{local, local, utc, QVariant(), local};
+        QTest::newRow("dates: the same time in another spec stays apart") << Values{local, local, utc, QVariant(), local};
         QTest::newRow("bytes and booleans") << Values{QByteArray("BM\0\1", 4), QByteArray(), true, false};
         QTest::newRow("a number column turning to text") << Values{2.5, 3.5, QStringLiteral("3,5"), 2.5};
     }

@@ -181,6 +181,60 @@ private slots:
         QCOMPARE(listRows(4).size(), 1);
     }
 
+    void aListGoesInAsItsValuesOneByOne_data()
+    {
+        QTest::addColumn<QList<TaggedValue>>("values");
+        QTest::addColumn<QList<QVariantList>>("rows");
+        const QDateTime day(QDate(2024, 3, 1), QTime(0, 0));
+        QTest::newRow("lot numbers") << QList<TaggedValue>{TaggedValue::int32(12), TaggedValue::int32(7),
+                                                           TaggedValue::int32(12)}
+                                     << QList<QVariantList>{{12.0, QVariant(), QVariant()},
+                                                            {7.0, QVariant(), QVariant()},
+                                                            {12.0, QVariant(), QVariant()}};
+        QTest::newRow("codes, the empty one as null")
+            << QList<TaggedValue>{TaggedValue::unicodeString(QStringLiteral("UE")), TaggedValue::unicodeString({})}
+            << QList<QVariantList>{{QVariant(), QVariant(), QStringLiteral("UE")}, {QVariant(), QVariant(), QVariant()}};
+        QTest::newRow("kinds changing on the way")
+            << QList<TaggedValue>{TaggedValue::int16(3), TaggedValue::date(day),
+                                  TaggedValue::ansiString(QStringLiteral("A1")), TaggedValue::float64(5.85)}
+            << QList<QVariantList>{{3.0, QVariant(), QVariant()}, {QVariant(), day, QVariant()},
+                                   {QVariant(), QVariant(), QStringLiteral("A1")}, {5.85, QVariant(), QVariant()}};
+        QTest::newRow("nothing") << QList<TaggedValue>{} << QList<QVariantList>{};
+    }
+
+    void aListGoesInAsItsValuesOneByOne()
+    {
+        QFETCH(QList<TaggedValue>, values);
+        QFETCH(QList<QVariantList>, rows);
+        session::LimpaClausulaIn(connection(), 6);
+        session::InsereClausulaIn(connection(), 6, values);
+        QList<QVariantList> stored = listRows(6);
+        for (QVariantList &row : stored)
+            if (!row[0].isNull())
+                row[0] = row[0].toDouble();
+        QCOMPARE(stored, rows);
+        // The list's transaction is over: a new one can begin.
+        QVERIFY(connection().database().transaction());
+        QVERIFY(connection().database().rollback());
+    }
+
+    void aRefusedKindInAListKeepsTheValuesBefore()
+    {
+        session::LimpaClausulaIn(connection(), 4);
+        try {
+            session::InsereClausulaIn(connection(), 4,
+                                      QList<TaggedValue>{TaggedValue::int32(1), TaggedValue::int32(2),
+                                                         TaggedValue{11, true}, TaggedValue::int32(3)});
+            QFAIL("refused kind was accepted");
+        } catch (const Error &e) {
+            QCOMPARE(e.message(), QStringLiteral("Tipo de dado inválido!"));
+        }
+        QCOMPARE(listRows(4).size(), 2);
+        QVERIFY(connection().database().transaction()); // committed, not left open
+        QVERIFY(connection().database().rollback());
+        QCOMPARE(listRows(4).size(), 2);
+    }
+
     void limpaClausulaInClearsOnlyItsKey()
     {
         session::LimpaClausulaIn(connection(), 3);
