@@ -316,9 +316,11 @@ void prepareSession(sqlite3 *db, const std::shared_ptr<SessionState> &state)
     // read again and again (the upper levels of the indexes).
     sqliteExec(db, QStringLiteral("PRAGMA cache_size = -4096"));
     sqliteExec(db, QStringLiteral("PRAGMA mmap_size = 0"));
-    // The private CLAUSULA_IN takes one self-committed row per report row for
-    // the legend; in a temporary file every commit wrote its pages out again.
-    sqliteExec(db, QStringLiteral("PRAGMA temp_store = MEMORY"));
+    // Temporary storage stays in files (the system's cache): with it in
+    // memory SQLite sorts a whole report in memory, and the sorted rows
+    // (every column of every row) were a third of a large report's peak.
+    // Beyond the cache size it sorts in runs on temporary files. The private
+    // CLAUSULA_IN takes a few rows per list in one transaction.
     for (const CatalogTable &t : Catalog::plant().tables())
         if (t.temporary)
             sqliteExec(db, Catalog::createStatement(t));
