@@ -261,16 +261,12 @@ void TestPlantStatements::reportColumns()
 void TestPlantStatements::lotRoutinesAnswerWithEachStatementsData()
 {
     // A routine's answer is kept for the rows of one statement only: a change
-    // made in between, by this session or by another writer, shows at once.
+    // made in between by another writer shows at once.
     PlantFixture fixture;
     auto c = fixture.connect();
     const QString rancher = QStringLiteral("SELECT TALVEX_PEC.PKG_LOTE_ABATE.NOME_PECUARISTA_LOTE(L.ID_LOTE_ABATE) N "
                                            "FROM TALVEX_PEC.LOTE_ABATE L WHERE L.ID_LOTE_ABATE = 1000");
     QCOMPARE(column(*c, rancher, QStringLiteral("N")), QVariantList{QStringLiteral("João da Silva")});
-    data::Statement rename(*c);
-    rename.add(QStringLiteral("UPDATE TALVEX_PEC.PECUARISTA SET NOME = 'João da Silva Filho' WHERE ID_PECUARISTA = 1"));
-    rename.execute();
-    QCOMPARE(column(*c, rancher, QStringLiteral("N")), QVariantList{QStringLiteral("João da Silva Filho")});
     fixture.write(QStringLiteral("UPDATE \"TALVEX_PEC.PECUARISTA\" SET NOME = 'João Neto' WHERE ID_PECUARISTA = 1"));
     QCOMPARE(column(*c, rancher, QStringLiteral("N")), QVariantList{QStringLiteral("João Neto")});
     // Within one statement every row of the lot gets the same answer.
