@@ -4,7 +4,7 @@
 // in order, and the printed list of exactly those lines.
 #include "base/errors.h"
 #include "base/formatsettings.h"
-#include "reports/listafiltro.h"
+#include "reports/keyfilter.h"
 
 #include <QString>
 #include <cstdint>

@@ -13,9 +13,9 @@
 #include "base/errors.h"
 #include "base/formatsettings.h"
 #include "plantdb/plantdialect.h"
-#include "reports/listafiltro.h"
+#include "reports/keyfilter.h"
 #include "reports/r11data.h"
-#include "session/global_library.h"
+#include "session/sessionmodule.h"
 
 #include <QCoreApplication>
 #include <QSqlDriver>

@@ -6,7 +6,7 @@
 #include "data/statement.h"
 #include "plantdb/plantdialect.h"
 #include "reports/r11statements.h"
-#include "session/global_library.h"
+#include "session/sessionmodule.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -12,7 +12,7 @@
 #include "data/dataset.h"
 #include "data/dialect.h"
 #include "data/statement.h"
-#include "search/tf_pesquisaglobal7report.h"
+#include "search/searchdialog.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

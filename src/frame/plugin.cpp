@@ -7,8 +7,8 @@
 #include "parametertext.h"
 #include "plantdb/plantdialect.h"
 #include "r11ph.h"
-#include "search/tf_pesquisaglobal7report.h"
-#include "session/global_library.h"
+#include "search/searchdialog.h"
+#include "session/sessionmodule.h"
 
 #include <QApplication>
 

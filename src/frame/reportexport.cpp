@@ -3,8 +3,8 @@
 #include "application.h"
 #include "base/errors.h"
 #include "base/formatsettings.h"
-#include "reports/tf_rcarcacasdesclassificadasphv6.h"
-#include "session/global_library.h"
+#include "reports/declassifiedcarcasseswindow.h"
+#include "session/sessionmodule.h"
 #include "session/routines.h"
 #include "widgets/messages.h"
 

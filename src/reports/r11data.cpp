@@ -1,7 +1,7 @@
 #include "r11data.h"
 
 #include "base/formatsettings.h"
-#include "listafiltro.h"
+#include "keyfilter.h"
 #include "r11statements.h"
 #include "session/routines.h"
 

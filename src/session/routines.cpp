@@ -4,7 +4,7 @@
 #include "base/formatsettings.h"
 #include "data/dataset.h"
 #include "data/statement.h"
-#include "global_library.h"
+#include "sessionmodule.h"
 
 #include <QBuffer>
 #include <QImageReader>

@@ -3,7 +3,7 @@
 // with one user, and a session on it set up the way the plug-in sets it up.
 #include "common/plantfixturefile.h"
 #include "plantdb/plantdialect.h"
-#include "session/global_library.h"
+#include "session/sessionmodule.h"
 
 #include <QTemporaryDir>
 #include <memory>

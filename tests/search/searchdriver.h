@@ -3,7 +3,7 @@
 // the script given here runs from the dialog's own event loop once the window
 // is active, with real key and mouse events. Whatever the script leaves open
 // is cancelled, so no test can hang on a modal window.
-#include "search/tf_pesquisaglobal7report.h"
+#include "search/searchdialog.h"
 #include "widgets/messages.h"
 
 #include <QAbstractItemView>

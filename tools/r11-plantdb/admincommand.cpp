@@ -2,7 +2,7 @@
 
 #include "base/errors.h"
 #include "plantdb/plantfile.h"
-#include "session/global_library.h"
+#include "session/sessionmodule.h"
 #include "terminal.h"
 
 #include <QDir>

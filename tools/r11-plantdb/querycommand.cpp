@@ -4,7 +4,7 @@
 #include "data/dataset.h"
 #include "data/statement.h"
 #include "plantdb/plantdialect.h"
-#include "session/global_library.h"
+#include "session/sessionmodule.h"
 #include "terminal.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #include "options.h"
 
 #include "base/errors.h"
-#include "reports/listafiltro.h"
+#include "reports/keyfilter.h"
 
 #include <QLocale>
 #include <cmath>

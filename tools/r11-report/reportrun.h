@@ -4,9 +4,9 @@
 // (chamber key 3, then lot key 4, the two switches, the header lists, the
 // report rows, the emission-date switch).
 #include "options.h"
-#include "reports/listafiltro.h"
+#include "reports/keyfilter.h"
 #include "reports/r11data.h"
-#include "session/global_library.h"
+#include "session/sessionmodule.h"
 
 #include <memory>
 

@@ -1,0 +1,74 @@
+#include "sessionmodule.h"
+
+#include "base/errors.h"
+#include "base/formatsettings.h"
+#include "data/statement.h"
+#include "settings.h"
+
+namespace r11::session {
+
+TGlobal_Library *Global_Library = nullptr;
+
+TGlobal_Library::TGlobal_Library(QObject *owner) : QObject(owner)
+{
+    DBXConnection.setAfterConnect([this](data::Connection &sender) { DBXConnectionAfterConnect(sender); });
+}
+
+TGlobal_Library::~TGlobal_Library() { DBXConnection.close(); }
+
+data::Connection &globalConnection()
+{
+    if (!Global_Library)
+        throw Error(QStringLiteral("A biblioteca não foi inicializada."));
+    return Global_Library->DBXConnection;
+}
+
+QString roleStatement(const QString &password)
+{
+    if (password.isEmpty())
+        throw Error(QStringLiteral("A senha do papel TALVEX_USER está vazia na configuração."));
+    for (const QChar c : password) {
+        if (c == QLatin1Char('"') || c.category() == QChar::Other_Control)
+            throw Error(QStringLiteral("A senha do papel TALVEX_USER contém caracteres que não podem ser "
+                                       "usados com segurança (aspas duplas ou caracteres de controle)."));
+    }
+    return QStringLiteral("SET ROLE TALVEX_USER IDENTIFIED BY \"%1\"").arg(password);
+}
+
+double companyFromText(const QString &text)
+{
+    QString t = text.trimmed();
+    if (t.isEmpty())
+        return 0;
+    t.replace(formatSettings().decimalSeparator, QLatin1Char('.'));
+    bool ok = false;
+    const double value = t.toDouble(&ok); // the C locale: no grouping, '.' only
+    return ok ? value : 0;
+}
+
+void TGlobal_Library::DBXConnectionAfterConnect(data::Connection &Sender)
+{
+    data::Statement q(Sender);
+
+    const std::optional<QString> password = rolePassword();
+    if (!password)
+        throw Error(QStringLiteral("A senha do papel TALVEX_USER não está configurada: defina R11_ROLE_PASSWORD "
+                                   "ou grave-a em %1 (somente o dono pode ler).").arg(rolePasswordFilePath()));
+    q.setText(roleStatement(*password));
+    try {
+        q.execute();
+    } catch (const DatabaseError &e) {
+        // Whatever the server says, the password never travels on in a message.
+        QString message = e.message();
+        throw DatabaseError(message.replace(*password, QStringLiteral("***")));
+    }
+
+    q.setText(QStringLiteral("BEGIN TALVEX.SET_NLS_PARAMETERS; END;"));
+    q.execute();
+
+    q.setText(QStringLiteral("BEGIN TALVEX.PKG_TALVEX.SET_EMPRESA(:empresa); END;"));
+    q.bind(QStringLiteral("empresa"), companyFromText(Sender.param(QStringLiteral("DEFAULT COMPANY"))));
+    q.execute();
+}
+
+} // namespace r11::session

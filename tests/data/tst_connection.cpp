@@ -1,0 +1,200 @@
+#include "base/errors.h"
+#include "data/connection.h"
+#include "data/dataset.h"
+#include "data/statement.h"
+#include "plainsqlite.h"
+
+#include <QFile>
+#include <QTest>
+
+using namespace r11;
+using namespace r11::data;
+
+class TestConnection : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir_;
+    QString path_;
+
+    void connectTo(Connection &c, const QString &path)
+    {
+        c.setParam(Connection::kDatabase, QStringLiteral("sqlite:") + path);
+        c.setParam(Connection::kUserName, QStringLiteral("u"));
+        c.setParam(Connection::kPassword, QStringLiteral("p"));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        installPassThroughDialect();
+        path_ = makeSqliteFile(dir_, {
+            // Declared types as the production server reports them.
+            "CREATE TABLE LOTE (ID NUMBER(9,0), SEQ NUMBER(4,0), PH NUMBER(5,2), DATA DATE, NOME VARCHAR2(40))",
+            "INSERT INTO LOTE VALUES (1, 12, 5.85, '2024-03-01 00:00:00', 'ANA')",
+            "INSERT INTO LOTE VALUES (2, 7, 6.10, '2024-03-01 00:00:00', NULL)",
+            "INSERT INTO LOTE VALUES (3, 9, 5.50, '2024-03-02 00:00:00', 'JOÃO')",
+        });
+    }
+
+    void missingFileIsAnErrorAndIsNotCreated()
+    {
+        Connection c;
+        const QString missing = dir_.filePath(QStringLiteral("absent.db"));
+        connectTo(c, missing);
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, c.open());
+        QVERIFY(!c.isOpen());
+        QVERIFY(!QFile::exists(missing));
+    }
+
+    void afterConnectRunsOnEveryConnectAndParamChangeCloses()
+    {
+        Connection c;
+        int setups = 0;
+        c.setAfterConnect([&](Connection &sender) {
+            QCOMPARE(&sender, &c);
+            ++setups;
+        });
+        connectTo(c, path_);
+        c.open();
+        QCOMPARE(setups, 1);
+        c.setParam(QStringLiteral("DEFAULT COMPANY"), QStringLiteral("1"));
+        QVERIFY(!c.isOpen());
+        c.setParam(QStringLiteral("default company"), QStringLiteral("1")); // same value, other case: no change
+        c.open();
+        QCOMPARE(setups, 2);
+        c.setParam(QStringLiteral("DEFAULT COMPANY"), QStringLiteral("1"));
+        QVERIFY(c.isOpen());
+        QCOMPARE(c.param(QStringLiteral("Default Company")), QStringLiteral("1"));
+        c.removeParam(QStringLiteral("DEFAULT COMPANY"));
+        QVERIFY(!c.isOpen());
+        QVERIFY(!c.hasParam(QStringLiteral("DEFAULT COMPANY")));
+    }
+
+    void failingAfterConnectLeavesTheConnectionOpen()
+    {
+        Connection c;
+        c.setAfterConnect([](Connection &) { throw DatabaseError(QStringLiteral("papel recusado")); });
+        connectTo(c, path_);
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, c.open());
+        QVERIFY(c.isOpen());
+    }
+
+    void statementConnectsAutomaticallyButNeverReconnectsByItself()
+    {
+        Connection c;
+        connectTo(c, path_);
+        Statement s(c);
+        s.add(QStringLiteral("SELECT COUNT(*) N FROM LOTE"));
+        Dataset d;
+        s.fill(d);
+        QVERIFY(c.isOpen());
+        QCOMPARE(c.connectCount(), 1);
+        c.close();
+        QVERIFY(!c.isOpen()); // stays closed until the next statement
+        s.fill(d);
+        QCOMPARE(c.connectCount(), 2);
+        QCOMPARE(d.value(QStringLiteral("n")).toInt(), 3);
+    }
+
+    void parametersBindByNameOnceForRepeatedNames()
+    {
+        Connection c;
+        connectTo(c, path_);
+        Statement s(c);
+        s.add(QStringLiteral("SELECT SEQ FROM LOTE WHERE (DATA = :Data OR DATA = :DATA)"));
+        s.add(QStringLiteral("  AND NOME <> ':data' AND SEQ > :min ORDER BY SEQ"));
+        s.bind(QStringLiteral("data"), QDate(2024, 3, 1));
+        s.bind(QStringLiteral("MIN"), 8);
+        Dataset d;
+        s.fill(d);
+        QCOMPARE(d.recordCount(), 1); // ANA's lot 12; the NULL name fails "<>"
+        QCOMPARE(d.value(0).toInt(), 12);
+    }
+
+    void databaseRefusalCarriesTheDatabaseMessage()
+    {
+        Connection c;
+        connectTo(c, path_);
+        Statement s(c);
+        s.add(QStringLiteral("SELECT NADA FROM LOTE"));
+        try {
+            s.execute();
+            QFAIL("expected a database error");
+        } catch (const DatabaseError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("NADA")), qPrintable(e.message()));
+        }
+    }
+
+    void datasetDeliversMappedTypesAndFieldsWithoutCase()
+    {
+        Connection c;
+        connectTo(c, path_);
+        Statement s(c);
+        s.add(QStringLiteral("SELECT ID, SEQ, PH, DATA, NOME, :d P_DATA FROM LOTE ORDER BY ID"));
+        s.bind(QStringLiteral("d"), QDate(2024, 3, 1));
+        Dataset d;
+        s.fill(d);
+        QCOMPARE(d.columnNames(), QStringList({"ID", "SEQ", "PH", "DATA", "NOME", "P_DATA"}));
+        QCOMPARE(d.column(0).type, FieldType::Bcd);
+        QCOMPARE(d.column(1).type, FieldType::Int16);
+        QCOMPARE(d.column(2).type, FieldType::Double);
+        QCOMPARE(d.column(3).type, FieldType::DateTimeStamp);
+        QCOMPARE(d.column(5).type, FieldType::DateTimeStamp); // a bound date comes back as a date
+        QCOMPARE(d.recordCount(), 3);
+        QCOMPARE(d.value(QStringLiteral("ph")).toDouble(), 5.85);
+        QCOMPARE(d.value(QStringLiteral("Data")).toDateTime(), QDateTime(QDate(2024, 3, 1), QTime(0, 0)));
+        QCOMPARE(d.value(QStringLiteral("p_data")).toDateTime().date(), QDate(2024, 3, 1));
+        d.next();
+        QVERIFY(d.value(QStringLiteral("NOME")).isNull());
+        QCOMPARE(Dataset::displayText(d.value(QStringLiteral("NOME"))), QString());
+        QVERIFY_THROWS_EXCEPTION(Error, d.value(QStringLiteral("NAO_EXISTE")));
+        d.next();
+        d.next();
+        QVERIFY(d.eof());
+        QVERIFY(d.value(0).isNull()); // past the end there is no value, and no failure
+    }
+
+    void editPostAndBookmarksStayInMemory()
+    {
+        Connection c;
+        connectTo(c, path_);
+        Statement s(c);
+        s.add(QStringLiteral("SELECT 0 SEL, SEQ FROM LOTE ORDER BY SEQ"));
+        Dataset d;
+        d.setQuery(&s);
+        d.open();
+        d.next();
+        const auto mark = d.bookmark();
+        d.edit();
+        d.setValue(QStringLiteral("sel"), 1);
+        d.post();
+        d.first();
+        QCOMPARE(d.value(QStringLiteral("SEL")).toInt(), 0);
+        d.gotoBookmark(mark);
+        QCOMPARE(d.value(QStringLiteral("SEL")).toInt(), 1);
+        QCOMPARE(d.value(QStringLiteral("SEQ")).toInt(), 9);
+        d.close();
+        d.open(); // reopening runs the query again: edits are gone
+        d.gotoBookmark(mark);
+        QCOMPARE(d.value(QStringLiteral("SEL")).toInt(), 0);
+    }
+
+    void displayTextIsPlain_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("whole double") << QVariant(12.0) << "12";
+        QTest::newRow("big integer, no grouping") << QVariant(qlonglong(1234567)) << "1234567";
+        QTest::newRow("fraction uses the library separator") << QVariant(5.5) << "5,5";
+        QTest::newRow("date") << QVariant(QDateTime(QDate(2024, 3, 1), QTime(0, 0))) << "01/03/2024";
+        QTest::newRow("null") << QVariant() << "";
+    }
+    void displayTextIsPlain()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QString, text);
+        QCOMPARE(Dataset::displayText(value), text);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConnection)
+#include "tst_connection.moc"

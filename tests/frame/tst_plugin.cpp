@@ -1,0 +1,254 @@
+// The plug-in's life and its three session exports, run in this process with
+// the test's own QApplication as the host's application object.
+#include "../session/plantsession.h"
+#include "base/formatsettings.h"
+#include "frame/application.h"
+#include "frame/plugin.h"
+#include "r11ph.h"
+#include "search/searchdialog.h"
+#include "session/sessionmodule.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLocale>
+#include <QPointer>
+#include <QSqlDatabase>
+#include <QTest>
+
+using namespace r11;
+using namespace r11::test;
+using session::Global_Library;
+
+namespace {
+
+QByteArray parameterText(const QString &path, const QString &company, const QString &password = kUserPassword,
+                         const QString &end = QStringLiteral("\r\n"))
+{
+    QString text = QStringLiteral("SERVER NAME=sqlite:%1%2USER NAME=%3%2PASSWORD=%4%2").arg(path, end, kUser, password);
+    if (!company.isNull())
+        text += QStringLiteral("DEFAULT COMPANY=%1%2").arg(company, end);
+    return text.toLocal8Bit();
+}
+
+data::Connection &connection() { return Global_Library->DBXConnection; }
+
+} // namespace
+
+class TestPlugin : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir_;
+    QString path_;
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("XDG_CONFIG_HOME", dir_.filePath(QStringLiteral("config")).toUtf8());
+        path_ = makePlantDatabase(dir_);
+    }
+
+    void init()
+    {
+        qputenv("R11_ROLE_PASSWORD", kRolePassword.toUtf8());
+        frame::onLoad();
+    }
+
+    void cleanup() { frame::onUnload(); }
+
+    void loadMakesTheLongLivedObjectsAndTouchesNoDatabase()
+    {
+        QVERIFY(Global_Library);
+        QCOMPARE(Global_Library->parent(), qApp);
+        QVERIFY(!connection().isOpen());
+        QCOMPARE(connection().connectCount(), 0);
+        // The host has an application object, so the search dialog exists from load, unseen.
+        QPointer<QDialog> dialog = search::F_PesquisaGlobal7Report;
+        QVERIFY(dialog);
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(formatSettings().formatDate(QDate(2024, 3, 4)), QStringLiteral("04/03/2024"));
+        QVERIFY(data::embeddedDialectFactory());
+        QVERIFY(QSqlDatabase::connectionNames().isEmpty());
+    }
+
+    void libExitRightAfterLoadTouchesNoDatabase()
+    {
+        QPointer<QDialog> dialog = search::F_PesquisaGlobal7Report;
+        QPointer<session::TGlobal_Library> library = Global_Library;
+        frame::LibExit();
+        QVERIFY(!search::F_PesquisaGlobal7Report);
+        QVERIFY(!Global_Library);
+        QVERIFY(!dialog);
+        QVERIFY(!library);
+        QVERIFY(QSqlDatabase::connectionNames().isEmpty());
+    }
+
+    void loadLeavesTheHostsLocaleAlone()
+    {
+        QCOMPARE(QLocale(), QLocale::system());
+    }
+
+    void dbSyncXEStoresTheParametersAndConnects_data()
+    {
+        QTest::addColumn<QString>("company"); // null: no DEFAULT COMPANY line
+        QTest::addColumn<QString>("lineEnd");
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<int>("current");
+        QTest::newRow("CR LF, company 12") << QStringLiteral("12") << QStringLiteral("\r\n") << true << 12;
+        QTest::newRow("LF only, company 7") << QStringLiteral("7") << QStringLiteral("\n") << true << 7;
+        QTest::newRow("CR only, company 1") << QStringLiteral("1") << QStringLiteral("\r") << true << 1;
+        QTest::newRow("no DEFAULT COMPANY line") << QString() << QStringLiteral("\r\n") << false << 0;
+        QTest::newRow("empty DEFAULT COMPANY is removed") << QStringLiteral("") << QStringLiteral("\r\n") << false << 0;
+        QTest::newRow("letters are stored, company 0") << QStringLiteral("abc") << QStringLiteral("\r\n") << true << 0;
+    }
+
+    void dbSyncXEStoresTheParametersAndConnects()
+    {
+        QFETCH(QString, company);
+        QFETCH(QString, lineEnd);
+        QFETCH(bool, stored);
+        QFETCH(int, current);
+        frame::DBSyncXE(parameterText(path_, company, kUserPassword, lineEnd).constData());
+        QVERIFY(connection().isOpen());
+        QCOMPARE(connection().param(data::Connection::kDatabase), QStringLiteral("sqlite:") + path_);
+        QCOMPARE(connection().param(data::Connection::kUserName), kUser);
+        QCOMPARE(connection().param(data::Connection::kPassword), kUserPassword);
+        QCOMPARE(connection().hasParam(QStringLiteral("DEFAULT COMPANY")), stored);
+        if (stored)
+            QCOMPARE(connection().param(QStringLiteral("DEFAULT COMPANY")), company);
+        QCOMPARE(currentCompany(connection()).toInt(), current);
+    }
+
+    void dbSyncXEMakesOnlyOneApplicationObject()
+    {
+        frame::DBSyncXE(parameterText(path_, QStringLiteral("1")).constData());
+        QCOMPARE(frame::application(), qApp);
+        QVERIFY(!frame::ownsApplication());
+    }
+
+    void aChangedParameterReconnectsAndSetsUpAgain()
+    {
+        frame::DBSyncXE(parameterText(path_, QStringLiteral("1")).constData());
+        frame::SetEmpresa(7);
+        frame::DBSyncXE(parameterText(path_, QStringLiteral("1")).constData()); // nothing changed: same session
+        QCOMPARE(connection().connectCount(), 1);
+        QCOMPARE(currentCompany(connection()).toInt(), 7);
+        frame::DBSyncXE(parameterText(path_, QStringLiteral("12")).constData());
+        QCOMPARE(connection().connectCount(), 2);
+        QCOMPARE(currentCompany(connection()).toInt(), 12);
+    }
+
+    void setEmpresaHoldsUntilTheNextReconnect()
+    {
+        frame::DBSyncXE(parameterText(path_, QStringLiteral("1")).constData());
+        frame::SetEmpresa(7);
+        QCOMPARE(currentCompany(connection()).toInt(), 7);
+        QCOMPARE(connection().param(QStringLiteral("DEFAULT COMPANY")), QStringLiteral("1"));
+        connection().close(); // the database dropped the session
+        QCOMPARE(currentCompany(connection()).toInt(), 1);
+        QCOMPARE(connection().connectCount(), 2);
+    }
+
+    void setEmpresaRaisesTheFailureOfItsAutomaticConnect()
+    {
+        frame::DBSyncXE(parameterText(path_, QStringLiteral("12")).constData());
+        qputenv("R11_ROLE_PASSWORD", "Errada-1");
+        connection().close();
+        // The automatic connect fails in its set-up, after the role step: SET_EMPRESA never runs.
+        QVERIFY_THROWS_EXCEPTION(Error, frame::SetEmpresa(7));
+        QVERIFY(connection().isOpen());
+        QCOMPARE(currentCompany(connection()).toInt(), 0);
+    }
+
+    void connectFailuresReachTheHostWithoutThePassword_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QByteArray>("rolePassword");
+        QTest::addColumn<bool>("open");
+        QTest::newRow("wrong user password") << QStringLiteral("Nao-E-Esta-3310") << kRolePassword.toUtf8() << false;
+        QTest::newRow("wrong role password") << kUserPassword << QByteArray("Papel-Errado-7") << true;
+    }
+
+    void connectFailuresReachTheHostWithoutThePassword()
+    {
+        QFETCH(QString, password);
+        QFETCH(QByteArray, rolePassword);
+        QFETCH(bool, open);
+        qputenv("R11_ROLE_PASSWORD", rolePassword);
+        const QByteArray text = parameterText(path_, QStringLiteral("1"), password);
+        try {
+            frame::atExportBoundary([&] { frame::DBSyncXE(text.constData()); });
+            QFAIL("DBSyncXE returned normally");
+        } catch (const r11ph::Error &e) {
+            const QString message = QString::fromStdString(e.message());
+            QVERIFY(!message.isEmpty());
+            QVERIFY2(!message.contains(password), e.what());
+            QVERIFY2(!message.contains(QString::fromUtf8(rolePassword)), e.what());
+        }
+        QCOMPARE(connection().isOpen(), open);
+        // The parameters stay stored.
+        QCOMPARE(connection().param(data::Connection::kPassword), password);
+    }
+
+    void exportBoundaryCarriesTheMessage_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("library error") << 0 << QStringLiteral("Tipo de dado inválido!");
+        QTest::newRow("database error naming the password") << 1 << QStringLiteral("login *** recusado");
+        QTest::newRow("standard exception naming the password") << 2 << QStringLiteral("falhou: ***");
+        QTest::newRow("host error passes unchanged") << 3 << QStringLiteral("já pronto");
+        QTest::newRow("anything else") << 4 << QStringLiteral("Erro inesperado na biblioteca do relatório R11.");
+    }
+
+    void exportBoundaryCarriesTheMessage()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, expected);
+        connection().setParam(data::Connection::kPassword, QStringLiteral("S3gr3d0"));
+        try {
+            frame::atExportBoundary([&] {
+                switch (kind) {
+                case 0: throw Error(QStringLiteral("Tipo de dado inválido!"));
+                case 1: throw DatabaseError(QStringLiteral("login S3gr3d0 recusado"));
+                case 2: throw std::runtime_error("falhou: S3gr3d0");
+                case 3: throw r11ph::Error("já pronto");
+                default: throw 42;
+                }
+            });
+            QFAIL("returned normally");
+        } catch (const r11ph::Error &e) {
+            QCOMPARE(QString::fromStdString(e.message()), expected);
+            QCOMPARE(QString::fromUtf8(e.what()), expected);
+        }
+    }
+
+    void exportsAfterLibExitAreRefused()
+    {
+        frame::LibExit();
+        QVERIFY_THROWS_EXCEPTION(Error, frame::DBSyncXE(parameterText(path_, QStringLiteral("1")).constData()));
+        QVERIFY_THROWS_EXCEPTION(Error, frame::SetEmpresa(1));
+        QVERIFY(!search::F_PesquisaGlobal7Report);
+        QVERIFY(QSqlDatabase::connectionNames().isEmpty());
+    }
+
+    void unloadDestroysWhatIsLeftButNotTheHostsApplication()
+    {
+        frame::DBSyncXE(parameterText(path_, QStringLiteral("1")).constData());
+        auto *window = new QDialog;
+        frame::adoptWindow(window);
+        window->show();
+        window->close(); // closing only hides
+        QPointer<QDialog> left = window;
+        QPointer<QDialog> dialog = search::F_PesquisaGlobal7Report;
+        QCOMPARE(frame::adoptedWindowCount(), 1);
+        frame::onUnload(); // without LibExit
+        QVERIFY(!left);
+        QVERIFY(!dialog);
+        QVERIFY(!Global_Library);
+        QVERIFY(QSqlDatabase::connectionNames().isEmpty());
+        QVERIFY(qApp);
+        frame::onLoad(); // for cleanup()
+    }
+};
+
+QTEST_MAIN(TestPlugin)
+#include "tst_plugin.moc"

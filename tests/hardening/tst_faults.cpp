@@ -1,0 +1,413 @@
+// Faults of the outside world: the plant database file missing, not a plant
+// database, locked by another writer, older than this program or lacking a
+// routine, dropped while the report window is open, and corrupt. Each ends
+// in one clear message; nothing is written to a file that is not ours to
+// change, and a report window that is open stays usable.
+#include "data_plantfixture.h"
+#include "data/dataset.h"
+#include "data/statement.h"
+#include "faultfixture.h"
+#include "frame/plugin.h"
+#include "modalhelper.h"
+#include "reports/declassifiedcarcasseswindow.h"
+#include "search/searchdialog.h"
+#include "widgets/dateedit.h"
+#include "widgets/messages.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace r11;
+using namespace r11::hardening;
+using r11::reports::TF_RCarcacasDesclassificadasPHV6;
+using r11::reports::test::kUser;
+using r11::reports::test::kUserPassword;
+using r11::reports::test::makePlantFixture;
+
+namespace {
+
+const QDate kDia(2024, 3, 1);
+constexpr int kLinha = 10;
+constexpr int kEmpresa = 1;
+
+void point(data::Connection &c, const QString &path, int company = kEmpresa)
+{
+    c.setParam(data::Connection::kDatabase, QStringLiteral("sqlite:") + path);
+    c.setParam(data::Connection::kUserName, kUser);
+    c.setParam(data::Connection::kPassword, kUserPassword);
+    c.setParam(QStringLiteral("DEFAULT COMPANY"), QString::number(company));
+}
+
+QVariant currentCompany(data::Connection &c)
+{
+    data::Statement q(c);
+    q.add(QStringLiteral("SELECT TALVEX.PKG_TALVEX.GET_EMPRESA EMPRESA FROM DUAL"));
+    data::Dataset result;
+    q.fill(result);
+    return result.value(QStringLiteral("EMPRESA"));
+}
+
+QString openFailure(data::Connection &c)
+{
+    try {
+        c.open();
+    } catch (const DatabaseError &e) {
+        return e.message();
+    }
+    return {};
+}
+
+QStringList sideFiles(const QString &path)
+{
+    const QFileInfo info(path);
+    return QDir(info.absolutePath()).entryList({info.fileName() + QStringLiteral("-*")}, QDir::Files);
+}
+
+} // namespace
+
+class TestFaults : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir_;
+    QString fixture_; // a pristine copy; each test works on its own copy
+    QList<std::pair<ui::MessageKind, QString>> messages_;
+
+    QString copyOfFixture(const QString &name)
+    {
+        const QString path = dir_.filePath(name + QStringLiteral(".db"));
+        QFile::remove(path);
+        if (!QFile::copy(fixture_, path))
+            throw Error(QStringLiteral("cannot copy the fixture"));
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        return path;
+    }
+
+    // Runs Visualiza; true when the preview came up with pages (it is closed again).
+    // The watch for the preview ends with the call: a run that fails shows no preview.
+    bool visualiza(TF_RCarcacasDesclassificadasPHV6 &w)
+    {
+        bool previewSeen = false;
+        QTimer watch;
+        watch.setInterval(20);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            QWidget *preview = QApplication::activeModalWidget();
+            if (!preview || preview == &w || !preview->isVisible())
+                return;
+            watch.stop();
+            previewSeen = waitUntil([&] { return !w.layout.ppRelatorio.pages().empty(); });
+            preview->close();
+        });
+        watch.start();
+        const int before = int(messages_.size());
+        QTest::mouseClick(w.B_Visualiza, Qt::LeftButton);
+        waitUntil([&] { return previewSeen || messages_.size() > before; }, 60000);
+        return previewSeen;
+    }
+
+    std::unique_ptr<TF_RCarcacasDesclassificadasPHV6> openWindow(data::Connection &c)
+    {
+        auto w = std::make_unique<TF_RCarcacasDesclassificadasPHV6>(c);
+        w->show();
+        if (!QTest::qWaitForWindowExposed(w.get()))
+            return nullptr;
+        w->cxDateEditDataAbate->setDate(kDia);
+        w->setLineValue(kLinha);
+        return w;
+    }
+
+    // A report window as the plug-in keeps it: Global_Library and the search
+    // dialog set up on a copy of the fixture, all released with it.
+    struct LiveWindow {
+        std::unique_ptr<session::TGlobal_Library> library;
+        std::unique_ptr<TF_RCarcacasDesclassificadasPHV6> window;
+        data::Connection &connection() { return library->DBXConnection; }
+        ~LiveWindow()
+        {
+            window.reset();
+            delete search::F_PesquisaGlobal7Report;
+            search::F_PesquisaGlobal7Report = nullptr;
+            session::Global_Library = nullptr;
+        }
+    };
+
+    std::unique_ptr<LiveWindow> openLiveWindow(const QString &copyName)
+    {
+        auto live = std::make_unique<LiveWindow>();
+        live->library = reports::test::openSession(copyOfFixture(copyName), kEmpresa);
+        session::Global_Library = live->library.get();
+        search::F_PesquisaGlobal7Report = new search::TF_PesquisaGlobal7Report(&live->connection());
+        live->window = openWindow(live->connection());
+        return live;
+    }
+
+    // The window kept what the user had chosen and answers the next click.
+    void checkStillUsable(TF_RCarcacasDesclassificadasPHV6 &w)
+    {
+        QVERIFY(w.isVisible());
+        QVERIFY(w.B_Visualiza->isEnabled());
+        QCOMPARE(w.cxDateEditDataAbate->date(), kDia);
+        QCOMPARE(w.lineValue(), double(kLinha));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        fixture_ = makePlantFixture(dir_, QStringLiteral("report_data"), {1, 2, 3});
+        plantdb::install();
+        qputenv("R11_ROLE_PASSWORD", reports::test::kRolePassword.toUtf8());
+        ui::setMessageHandler([this](ui::MessageKind kind, const QString &text) { messages_.append({kind, text}); });
+    }
+
+    void cleanupTestCase() { ui::setMessageHandler({}); }
+
+    void init() { messages_.clear(); }
+
+    // However a fault ended, no message the user was shown carried a password.
+    void cleanup()
+    {
+        for (const auto &m : std::as_const(messages_)) {
+            QVERIFY2(!m.second.contains(kUserPassword), qPrintable(m.second));
+            QVERIFY2(!m.second.contains(reports::test::kRolePassword), qPrintable(m.second));
+        }
+    }
+
+    void aMissingFileIsReportedAndNeverCreated_data()
+    {
+        QTest::addColumn<QString>("relative");
+        QTest::newRow("missing file") << QStringLiteral("nao-existe.db");
+        QTest::newRow("missing folder") << QStringLiteral("pasta-que-nao-existe/plant.db");
+        QTest::newRow("a folder, not a file") << QStringLiteral(".");
+    }
+
+    void aMissingFileIsReportedAndNeverCreated()
+    {
+        QFETCH(QString, relative);
+        const QString path = dir_.filePath(relative);
+        const bool wasThere = QFileInfo::exists(path);
+        session::TGlobal_Library library;
+        point(library.DBXConnection, path);
+        const QString message = openFailure(library.DBXConnection);
+        QCOMPARE(message, QStringLiteral("Banco de dados não encontrado: %1").arg(path));
+        QVERIFY(!library.DBXConnection.isOpen());
+        QCOMPARE(library.DBXConnection.connectCount(), 0);
+        QCOMPARE(QFileInfo::exists(path), wasThere);
+        // The automatic connect of a statement ends the same way.
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, currentCompany(library.DBXConnection));
+        QCOMPARE(QFileInfo::exists(path), wasThere);
+    }
+
+    void aFileThatIsNotAPlantDatabaseIsRefusedUntouched_data()
+    {
+        QTest::addColumn<QByteArray>("kind");
+        QTest::addColumn<QString>("expected");
+        const QString notPlant = QStringLiteral("O arquivo %1 não é um banco de dados de planta.");
+        QTest::newRow("text file") << QByteArray("text") << notPlant;
+        QTest::newRow("empty file") << QByteArray("empty") << notPlant;
+        QTest::newRow("another application's SQLite file") << QByteArray("other") << notPlant;
+        QTest::newRow("plant file of an older version")
+            << QByteArray("older") << QStringLiteral("O banco de dados de planta %1 tem a versão 0; este programa lê a versão 1.");
+    }
+
+    void aFileThatIsNotAPlantDatabaseIsRefusedUntouched()
+    {
+        QFETCH(QByteArray, kind);
+        QFETCH(QString, expected);
+        QString path = dir_.filePath(QString::fromLatin1(kind) + QStringLiteral(".db"));
+        if (kind == "text")
+            writeFile(path, "SERVER NAME=sqlite:/tmp/x.db\nEste arquivo é texto.\n");
+        else if (kind == "empty")
+            writeFile(path, QByteArray());
+        else if (kind == "other")
+            plainExec(path, "PRAGMA application_id = 1179602432; CREATE TABLE notas (id INTEGER, texto TEXT);"
+                            "INSERT INTO notas VALUES (1, 'de outro programa');",
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        else {
+            path = copyOfFixture(QStringLiteral("older"));
+            plainExec(path, "PRAGMA user_version = 0");
+        }
+        const QByteArray before = fingerprint(path);
+
+        session::TGlobal_Library library;
+        point(library.DBXConnection, path);
+        QCOMPARE(openFailure(library.DBXConnection), expected.arg(path));
+        QVERIFY(!library.DBXConnection.isOpen());
+        QCOMPARE(library.DBXConnection.connectCount(), 0);
+        QCOMPARE(fingerprint(path), before);
+        QCOMPARE(sideFiles(path), QStringList());
+    }
+
+    void aLockedFileFailsClearlyAndWorksOnceReleased()
+    {
+        const QString path = copyOfFixture(QStringLiteral("locked"));
+        auto library = reports::test::openSession(path, kEmpresa);
+        search::F_PesquisaGlobal7Report = new search::TF_PesquisaGlobal7Report(&library->DBXConnection);
+        auto w = openWindow(library->DBXConnection);
+        QVERIFY(w);
+
+        {
+            OtherWriter other(path);
+            other.exec("BEGIN EXCLUSIVE");
+            other.exec("UPDATE \"TALVEX_FIS.EMPRESA\" SET NOME_FANTASIA = 'Gravado pelo outro' WHERE CODIGO_EMPRESA = 1");
+            QElapsedTimer waited;
+            waited.start();
+            QVERIFY(!visualiza(*w));
+            QCOMPARE(messages_.size(), 1);
+            QCOMPARE(messages_.first().first, ui::MessageKind::Error);
+            QCOMPARE(messages_.first().second, QStringLiteral("database is locked"));
+            // It waited for the other writer before giving up.
+            QVERIFY2(waited.elapsed() >= 2000, qPrintable(QString::number(waited.elapsed())));
+            checkStillUsable(*w);
+            other.exec("COMMIT");
+        }
+
+        messages_.clear();
+        QVERIFY2(visualiza(*w), qPrintable(messages_.value(0).second));
+        QVERIFY(w->data.cds_Relatorio.recordCount() > 0);
+        // The other writer's change is there: nothing was lost on either side.
+        data::Statement q(library->DBXConnection);
+        q.add(QStringLiteral("SELECT NOME_FANTASIA FROM TALVEX_FIS.EMPRESA WHERE CODIGO_EMPRESA = 1"));
+        data::Dataset d;
+        q.fill(d);
+        QCOMPARE(d.value(0).toString(), QStringLiteral("Gravado pelo outro"));
+        QCOMPARE(library->DBXConnection.connectCount(), 1);
+
+        w.reset();
+        delete search::F_PesquisaGlobal7Report;
+        search::F_PesquisaGlobal7Report = nullptr;
+    }
+
+    void aMissingRoutineStopsTheSetUpWithItsName()
+    {
+        const QString path = copyOfFixture(QStringLiteral("routine"));
+        session::TGlobal_Library library;
+        data::Connection &c = library.DBXConnection;
+        point(c, path, 2);
+        // The session's routine is gone from this server: unregistered between login and set-up.
+        QObject::connect(&c, &data::Connection::opened, &c, [&c] {
+            const QVariant handle = c.database().driver()->handle();
+            sqlite3 *db = *static_cast<sqlite3 *const *>(handle.constData());
+            sqlite3_create_function_v2(db, "TALVEX__SET_NLS_PARAMETERS", 0, SQLITE_UTF8, nullptr, nullptr, nullptr,
+                                       nullptr, nullptr);
+        });
+        const QString message = openFailure(c);
+        QVERIFY2(message.contains(QLatin1String("SET_NLS_PARAMETERS")), qPrintable(message));
+        QVERIFY(!message.contains(reports::test::kRolePassword));
+        // Open, with the role of the step before; the company step never ran.
+        QVERIFY(c.isOpen());
+        QCOMPARE(c.connectCount(), 1);
+        QCOMPARE(currentCompany(c).toInt(), 0);
+        data::Statement lines(c);
+        lines.add(QStringLiteral("SELECT COUNT(*) N FROM TALVEX_PCP.LINHA_PRODUCAO"));
+        data::Dataset d;
+        lines.fill(d);
+        QVERIFY(d.value(0).toInt() > 0);
+    }
+
+    void aConnectionDroppedUnderTheWindowConnectsAgainWithItsSetUp()
+    {
+        const auto live = openLiveWindow(QStringLiteral("dropped"));
+        QVERIFY(live->window);
+        TF_RCarcacasDesclassificadasPHV6 &w = *live->window;
+        data::Connection &c = live->connection();
+        QVERIFY2(visualiza(w), qPrintable(messages_.value(0).second));
+        const int rows = w.data.cds_Relatorio.recordCount();
+
+        frame::atExportBoundary([] { frame::SetEmpresa(2); });
+        QCOMPARE(currentCompany(c).toInt(), 2);
+        QCOMPARE(c.connectCount(), 1);
+        c.close(); // the server went away underneath
+        QVERIFY(!c.isOpen());
+        checkStillUsable(w);
+
+        messages_.clear();
+        QVERIFY2(visualiza(w), qPrintable(messages_.value(0).second));
+        QCOMPARE(c.connectCount(), 2);
+        QCOMPARE(w.data.cds_Relatorio.recordCount(), rows);
+        // The set-up ran again: the role (the report read the plant's tables) and the DEFAULT COMPANY, not SetEmpresa's.
+        QCOMPARE(currentCompany(c).toInt(), kEmpresa);
+    }
+
+    // The role password of this workstation is wrong by the time the dropped
+    // connection comes back: the role step fails in a message that does not
+    // show the password tried, and the window stays as the user left it.
+    void aRoleRefusedOnReconnectShowsNoPassword()
+    {
+        const auto live = openLiveWindow(QStringLiteral("role-refused"));
+        QVERIFY(live->window);
+        TF_RCarcacasDesclassificadasPHV6 &w = *live->window;
+        QVERIFY2(visualiza(w), qPrintable(messages_.value(0).second));
+
+        const QString wrong = QStringLiteral("Papel-Errado-3391");
+        qputenv("R11_ROLE_PASSWORD", wrong.toUtf8());
+        live->connection().close();
+        messages_.clear();
+        const bool shown = visualiza(w);
+        qputenv("R11_ROLE_PASSWORD", reports::test::kRolePassword.toUtf8());
+        QVERIFY(!shown);
+        QCOMPARE(messages_.size(), 1);
+        QVERIFY2(!messages_[0].second.contains(wrong), qPrintable(messages_[0].second));
+        QVERIFY2(messages_[0].second.contains(QLatin1String("TALVEX_USER")), qPrintable(messages_[0].second));
+        checkStillUsable(w);
+    }
+
+    void aCorruptFileEndsInAMessageAndTheWindowStays_data()
+    {
+        QTest::addColumn<QString>("garbled");
+        QTest::addColumn<bool>("connects");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("file header")
+            << QString() << false << QStringLiteral("O arquivo %1 não é um banco de dados de planta.");
+        QTest::newRow("the users' table") << QStringLiteral("R11_USUARIO") << false
+                                          << QStringLiteral("database disk image is malformed");
+        QTest::newRow("the carcass table") << QStringLiteral("TALVEX_PEC.REGISTRO_ABATE") << true
+                                           << QStringLiteral("database disk image is malformed");
+    }
+
+    void aCorruptFileEndsInAMessageAndTheWindowStays()
+    {
+        QFETCH(QString, garbled);
+        QFETCH(bool, connects);
+        QFETCH(QString, expected);
+        const QString path = copyOfFixture(QStringLiteral("corrupt"));
+        if (garbled.isEmpty()) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            f.write(QByteArray(100, '\x5a'));
+        } else {
+            garbleTable(path, garbled);
+        }
+        const QByteArray before = fingerprint(path);
+
+        session::TGlobal_Library library;
+        data::Connection &c = library.DBXConnection;
+        point(c, path);
+        const QString failure = openFailure(c);
+        if (!connects) {
+            QCOMPARE(failure, expected.contains(QLatin1String("%1")) ? expected.arg(path) : expected);
+            QVERIFY(!c.isOpen());
+        } else {
+            QVERIFY2(failure.isEmpty(), qPrintable(failure));
+            search::F_PesquisaGlobal7Report = new search::TF_PesquisaGlobal7Report(&c);
+            auto w = openWindow(c);
+            QVERIFY(w);
+            QVERIFY(!visualiza(*w));
+            QCOMPARE(messages_.size(), 1);
+            QCOMPARE(messages_.first().second, expected);
+            checkStillUsable(*w);
+            QVERIFY(!visualiza(*w)); // the same answer again, no crash, no hang
+            QCOMPARE(messages_.size(), 2);
+            w.reset();
+            delete search::F_PesquisaGlobal7Report;
+            search::F_PesquisaGlobal7Report = nullptr;
+        }
+        c.close();
+        QCOMPARE(fingerprint(path), before);
+    }
+};
+
+QTEST_MAIN(TestFaults)
+#include "tst_faults.moc"

@@ -1,0 +1,308 @@
+#include "base/errors.h"
+#include "base/formatsettings.h"
+#include "plantsession.h"
+#include "session/sessionmodule.h"
+#include "session/routines.h"
+#include "widgets/messages.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QTest>
+#include <QtEndian>
+#include <cmath>
+
+using namespace r11;
+using namespace r11::test;
+using session::TaggedValue;
+
+Q_DECLARE_METATYPE(TaggedValue)
+
+namespace {
+
+// A 3 x 2 picture with one red pixel, as a Windows bitmap file.
+QByteArray bitmap()
+{
+    QImage image(3, 2, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    image.setPixel(2, 1, qRgb(255, 0, 0));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    return bytes;
+}
+
+QByteArray header(quint16 count, quint16 type, quint32 size)
+{
+    QByteArray h(8, '\0');
+    qToLittleEndian<quint16>(count, h.data());
+    qToLittleEndian<quint16>(type, h.data() + 2);
+    qToLittleEndian<quint32>(size, h.data() + 4);
+    return h;
+}
+
+QByteArray withHeader(const QByteArray &picture) { return header(1, 0x0100, quint32(picture.size())) + picture; }
+
+} // namespace
+
+class TestRoutines : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir_;
+    QString path_;
+    std::unique_ptr<session::TGlobal_Library> library_;
+    QStringList messages_;
+
+    data::Connection &connection() { return library_->DBXConnection; }
+
+    // The rows of a key, as (NUMERO, DATA, CARACTER).
+    QList<QVariantList> listRows(qint32 key)
+    {
+        data::Statement q(connection());
+        q.add(QStringLiteral("SELECT NUMERO, DATA, CARACTER FROM TALVEX.CLAUSULA_IN WHERE CHAVE = :CHAVE"));
+        q.bind(QStringLiteral("CHAVE"), key);
+        data::Dataset rows;
+        q.fill(rows);
+        QList<QVariantList> result;
+        for (rows.first(); !rows.eof(); rows.next())
+            result.append({rows.value(0), rows.value(1), rows.value(2)});
+        return result;
+    }
+
+    void setCompany(double company)
+    {
+        data::Statement q(connection());
+        q.setText(QStringLiteral("BEGIN TALVEX.PKG_TALVEX.SET_EMPRESA(:empresa); END;"));
+        q.bind(QStringLiteral("empresa"), company);
+        q.execute();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("XDG_CONFIG_HOME", dir_.filePath(QStringLiteral("config")).toUtf8());
+        qputenv("R11_ROLE_PASSWORD", kRolePassword.toUtf8());
+        initFormatSettings();
+        plantdb::install();
+        path_ = makePlantDatabase(dir_);
+        library_ = std::make_unique<session::TGlobal_Library>();
+        connectTo(connection(), path_, QStringLiteral("1"));
+        connection().open();
+        session::Global_Library = library_.get();
+        ui::setMessageHandler([this](ui::MessageKind, const QString &text) { messages_.append(text); });
+    }
+
+    void cleanupTestCase()
+    {
+        ui::setMessageHandler({});
+        session::Global_Library = nullptr;
+        library_.reset();
+    }
+
+    void init()
+    {
+        messages_.clear();
+        setCompany(1);
+    }
+
+    void insereClausulaInPutsEachKindInItsColumn_data()
+    {
+        QTest::addColumn<TaggedValue>("value");
+        QTest::addColumn<int>("column"); // 0 NUMERO, 1 DATA, 2 CARACTER
+        QTest::addColumn<QVariant>("stored");
+        const QDateTime day(QDate(2024, 3, 4), QTime(0, 0));
+        QTest::newRow("16-bit integer") << TaggedValue::int16(-12) << 0 << QVariant(-12.0);
+        QTest::newRow("32-bit integer") << TaggedValue::int32(123456789) << 0 << QVariant(123456789.0);
+        QTest::newRow("32-bit float") << TaggedValue::float32(2.5f) << 0 << QVariant(2.5);
+        QTest::newRow("64-bit float") << TaggedValue::float64(5.85) << 0 << QVariant(5.85);
+        QTest::newRow("currency") << TaggedValue::currency(10.1234) << 0 << QVariant(10.1234);
+        QTest::newRow("8-bit unsigned integer") << TaggedValue::uint8(255) << 0 << QVariant(255.0);
+        QTest::newRow("date") << TaggedValue::date(day) << 1 << QVariant(day);
+        QTest::newRow("8-bit string") << TaggedValue::ansiString(QStringLiteral("A1")) << 2 << QVariant(QStringLiteral("A1"));
+        QTest::newRow("16-bit string") << TaggedValue::unicodeString(QStringLiteral("Ção")) << 2
+                                       << QVariant(QStringLiteral("Ção"));
+    }
+
+    void insereClausulaInPutsEachKindInItsColumn()
+    {
+        QFETCH(TaggedValue, value);
+        QFETCH(int, column);
+        QFETCH(QVariant, stored);
+        session::LimpaClausulaIn(connection(), 9);
+        session::InsereClausulaIn(connection(), 9, value);
+        const QList<QVariantList> rows = listRows(9);
+        QCOMPARE(rows.size(), 1);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(rows[0][i].isNull(), i != column);
+        if (column == 0)
+            QCOMPARE(rows[0][0].toDouble(), stored.toDouble());
+        else
+            QCOMPARE(rows[0][column], stored);
+    }
+
+    void insereClausulaInRefusesOtherKinds_data()
+    {
+        QTest::addColumn<int>("typeCode");
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("empty (0)") << 0 << QVariant();
+        QTest::newRow("null (1)") << 1 << QVariant();
+        QTest::newRow("OLE string (8)") << 8 << QVariant(QStringLiteral("x"));
+        QTest::newRow("Boolean (11)") << 11 << QVariant(true);
+        QTest::newRow("signed 8-bit (16)") << 16 << QVariant(-1);
+        QTest::newRow("unsigned 16-bit (18)") << 18 << QVariant(1);
+        QTest::newRow("unsigned 32-bit (19)") << 19 << QVariant(1);
+        QTest::newRow("64-bit integer (20)") << 20 << QVariant(qint64(1) << 40);
+        QTest::newRow("unsigned 64-bit (21)") << 21 << QVariant(1);
+        QTest::newRow("array of 32-bit integers (0x2003)") << 0x2003 << QVariant(1);
+        QTest::newRow("reference to a 32-bit integer (0x4003)") << 0x4003 << QVariant(1);
+        QTest::newRow("string kind 257") << 257 << QVariant(QStringLiteral("x"));
+    }
+
+    void insereClausulaInRefusesOtherKinds()
+    {
+        QFETCH(int, typeCode);
+        QFETCH(QVariant, value);
+        session::LimpaClausulaIn(connection(), 8);
+        StatementLog log;
+        try {
+            session::InsereClausulaIn(connection(), 8, TaggedValue{quint16(typeCode), value});
+            QFAIL("refused kind was accepted");
+        } catch (const Error &e) {
+            QCOMPARE(e.message(), QStringLiteral("Tipo de dado inválido!"));
+        }
+        QVERIFY(log.texts.isEmpty());
+        QVERIFY(listRows(8).isEmpty());
+    }
+
+    void anErrorInTheMiddleOfAListKeepsTheRowsBefore()
+    {
+        session::LimpaClausulaIn(connection(), 4);
+        session::InsereClausulaIn(connection(), 4, TaggedValue::int32(101));
+        QVERIFY_THROWS_EXCEPTION(Error, session::InsereClausulaIn(connection(), 4, TaggedValue{11, true}));
+        QCOMPARE(listRows(4).size(), 1);
+    }
+
+    void limpaClausulaInClearsOnlyItsKey()
+    {
+        session::LimpaClausulaIn(connection(), 3);
+        session::LimpaClausulaIn(connection(), 5);
+        session::InsereClausulaIn(connection(), 3, TaggedValue::int32(1));
+        session::InsereClausulaIn(connection(), 3, TaggedValue::int32(2));
+        session::InsereClausulaIn(connection(), 5, TaggedValue::unicodeString(QStringLiteral("X")));
+        session::LimpaClausulaIn(connection(), 3);
+        QVERIFY(listRows(3).isEmpty());
+        QCOMPARE(listRows(5).size(), 1);
+    }
+
+    void limpaClausulaInOfAnEmptyKeyIsNoError()
+    {
+        QVERIFY(listRows(77).isEmpty());
+        session::LimpaClausulaIn(connection(), 77);
+        session::LimpaClausulaIn(77); // through Global_Library
+        QVERIFY(listRows(77).isEmpty());
+    }
+
+    void readLogo_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<bool>("picture");
+        const QByteArray bmp = bitmap();
+        const quint32 size = quint32(bmp.size());
+        QTest::newRow("plain bitmap") << bmp << true;
+        QTest::newRow("bitmap behind the header") << withHeader(bmp) << true;
+        QTest::newRow("size one too large: read from byte 0") << header(1, 0x0100, size + 1) + bmp << false;
+        QTest::newRow("size one too small: read from byte 0") << header(1, 0x0100, size - 1) + bmp << false;
+        QTest::newRow("count 2: read from byte 0") << header(2, 0x0100, size) + bmp << false;
+        QTest::newRow("type 0x0101: read from byte 0") << header(1, 0x0101, size) + bmp << false;
+        QTest::newRow("header only") << header(1, 0x0100, 0) << false;
+        QTest::newRow("seven bytes") << bmp.left(7) << false;
+        QTest::newRow("empty") << QByteArray() << false;
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QImage(3, 2, QImage::Format_RGB32).save(&buffer, "PNG");
+        QTest::newRow("a PNG picture is no bitmap") << png << false;
+        QTest::newRow("a PNG behind the header") << withHeader(png) << false;
+    }
+
+    void readLogo()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(bool, picture);
+        const std::optional<QImage> image = session::readLogo(value);
+        QCOMPARE(image.has_value(), picture);
+        if (picture) {
+            QCOMPARE(image->size(), QSize(3, 2));
+            QCOMPARE(image->pixel(2, 1), qRgb(255, 0, 0));
+            QCOMPARE(image->pixel(0, 0), qRgb(255, 255, 255));
+        }
+    }
+
+    void carregaLogotipoEmpresa_data()
+    {
+        QTest::addColumn<double>("company");
+        QTest::addColumn<QVariant>("logo"); // written to company 1
+        QTest::addColumn<bool>("picture");
+        QTest::newRow("no company row") << 99.0 << QVariant(bitmap()) << false;
+        QTest::newRow("null logo") << 1.0 << QVariant() << false;
+        QTest::newRow("plain bitmap") << 1.0 << QVariant(bitmap()) << true;
+        QTest::newRow("bitmap behind the header") << 1.0 << QVariant(withHeader(bitmap())) << true;
+        QTest::newRow("not a bitmap") << 1.0 << QVariant(QByteArray("GIF89a not really a picture")) << false;
+    }
+
+    void carregaLogotipoEmpresa()
+    {
+        QFETCH(double, company);
+        QFETCH(QVariant, logo);
+        QFETCH(bool, picture);
+        setLogo(path_, 1, logo);
+        setCompany(company);
+        const std::optional<QImage> image = session::CarregaLogotipoEmpresa();
+        QCOMPARE(image.has_value(), picture);
+        if (picture)
+            QCOMPARE(image->size(), QSize(3, 2));
+        QVERIFY(messages_.isEmpty());
+    }
+
+    void carregaLogotipoEmpresaSwallowsAConnectionFailure()
+    {
+        session::TGlobal_Library broken;
+        connectTo(broken.DBXConnection, dir_.filePath(QStringLiteral("absent.db")));
+        QVERIFY(!session::CarregaLogotipoEmpresa(broken.DBXConnection).has_value());
+        QVERIFY(messages_.isEmpty());
+    }
+
+    void dataHoraServidor_data()
+    {
+        QTest::addColumn<qint64>("offset");
+        QTest::newRow("same clock") << qint64(0);
+        QTest::newRow("server 5 h ahead") << qint64(5 * 3600);
+        QTest::newRow("server 2 days behind") << qint64(-2 * 86400);
+    }
+
+    void dataHoraServidor()
+    {
+        QFETCH(qint64, offset);
+        setClockOffset(path_, offset);
+        const double before = toOleDate(QDateTime::currentDateTime().addSecs(offset - 1));
+        const double server = session::DataHoraServidor();
+        const double after = toOleDate(QDateTime::currentDateTime().addSecs(offset + 1));
+        setClockOffset(path_, 0);
+        QVERIFY2(before <= server && server <= after, qPrintable(QStringLiteral("%1 %2 %3").arg(before).arg(server).arg(after)));
+        // To the second: no fraction of a second left.
+        const double seconds = server * 86400.0;
+        QVERIFY(qAbs(seconds - std::round(seconds)) < 1e-3);
+    }
+
+    void routinesRaiseDatabaseErrors()
+    {
+        session::TGlobal_Library broken;
+        connectTo(broken.DBXConnection, dir_.filePath(QStringLiteral("absent.db")));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, session::DataHoraServidor(broken.DBXConnection));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, session::LimpaClausulaIn(broken.DBXConnection, 3));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError,
+                                 session::InsereClausulaIn(broken.DBXConnection, 3, TaggedValue::int32(1)));
+    }
+};
+
+QTEST_MAIN(TestRoutines)
+#include "tst_routines.moc"
