@@ -1,5 +1,5 @@
 // The numeric edit's character steps driven by real key presses on a real
-// TNumEdit (offscreen platform). Each input byte is one key: digits, the two
+// NumericEdit (offscreen platform). Each input byte is one key: digits, the two
 // separators, minus, letters, Backspace, Delete, the clipboard keys, caret
 // moves and selections. After every key the text may hold only what the
 // steps let through, and the decimals typed after the separator stay within
@@ -16,7 +16,7 @@
 #include <cstdlib>
 #include <memory>
 
-using r11::forms::TNumEdit;
+using r11::forms::NumericEdit;
 
 namespace {
 
@@ -90,9 +90,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         QApplication::setActiveWindow(w);
         return w;
     }();
-    std::unique_ptr<TNumEdit> owned = std::make_unique<TNumEdit>(window);
-    TNumEdit *edit = owned.get();
-    edit->SetDecimals(quint8(decimals));
+    std::unique_ptr<NumericEdit> owned = std::make_unique<NumericEdit>(window);
+    NumericEdit *edit = owned.get();
+    edit->setDecimals(quint8(decimals));
     edit->resize(40 + data[2] % 200, 24);
     edit->show();
     edit->setFocus();
@@ -105,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const QString after = edit->text();
         for (const QChar c : after)
             check(allowed(c, separator));
-        check(!std::isnan(edit->Value()));
+        check(!std::isnan(edit->value()));
         // A typed digit never pushes the decimals past Decimals.
         const qsizetype sep = after.indexOf(separator);
         if (k.text >= '0' && k.text <= '9' && sep >= 0 && after.size() > before.size())

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <sqlite3.h>
 
-using r11::search::TF_PesquisaGlobal7Report;
-using r11::search::TPredicado;
+using r11::search::SearchDialog;
+using r11::search::SearchCondition;
 
 namespace {
 
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size == 0)
         return 0;
-    const QStringList &operators = TF_PesquisaGlobal7Report::kOperadores;
+    const QStringList &operators = SearchDialog::kOperators;
     // First byte: one of the list's operators, or (past the list) the rest of the input split into operator and value.
     const QString rest = QString::fromUtf8(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
     QString op, value = rest;
@@ -51,19 +51,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         value = rest.mid(cut + 1);
     }
 
-    const TPredicado p = TF_PesquisaGlobal7Report::Predicado(op, value);
-    const QString parameter = QStringLiteral(":") + TF_PesquisaGlobal7Report::kParametroValor;
+    const SearchCondition p = SearchDialog::condition(op, value);
+    const QString parameter = QStringLiteral(":") + SearchDialog::kValueParameter;
     if (!operators.contains(op)) {
-        check(p.comparacao.isEmpty());
+        check(p.comparison.isEmpty());
         return 0;
     }
     const QString expected = operators.indexOf(op) < 3 ? QStringLiteral("LIKE ") + parameter : op + QLatin1Char(' ') + parameter;
-    check(p.comparacao == expected);
+    check(p.comparison == expected);
 
-    const QByteArray sql = QStringLiteral("SELECT COUNT(*) FROM T WHERE Upper(NOME) %1").arg(p.comparacao).toUtf8();
+    const QByteArray sql = QStringLiteral("SELECT COUNT(*) FROM T WHERE Upper(NOME) %1").arg(p.comparison).toUtf8();
     sqlite3_stmt *stmt = nullptr;
     check(sqlite3_prepare_v2(database(), sql.constData(), int(sql.size()), &stmt, nullptr) == SQLITE_OK);
-    const QByteArray bound = p.valor.toUpper().toUtf8();
+    const QByteArray bound = p.value.toUpper().toUtf8();
     sqlite3_bind_text(stmt, 1, bound.constData(), int(bound.size()), SQLITE_TRANSIENT);
     check(sqlite3_step(stmt) == SQLITE_ROW);
     sqlite3_finalize(stmt);

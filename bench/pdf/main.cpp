@@ -151,7 +151,7 @@ void loadRows(const QString &path, Dataset &rows)
                 column("P_DATA_ABATE", FieldType::DateTime), column("LINHA_PRODUCAO", FieldType::String),
                 column("USUARIO", FieldType::String)});
     const QVariant sif(QStringLiteral("Serviço de Inspeção Federal - 1234 - CÁCERES-MT"));
-    const QVariant dataAbate = dateOf(u"14/03/2024");
+    const QVariant slaughterDate = dateOf(u"14/03/2024");
     const QVariant linha(QStringLiteral("1 - ABATE BOVINOS"));
     const QVariant usuario(QStringLiteral("OPERADOR"));
     Interner texts(textOf);
@@ -162,7 +162,7 @@ void loadRows(const QString &path, Dataset &rows)
             throw r11::Error(QStringLiteral("bad row: %1").arg(line.toString()));
         rows.appendRow({sif, texts(f[propriedade]), texts(f[pecuarista]), f[lote].toInt(), f[sequencia].toInt(),
                         texts(f[banda]), texts(f[sigla]), f[rastreabilidade].toString(), dates(f[abertura]),
-                        f[ph].toDouble(), texts(f[camara]), texts(f[descricao]), dataAbate, linha, usuario});
+                        f[ph].toDouble(), texts(f[camara]), texts(f[descricao]), slaughterDate, linha, usuario});
     }
     rows.finishLoading();
 }
@@ -221,20 +221,20 @@ int main(int argc, char **argv)
         const double readSeconds = timer.nsecsElapsed() / 1e9;
 
         r11::reports::R11Layout layout(rows, legend);
-        layout.imprimiDataEmissao = [&] { return !args.contains(QStringLiteral("--no-emissao")); };
-        layout.gravaSiglasLegenda = [&] { loadLegend(rows, legend); };
+        layout.printsEmissionDate = [&] { return !args.contains(QStringLiteral("--no-emissao")); };
+        layout.writeLegendCodes = [&] { loadLegend(rows, legend); };
         int pages = 0;
-        layout.ppRelatorio.onStatus = [&](const QString &) { ++pages; };
+        layout.report.onStatus = [&](const QString &) { ++pages; };
         timer.restart();
         if (args.contains(QStringLiteral("--cached"))) {
-            layout.ppRelatorio.generate();
+            layout.report.generate();
             const double generateSeconds = timer.nsecsElapsed() / 1e9;
             timer.restart();
-            r11::banding::writePdf(layout.ppRelatorio.pages(), files[1], layout.ppRelatorio.printJobName);
+            r11::banding::writePdf(layout.report.pages(), files[1], layout.report.printJobName);
             std::fprintf(stderr, "read_s=%.3f generate_s=%.3f write_s=%.3f pages=%d rows=%d\n", readSeconds,
                          generateSeconds, timer.nsecsElapsed() / 1e9, pages, rows.recordCount());
         } else {
-            r11::banding::writePdf(layout.ppRelatorio, files[1]);
+            r11::banding::writePdf(layout.report, files[1]);
             std::fprintf(stderr, "read_s=%.3f generate_write_s=%.3f pages=%d rows=%d\n", readSeconds,
                          timer.nsecsElapsed() / 1e9, pages, rows.recordCount());
         }

@@ -2,7 +2,8 @@
 
 #include "formstyle.h"
 
-#include <QApplication>
+#include <QChildEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
@@ -52,62 +53,64 @@ QChar typedCharacter(const QKeyEvent *event)
 
 } // namespace
 
-TCF_Global_Form7::TCF_Global_Form7(QWidget *parent)
+BaseForm::BaseForm(QWidget *parent)
     : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("<Inserir um Título>"));
     applyFormLook(this);
     setClientSize(615, 335);
 
-    Panel_ToolBar = whitePanel(this);
-    Panel_ToolBar->setObjectName(QStringLiteral("Panel_ToolBar"));
-    Panel_TopToolBar = whitePanel(Panel_ToolBar);
-    Panel_TopToolBar->setObjectName(QStringLiteral("Panel_TopToolBar"));
-    ToolBar1 = whitePanel(Panel_ToolBar);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    Bevel_Panel = new BottomLineBevel(Panel_ToolBar);
-    Bevel_Panel->setObjectName(QStringLiteral("Bevel_Panel"));
+    toolBarStrip = whitePanel(this);
+    toolBarStrip->setObjectName(QStringLiteral("toolBarStrip"));
+    toolBarTopMargin = whitePanel(toolBarStrip);
+    toolBarTopMargin->setObjectName(QStringLiteral("toolBarTopMargin"));
+    toolBar = whitePanel(toolBarStrip);
+    toolBar->setObjectName(QStringLiteral("toolBar"));
+    toolBarBottomLine = new BottomLineBevel(toolBarStrip);
+    toolBarBottomLine->setObjectName(QStringLiteral("toolBarBottomLine"));
 
-    toolBarLayout_ = new QHBoxLayout(ToolBar1);
+    toolBarLayout_ = new QHBoxLayout(toolBar);
     toolBarLayout_->setContentsMargins(0, 0, 0, 0);
     toolBarLayout_->setSpacing(0);
-    Template_Separator1 = new QWidget(ToolBar1);
-    Template_Separator1->setObjectName(QStringLiteral("Template_Separator1"));
-    Template_Separator1->setFixedSize(4, 26);
-    Panel_Separator_1 = whitePanel(ToolBar1);
-    Panel_Separator_1->setObjectName(QStringLiteral("Panel_Separator_1"));
-    Panel_Separator_1->setFixedSize(1, 26);
-    toolBarLayout_->addWidget(Template_Separator1, 0, Qt::AlignTop);
-    toolBarLayout_->addWidget(Panel_Separator_1, 0, Qt::AlignTop);
+    toolBarIndent = new QWidget(toolBar);
+    toolBarIndent->setObjectName(QStringLiteral("toolBarIndent"));
+    toolBarIndent->setFixedSize(4, 26);
+    toolBarDivider = whitePanel(toolBar);
+    toolBarDivider->setObjectName(QStringLiteral("toolBarDivider"));
+    toolBarDivider->setFixedSize(1, 26);
+    toolBarLayout_->addWidget(toolBarIndent, 0, Qt::AlignTop);
+    toolBarLayout_->addWidget(toolBarDivider, 0, Qt::AlignTop);
     toolBarLayout_->addStretch(1);
     layoutToolBarStrip();
 
-    // Keyboard preview: every key typed in any control of this window, also in
-    // controls that derived forms add later, passes through eventFilter first.
-    qApp->installEventFilter(this);
+    // Keyboard preview: every key typed in a control of this window passes
+    // through eventFilter first. The filter sits on the window's own objects,
+    // and follows the controls that derived forms add later.
+    watchKeys(this);
 }
 
-TCF_Global_Form7::~TCF_Global_Form7()
+void BaseForm::watchKeys(QObject *object)
 {
-    if (QCoreApplication::instance()) // windows may outlive the application object
-        QCoreApplication::instance()->removeEventFilter(this);
+    object->installEventFilter(this); // installing twice keeps one entry
+    for (QObject *child : object->children())
+        watchKeys(child);
 }
 
-void TCF_Global_Form7::setClientSize(int width, int height)
+void BaseForm::setClientSize(int width, int height)
 {
     setFixedSize(width, height);
 }
 
-void TCF_Global_Form7::addToToolBar(QWidget *widget)
+void BaseForm::addToToolBar(QWidget *widget)
 {
-    widget->setParent(ToolBar1);
+    widget->setParent(toolBar);
     if (widget->minimumSize() != widget->maximumSize())
         widget->setFixedSize(70, 26);
     toolBarLayout_->insertWidget(toolBarLayout_->count() - 1, widget, 0, Qt::AlignTop);
     widget->show();
 }
 
-void TCF_Global_Form7::FormKeyPress(QObject *sender, QChar &key)
+void BaseForm::keyTyped(QObject *sender, QChar &key)
 {
     Q_UNUSED(sender);
     if (key != QChar(u'\r'))
@@ -116,8 +119,12 @@ void TCF_Global_Form7::FormKeyPress(QObject *sender, QChar &key)
     focusNextChild(); // the Tab key's own move: tab-order controls only, wrapping
 }
 
-bool TCF_Global_Form7::eventFilter(QObject *watched, QEvent *event)
+bool BaseForm::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::ChildAdded) {
+        watchKeys(static_cast<QChildEvent *>(event)->child());
+        return QDialog::eventFilter(watched, event);
+    }
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
         return QDialog::eventFilter(watched, event);
     auto *widget = static_cast<QWidget *>(watched);
@@ -126,11 +133,11 @@ bool TCF_Global_Form7::eventFilter(QObject *watched, QEvent *event)
     QChar key = typedCharacter(static_cast<QKeyEvent *>(event));
     if (key.isNull())
         return false;
-    FormKeyPress(this, key);
+    keyTyped(this, key);
     return key.isNull();
 }
 
-void TCF_Global_Form7::showEvent(QShowEvent *event)
+void BaseForm::showEvent(QShowEvent *event)
 {
     if (!placed_ && !event->spontaneous()) {
         placed_ = true;
@@ -144,7 +151,7 @@ void TCF_Global_Form7::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
 }
 
-void TCF_Global_Form7::keyPressEvent(QKeyEvent *event)
+void BaseForm::keyPressEvent(QKeyEvent *event)
 {
     // A form closes by its own commands; Escape is no cancel here.
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
@@ -154,19 +161,19 @@ void TCF_Global_Form7::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
-void TCF_Global_Form7::resizeEvent(QResizeEvent *event)
+void BaseForm::resizeEvent(QResizeEvent *event)
 {
     QDialog::resizeEvent(event);
     layoutToolBarStrip();
 }
 
-void TCF_Global_Form7::layoutToolBarStrip()
+void BaseForm::layoutToolBarStrip()
 {
     const int w = width();
-    Panel_ToolBar->setGeometry(0, 0, w, 37);
-    Panel_TopToolBar->setGeometry(0, 0, w, 5);
-    ToolBar1->setGeometry(0, 5, w, 30);
-    Bevel_Panel->setGeometry(0, 34, w, 3);
+    toolBarStrip->setGeometry(0, 0, w, 37);
+    toolBarTopMargin->setGeometry(0, 0, w, 5);
+    toolBar->setGeometry(0, 5, w, 30);
+    toolBarBottomLine->setGeometry(0, 34, w, 3);
 }
 
 } // namespace r11::forms

@@ -8,30 +8,29 @@ class QHBoxLayout;
 
 namespace r11::forms {
 
-class TCF_Global_Form7 : public QDialog {
+class BaseForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TCF_Global_Form7(QWidget *parent = nullptr);
-    ~TCF_Global_Form7() override;
+    explicit BaseForm(QWidget *parent = nullptr);
 
     // The window's character-typed event. With keyboard preview it sees every
     // character typed in any control of the window before that control does;
     // a key set to 0 never reaches the control.
-    void FormKeyPress(QObject *sender, QChar &key);
+    void keyTyped(QObject *sender, QChar &key);
 
     // Client size of the window, which stays fixed.
     void setClientSize(int width, int height);
 
-    // Puts a widget at the right end of ToolBar1. Widgets that do not fix
+    // Puts a widget at the right end of toolBar. Widgets that do not fix
     // their own size get the tool bar's 70 x 26.
     void addToToolBar(QWidget *widget);
 
-    QWidget *Panel_ToolBar = nullptr;
-    QWidget *Panel_TopToolBar = nullptr;
-    QWidget *ToolBar1 = nullptr;
-    QWidget *Template_Separator1 = nullptr;
-    QWidget *Panel_Separator_1 = nullptr;
-    QWidget *Bevel_Panel = nullptr;
+    QWidget *toolBarStrip = nullptr;
+    QWidget *toolBarTopMargin = nullptr;
+    QWidget *toolBar = nullptr;
+    QWidget *toolBarIndent = nullptr;
+    QWidget *toolBarDivider = nullptr;
+    QWidget *toolBarBottomLine = nullptr;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -41,6 +40,7 @@ protected:
 
 private:
     void layoutToolBarStrip();
+    void watchKeys(QObject *object);
 
     QHBoxLayout *toolBarLayout_ = nullptr;
     bool placed_ = false;

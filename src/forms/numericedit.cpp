@@ -71,7 +71,7 @@ QString formatNumber(double value, int decimals)
     return s;
 }
 
-double TextToValue(const QString &text)
+double textToValue(const QString &text)
 {
     const QChar sep = decimalSeparator();
     QString acc = QStringLiteral("0");
@@ -90,64 +90,64 @@ double TextToValue(const QString &text)
     return value + 0.0; // no negative zero
 }
 
-TNumEdit::TNumEdit(QWidget *parent)
+NumericEdit::NumericEdit(QWidget *parent)
     : QLineEdit(parent)
 {
-    QLineEdit::setAlignment(FAlignment | Qt::AlignVCenter);
+    QLineEdit::setAlignment(alignment_ | Qt::AlignVCenter);
 }
 
-void TNumEdit::SetAlignment(Qt::Alignment alignment)
+void NumericEdit::setValueAlignment(Qt::Alignment alignment)
 {
     alignment &= Qt::AlignHorizontal_Mask;
-    if (alignment == FAlignment)
+    if (alignment == alignment_)
         return;
-    FAlignment = alignment;
+    alignment_ = alignment;
     QLineEdit::setAlignment(alignment | Qt::AlignVCenter);
     if (hasFocus())
         selectAll();
 }
 
-void TNumEdit::SetDecimals(quint8 decimals)
+void NumericEdit::setDecimals(quint8 decimals)
 {
-    FDecimals = decimals;
-    setText(formatFixed(Value(), FDecimals));
+    decimals_ = decimals;
+    setText(formatFixed(value(), decimals_));
     if (hasFocus())
         selectAll();
     update();
 }
 
-void TNumEdit::SetShowSeparator(bool show)
+void NumericEdit::setShowSeparator(bool show)
 {
-    if (show == FShowSeparator)
+    if (show == showSeparator_)
         return;
-    FShowSeparator = show;
+    showSeparator_ = show;
     update();
 }
 
-void TNumEdit::SetValue(double value)
+void NumericEdit::setValue(double value)
 {
-    setText(formatFixed(value, FDecimals));
+    setText(formatFixed(value, decimals_));
     if (hasFocus())
         selectAll();
     update();
 }
 
-QString TNumEdit::paintedText() const
+QString NumericEdit::paintedText() const
 {
-    return FShowSeparator ? formatNumber(Value(), FDecimals) : formatFixed(Value(), FDecimals);
+    return showSeparator_ ? formatNumber(value(), decimals_) : formatFixed(value(), decimals_);
 }
 
-int TNumEdit::selStart() const
+int NumericEdit::selStart() const
 {
     return hasSelectedText() ? selectionStart() : cursorPosition();
 }
 
-bool TNumEdit::selectionCoversText() const
+bool NumericEdit::selectionCoversText() const
 {
     return selectionLength() == text().length();
 }
 
-bool TNumEdit::event(QEvent *event)
+bool NumericEdit::event(QEvent *event)
 {
     // Window shortcuts come before the box's own Ctrl keys, except the
     // clipboard ones that the character steps let through.
@@ -163,7 +163,7 @@ bool TNumEdit::event(QEvent *event)
     return QLineEdit::event(event);
 }
 
-void TNumEdit::keyPressEvent(QKeyEvent *event)
+void NumericEdit::keyPressEvent(QKeyEvent *event)
 {
     const QChar typed = typedCharacter(event);
     if (typed.isNull()) {
@@ -172,21 +172,21 @@ void TNumEdit::keyPressEvent(QKeyEvent *event)
     }
     event->accept();
     QChar key = typed;
-    if (FOnKeyPress && !ui::guarded([&] { FOnKeyPress(this, key); }, window()))
+    if (keyPressHandler_ && !ui::guarded([&] { keyPressHandler_(this, key); }, window()))
         return;
     if (!key.isNull())
-        FilterKey(key);
+        filterKey(key);
     if (key == QLatin1Char('-'))
-        ToggleSign(key);
+        toggleSign(key);
     if (!key.isNull() && key == decimalSeparator())
-        InsertDecimalSeparator(key);
+        insertDecimalSeparator(key);
     if (!key.isNull())
-        LimitDecimals(key);
+        limitDecimals(key);
     if (!key.isNull())
         handOver(event, typed, key);
 }
 
-void TNumEdit::handOver(QKeyEvent *event, QChar typed, QChar key)
+void NumericEdit::handOver(QKeyEvent *event, QChar typed, QChar key)
 {
     const QString before = text();
     const int cursor = cursorPosition();
@@ -216,7 +216,7 @@ void TNumEdit::handOver(QKeyEvent *event, QChar typed, QChar key)
     }
 }
 
-bool TNumEdit::fitsWidth(const QString &candidate) const
+bool NumericEdit::fitsWidth(const QString &candidate) const
 {
     QStyleOptionFrame option;
     initStyleOption(&option);
@@ -225,7 +225,7 @@ bool TNumEdit::fitsWidth(const QString &candidate) const
     return fontMetrics().horizontalAdvance(candidate) <= available;
 }
 
-void TNumEdit::FilterKey(QChar &key)
+void NumericEdit::filterKey(QChar &key)
 {
     const QChar sep = decimalSeparator();
     if (key == QLatin1Char(',') || key == QLatin1Char('.'))
@@ -233,9 +233,9 @@ void TNumEdit::FilterKey(QChar &key)
     bool accepted = key == QChar(CtrlC) || key == QChar(Backspace) || key == QChar(CtrlV) || key == QChar(CtrlX)
         || key == QLatin1Char(',') || key == QLatin1Char('-') || key == QLatin1Char('.') || isDigit(key);
     // Nothing may be typed in front of the minus sign.
-    if (accepted && Value() < 0 && selStart() == 0 && !hasSelectedText() && key != QLatin1Char('-'))
+    if (accepted && value() < 0 && selStart() == 0 && !hasSelectedText() && key != QLatin1Char('-'))
         accepted = false;
-    if (accepted && key == sep && FDecimals == 0)
+    if (accepted && key == sep && decimals_ == 0)
         accepted = false;
     if (!accepted) {
         ui::beep();
@@ -243,23 +243,23 @@ void TNumEdit::FilterKey(QChar &key)
     }
 }
 
-void TNumEdit::ToggleSign(QChar &key)
+void NumericEdit::toggleSign(QChar &key)
 {
     if (selectionCoversText())
         return; // the minus replaces the selection like any character
     const int caret = selStart();
     const int length = text().length();
-    const double value = Value();
-    if (value > 0)
+    const double current = value();
+    if (current > 0)
         setText(QLatin1Char('-') + text());
-    else if (value < 0)
+    else if (current < 0)
         setText(text().mid(1));
     // Keep the caret on the same digit.
     setCursorPosition(caret + int(text().length()) - length);
     key = QChar();
 }
 
-void TNumEdit::InsertDecimalSeparator(QChar &key)
+void NumericEdit::insertDecimalSeparator(QChar &key)
 {
     if (selectionCoversText())
         return;
@@ -271,19 +271,19 @@ void TNumEdit::InsertDecimalSeparator(QChar &key)
     }
     // Typed at the caret, the separator may leave at most Decimals digits after it.
     const int caret = selStart();
-    if (caret + FDecimals < text().length()) {
-        setText(text().left(caret + FDecimals));
+    if (caret + decimals_ < text().length()) {
+        setText(text().left(caret + decimals_));
         setCursorPosition(caret);
     }
 }
 
-void TNumEdit::LimitDecimals(QChar &key)
+void NumericEdit::limitDecimals(QChar &key)
 {
     if (key == QChar(Backspace))
         return;
     const qsizetype sep = text().indexOf(decimalSeparator());
     const int caret = selStart();
-    if (sep < 0 || caret <= sep || text().length() - sep - 1 < FDecimals || hasSelectedText())
+    if (sep < 0 || caret <= sep || text().length() - sep - 1 < decimals_ || hasSelectedText())
         return;
     if (caret < text().length()) {
         // Make room for the digit: the count of decimals stays at Decimals.
@@ -298,15 +298,15 @@ void TNumEdit::LimitDecimals(QChar &key)
     key = QChar();
 }
 
-bool TNumEdit::ValueInRange()
+bool NumericEdit::valueInRange()
 {
-    if (FMinValue == 0 && FMaxValue == 0)
+    if (minValue_ == 0 && maxValue_ == 0)
         return true;
-    const double value = Value();
-    if (FMinValue <= value && value <= FMaxValue)
+    const double current = value();
+    if (minValue_ <= current && current <= maxValue_)
         return true;
-    if (FOnOutOfRange)
-        ui::guarded([&] { FOnOutOfRange(this); }, window());
+    if (outOfRangeHandler_)
+        ui::guarded([&] { outOfRangeHandler_(this); }, window());
     else
         ui::beep();
     selectAll();
@@ -315,26 +315,26 @@ bool TNumEdit::ValueInRange()
     return false;
 }
 
-void TNumEdit::focusInEvent(QFocusEvent *event)
+void NumericEdit::focusInEvent(QFocusEvent *event)
 {
     if (!focus_.focusIn(event)) {
         QLineEdit::focusInEvent(event);
         return;
     }
-    setText(formatFixed(Value(), FDecimals));
+    setText(formatFixed(value(), decimals_));
     QLineEdit::focusInEvent(event);
     clickSelectsAll_ = event->reason() == Qt::MouseFocusReason;
     emit entered();
     selectAll();
 }
 
-void TNumEdit::focusOutEvent(QFocusEvent *event)
+void NumericEdit::focusOutEvent(QFocusEvent *event)
 {
     if (!focus_.focusOut(event)) {
         QLineEdit::focusOutEvent(event);
         return;
     }
-    if (!ValueInRange())
+    if (!valueInRange())
         return; // the focus stays; no exit
     focus_.left();
     update();
@@ -342,7 +342,7 @@ void TNumEdit::focusOutEvent(QFocusEvent *event)
     emit exited();
 }
 
-void TNumEdit::mousePressEvent(QMouseEvent *event)
+void NumericEdit::mousePressEvent(QMouseEvent *event)
 {
     const bool firstClick = clickSelectsAll_ && event->button() == Qt::LeftButton;
     clickSelectsAll_ = false;
@@ -351,14 +351,14 @@ void TNumEdit::mousePressEvent(QMouseEvent *event)
         selectAll();
 }
 
-TNumEdit::Margins TNumEdit::GetTextMargins() const
+NumericEdit::Margins NumericEdit::innerMargins() const
 {
     // Qt's line-edit frame is the three-dimensional one; there is no flat variant.
     const int inset = hasFrame() ? 1 : 0;
     return {textMargins().left() + lineEditTextMargin + inset, inset};
 }
 
-void TNumEdit::paintEvent(QPaintEvent *event)
+void NumericEdit::paintEvent(QPaintEvent *event)
 {
     if (hasFocus()) {
         QLineEdit::paintEvent(event);
@@ -375,12 +375,12 @@ void TNumEdit::paintEvent(QPaintEvent *event)
     const QString shown = paintedText();
     const QFontMetrics metrics(font());
     const int textWidth = metrics.horizontalAdvance(shown);
-    const Margins margins = GetTextMargins();
+    const Margins margins = innerMargins();
     const int areaRight = area.left() + area.width(); // one past the last pixel
     int x = area.left() + margins.left;
-    if (FAlignment & Qt::AlignRight)
+    if (alignment_ & Qt::AlignRight)
         x = areaRight - textWidth - margins.left - 1;
-    else if (FAlignment & Qt::AlignHCenter)
+    else if (alignment_ & Qt::AlignHCenter)
         x = (area.left() + areaRight - textWidth) / 2;
     const int y = area.top() + margins.top;
 

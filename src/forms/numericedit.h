@@ -20,32 +20,32 @@ QString formatFixed(double value, int decimals);
 QString formatNumber(double value, int decimals);
 // The value a text reads as: digits and the first decimal separator count,
 // everything else is skipped; a leading "-" negates; no digit reads as 0.
-double TextToValue(const QString &text);
+double textToValue(const QString &text);
 
-class TNumEdit : public QLineEdit {
+class NumericEdit : public QLineEdit {
     Q_OBJECT
 public:
-    using NotifyEvent = std::function<void(QObject *sender)>;
-    using KeyPressEvent = std::function<void(QObject *sender, QChar &key)>;
+    using ClickHandler = std::function<void(QObject *sender)>;
+    using KeyPressHandler = std::function<void(QObject *sender, QChar &key)>;
 
-    explicit TNumEdit(QWidget *parent = nullptr);
+    explicit NumericEdit(QWidget *parent = nullptr);
 
-    Qt::Alignment Alignment() const { return FAlignment; }
-    void SetAlignment(Qt::Alignment alignment);
-    quint8 Decimals() const { return FDecimals; }
-    void SetDecimals(quint8 decimals);
-    double MaxValue() const { return FMaxValue; }
-    void SetMaxValue(double value) { FMaxValue = value; }
-    double MinValue() const { return FMinValue; }
-    void SetMinValue(double value) { FMinValue = value; }
-    bool ShowSeparator() const { return FShowSeparator; }
-    void SetShowSeparator(bool show);
-    double Value() const { return TextToValue(text()); }
-    void SetValue(double value);
-    NotifyEvent OnOutOfRange() const { return FOnOutOfRange; }
-    void SetOnOutOfRange(NotifyEvent handler) { FOnOutOfRange = std::move(handler); }
+    Qt::Alignment Alignment() const { return alignment_; }
+    void setValueAlignment(Qt::Alignment alignment);
+    quint8 decimals() const { return decimals_; }
+    void setDecimals(quint8 decimals);
+    double maxValue() const { return maxValue_; }
+    void setMaxValue(double value) { maxValue_ = value; }
+    double minValue() const { return minValue_; }
+    void setMinValue(double value) { minValue_ = value; }
+    bool showSeparator() const { return showSeparator_; }
+    void setShowSeparator(bool show);
+    double value() const { return textToValue(text()); }
+    void setValue(double value);
+    ClickHandler outOfRangeHandler() const { return outOfRangeHandler_; }
+    void setOutOfRangeHandler(ClickHandler handler) { outOfRangeHandler_ = std::move(handler); }
     // The control's own character-typed event: may change or cancel (0) the key.
-    void SetOnKeyPress(KeyPressEvent handler) { FOnKeyPress = std::move(handler); }
+    void setKeyPressHandler(KeyPressHandler handler) { keyPressHandler_ = std::move(handler); }
 
     // What the control paints while it does not have the focus.
     QString paintedText() const;
@@ -63,29 +63,29 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void FilterKey(QChar &key);
-    void ToggleSign(QChar &key);
-    void InsertDecimalSeparator(QChar &key);
-    void LimitDecimals(QChar &key);
-    bool ValueInRange();
+    void filterKey(QChar &key);
+    void toggleSign(QChar &key);
+    void insertDecimalSeparator(QChar &key);
+    void limitDecimals(QChar &key);
+    bool valueInRange();
     struct Margins {
         int left;
         int top;
     };
-    Margins GetTextMargins() const;
+    Margins innerMargins() const;
 
     int selStart() const;
     bool selectionCoversText() const;
     bool fitsWidth(const QString &text) const;
     void handOver(QKeyEvent *event, QChar typed, QChar key);
 
-    Qt::Alignment FAlignment = Qt::AlignRight;
-    quint8 FDecimals = 2;
-    double FMaxValue = 0;
-    double FMinValue = 0;
-    bool FShowSeparator = true;
-    NotifyEvent FOnOutOfRange;
-    KeyPressEvent FOnKeyPress;
+    Qt::Alignment alignment_ = Qt::AlignRight;
+    quint8 decimals_ = 2;
+    double maxValue_ = 0;
+    double minValue_ = 0;
+    bool showSeparator_ = true;
+    ClickHandler outOfRangeHandler_;
+    KeyPressHandler keyPressHandler_;
 
     FocusTracker focus_;
     bool clickSelectsAll_ = false;

@@ -87,7 +87,7 @@ QString generalNumberText(double value)
 
 } // namespace
 
-TCF_Preview7::TCF_Preview7(QWidget *parent)
+PreviewWindow::PreviewWindow(QWidget *parent)
     : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Visualização"));
@@ -96,33 +96,33 @@ TCF_Preview7::TCF_Preview7(QWidget *parent)
     applyFormLook(this);
     setSizeGripEnabled(false);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
 
     buildToolBar();
-    layout->addWidget(ToolBar1);
+    column->addWidget(toolBar);
 
-    ppViewer1 = new ReportViewer(this);
-    ppViewer1->setObjectName(QStringLiteral("ppViewer1"));
-    ppViewer1->setZoomSetting(ReportViewer::ZoomSetting::PageWidth);
-    layout->addWidget(ppViewer1, 1);
+    viewer = new ReportViewer(this);
+    viewer->setObjectName(QStringLiteral("viewer"));
+    viewer->setZoomSetting(ReportViewer::ZoomSetting::PageWidth);
+    column->addWidget(viewer, 1);
 
-    Panel1 = new QWidget(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFixedHeight(15);
-    auto *statusLayout = new QHBoxLayout(Panel1);
+    statusBar = new QWidget(this);
+    statusBar->setObjectName(QStringLiteral("statusBar"));
+    statusBar->setFixedHeight(15);
+    auto *statusLayout = new QHBoxLayout(statusBar);
     statusLayout->setContentsMargins(4, 0, 4, 0);
-    L_Status = new QLabel(QStringLiteral("..."), Panel1);
-    L_Status->setObjectName(QStringLiteral("L_Status"));
-    L_Status->setFont(formFont(true));
-    statusLayout->addWidget(L_Status, 1);
-    layout->addWidget(Panel1);
+    statusLabel = new QLabel(QStringLiteral("..."), statusBar);
+    statusLabel->setObjectName(QStringLiteral("statusLabel"));
+    statusLabel->setFont(formFont(true));
+    statusLayout->addWidget(statusLabel, 1);
+    column->addWidget(statusBar);
 
     buildMenu();
     connectHandlers();
 
-    // Normal geometry centred on the screen; Execute shows it maximised.
+    // Normal geometry centred on the screen; showReport shows it maximised.
     resize(941, 658);
     if (QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
         QRect frame(QPoint(), size());
@@ -131,196 +131,196 @@ TCF_Preview7::TCF_Preview7(QWidget *parent)
     }
 }
 
-void TCF_Preview7::buildToolBar()
+void PreviewWindow::buildToolBar()
 {
-    ToolBar1 = new LinedStrip(this);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar1->setFixedHeight(55);
-    auto *bar = new QHBoxLayout(ToolBar1);
+    toolBar = new LinedStrip(this);
+    toolBar->setObjectName(QStringLiteral("toolBar"));
+    toolBar->setFixedHeight(55);
+    auto *bar = new QHBoxLayout(toolBar);
     bar->setContentsMargins(0, 2, 0, 3);
     bar->setSpacing(0);
 
-    B_Sair = makeCommandButton(ToolBar1, QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"), 65, 50);
-    B_Sair->setObjectName(QStringLiteral("B_Sair"));
-    B_Sair->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    B_Sair->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
-    B_Imprime = makeCommandButton(ToolBar1, QStringLiteral("&Imprime"), QStringLiteral("Imprimir o relatório"), 65, 50);
-    B_Imprime->setObjectName(QStringLiteral("B_Imprime"));
-    B_Imprime->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    B_Imprime->setIcon(printerIcon());
-    ToolButton7 = new QFrame(ToolBar1);
-    ToolButton7->setObjectName(QStringLiteral("ToolButton7"));
-    ToolButton7->setFrameShape(QFrame::VLine);
-    ToolButton7->setFrameShadow(QFrame::Sunken);
-    ToolButton7->setFixedSize(8, 50);
+    closeButton = makeCommandButton(toolBar, QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"), 65, 50);
+    closeButton->setObjectName(QStringLiteral("closeButton"));
+    closeButton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    closeButton->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    printButton = makeCommandButton(toolBar, QStringLiteral("&Imprime"), QStringLiteral("Imprimir o relatório"), 65, 50);
+    printButton->setObjectName(QStringLiteral("printButton"));
+    printButton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    printButton->setIcon(printerIcon());
+    toolBarSeparator = new QFrame(toolBar);
+    toolBarSeparator->setObjectName(QStringLiteral("toolBarSeparator"));
+    toolBarSeparator->setFrameShape(QFrame::VLine);
+    toolBarSeparator->setFrameShadow(QFrame::Sunken);
+    toolBarSeparator->setFixedSize(8, 50);
 
-    Panel4 = new QWidget(ToolBar1);
-    Panel4->setObjectName(QStringLiteral("Panel4"));
-    Panel4->setFixedSize(543, 50);
+    navigationArea = new QWidget(toolBar);
+    navigationArea->setObjectName(QStringLiteral("navigationArea"));
+    navigationArea->setFixedSize(543, 50);
 
-    Panel2 = groupPanel(Panel4, 155, 49, QStringLiteral("Paginação"), Label2);
-    Panel2->setObjectName(QStringLiteral("Panel2"));
-    Label2->setObjectName(QStringLiteral("Label2"));
-    Panel2->move(0, 0);
+    pagingGroup = groupPanel(navigationArea, 155, 49, QStringLiteral("Paginação"), pagingTitle);
+    pagingGroup->setObjectName(QStringLiteral("pagingGroup"));
+    pagingTitle->setObjectName(QStringLiteral("pagingTitle"));
+    pagingGroup->move(0, 0);
     // The page box first: it is the first control the Tab key reaches.
-    NumEdit1 = new TNumEdit(Panel2);
-    NumEdit1->setObjectName(QStringLiteral("NumEdit1"));
-    SpeedButton3 = makeSpeedButton(Panel2, QStringLiteral("Primeira página"), 25, 25);
-    SpeedButton3->setObjectName(QStringLiteral("SpeedButton3"));
-    SpeedButton3->setIcon(style()->standardIcon(QStyle::SP_MediaSkipBackward));
-    SpeedButton4 = makeSpeedButton(Panel2, QStringLiteral("Página anterior"), 25, 25);
-    SpeedButton4->setObjectName(QStringLiteral("SpeedButton4"));
-    SpeedButton4->setIcon(style()->standardIcon(QStyle::SP_MediaSeekBackward));
-    SpeedButton5 = makeSpeedButton(Panel2, QStringLiteral("Próxima página"), 25, 25);
-    SpeedButton5->setObjectName(QStringLiteral("SpeedButton5"));
-    SpeedButton5->setIcon(style()->standardIcon(QStyle::SP_MediaSeekForward));
-    SpeedButton6 = makeSpeedButton(Panel2, QStringLiteral("Última página"), 25, 25);
-    SpeedButton6->setObjectName(QStringLiteral("SpeedButton6"));
-    SpeedButton6->setIcon(style()->standardIcon(QStyle::SP_MediaSkipForward));
-    SpeedButton3->move(9, 20);
-    SpeedButton4->move(34, 20);
-    NumEdit1->setGeometry(60, 20, 34, 24);
-    SpeedButton5->move(95, 20);
-    SpeedButton6->move(120, 20);
+    pageBox = new NumericEdit(pagingGroup);
+    pageBox->setObjectName(QStringLiteral("pageBox"));
+    firstPageButton = makeSpeedButton(pagingGroup, QStringLiteral("Primeira página"), 25, 25);
+    firstPageButton->setObjectName(QStringLiteral("firstPageButton"));
+    firstPageButton->setIcon(style()->standardIcon(QStyle::SP_MediaSkipBackward));
+    priorPageButton = makeSpeedButton(pagingGroup, QStringLiteral("Página anterior"), 25, 25);
+    priorPageButton->setObjectName(QStringLiteral("priorPageButton"));
+    priorPageButton->setIcon(style()->standardIcon(QStyle::SP_MediaSeekBackward));
+    nextPageButton = makeSpeedButton(pagingGroup, QStringLiteral("Próxima página"), 25, 25);
+    nextPageButton->setObjectName(QStringLiteral("nextPageButton"));
+    nextPageButton->setIcon(style()->standardIcon(QStyle::SP_MediaSeekForward));
+    lastPageButton = makeSpeedButton(pagingGroup, QStringLiteral("Última página"), 25, 25);
+    lastPageButton->setObjectName(QStringLiteral("lastPageButton"));
+    lastPageButton->setIcon(style()->standardIcon(QStyle::SP_MediaSkipForward));
+    firstPageButton->move(9, 20);
+    priorPageButton->move(34, 20);
+    pageBox->setGeometry(60, 20, 34, 24);
+    nextPageButton->move(95, 20);
+    lastPageButton->move(120, 20);
 
-    NumEdit1->setToolTip(QStringLiteral("Ir para a página ..."));
-    NumEdit1->SetAlignment(Qt::AlignHCenter);
-    NumEdit1->SetDecimals(0);
-    NumEdit1->SetShowSeparator(true);
+    pageBox->setToolTip(QStringLiteral("Ir para a página ..."));
+    pageBox->setValueAlignment(Qt::AlignHCenter);
+    pageBox->setDecimals(0);
+    pageBox->setShowSeparator(true);
     QFont pageFont = formFont(true);
     pageFont.setPixelSize(13);
-    NumEdit1->setFont(pageFont);
-    NumEdit1->SetValue(1);
+    pageBox->setFont(pageFont);
+    pageBox->setValue(1);
 
-    Panel3 = groupPanel(Panel4, 138, 49, QStringLiteral("Zoom"), Label3);
-    Panel3->setObjectName(QStringLiteral("Panel3"));
-    Label3->setObjectName(QStringLiteral("Label3"));
-    Panel3->move(157, 0);
-    AdrockComboBox1 = new QComboBox(Panel3);
-    AdrockComboBox1->setObjectName(QStringLiteral("AdrockComboBox1"));
-    AdrockComboBox1->setEditable(false);
-    AdrockComboBox1->addItems({QStringLiteral("Largura da Página"), QStringLiteral("Página Inteira"),
+    zoomGroup = groupPanel(navigationArea, 138, 49, QStringLiteral("Zoom"), zoomTitle);
+    zoomGroup->setObjectName(QStringLiteral("zoomGroup"));
+    zoomTitle->setObjectName(QStringLiteral("zoomTitle"));
+    zoomGroup->move(157, 0);
+    zoomBox = new QComboBox(zoomGroup);
+    zoomBox->setObjectName(QStringLiteral("zoomBox"));
+    zoomBox->setEditable(false);
+    zoomBox->addItems({QStringLiteral("Largura da Página"), QStringLiteral("Página Inteira"),
                                QStringLiteral("Tamanho Normal"), QStringLiteral("10%"), QStringLiteral("25%"),
                                QStringLiteral("50%"), QStringLiteral("75%"), QStringLiteral("100%"),
                                QStringLiteral("150%")});
-    AdrockComboBox1->setToolTip(QStringLiteral("Zoom"));
-    AdrockComboBox1->setGeometry(7, 21, 124, 22);
-    AdrockComboBox1->setMaxVisibleItems(9);
-    setTabOrder(NumEdit1, AdrockComboBox1);
+    zoomBox->setToolTip(QStringLiteral("Zoom"));
+    zoomBox->setGeometry(7, 21, 124, 22);
+    zoomBox->setMaxVisibleItems(9);
+    setTabOrder(pageBox, zoomBox);
 
-    bar->addWidget(B_Sair);
-    bar->addWidget(B_Imprime);
-    bar->addWidget(ToolButton7);
-    bar->addWidget(Panel4);
+    bar->addWidget(closeButton);
+    bar->addWidget(printButton);
+    bar->addWidget(toolBarSeparator);
+    bar->addWidget(navigationArea);
     bar->addStretch(1);
 }
 
-void TCF_Preview7::buildMenu()
+void PreviewWindow::buildMenu()
 {
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    Imprime1 = PopupMenu1->addAction(QStringLiteral("Imprime"));
-    Imprime1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
-    N1 = PopupMenu1->addSeparator();
-    Irparapgina1 = PopupMenu1->addAction(QStringLiteral("Ir para página ..."));
-    Irparapgina1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
-    Zoom1 = PopupMenu1->addAction(QStringLiteral("Zoom"));
-    Zoom1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
-    N3 = PopupMenu1->addSeparator();
-    Sair1 = PopupMenu1->addAction(QStringLiteral("Sair"));
-    Sair1->setShortcut(QKeySequence(Qt::Key_Escape));
+    contextMenu = new QMenu(this);
+    contextMenu->setObjectName(QStringLiteral("contextMenu"));
+    printAction = contextMenu->addAction(QStringLiteral("Imprime"));
+    printAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    menuSeparator = contextMenu->addSeparator();
+    goToPageAction = contextMenu->addAction(QStringLiteral("Ir para página ..."));
+    goToPageAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+    zoomAction = contextMenu->addAction(QStringLiteral("Zoom"));
+    zoomAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    closeSeparator = contextMenu->addSeparator();
+    closeAction = contextMenu->addAction(QStringLiteral("Sair"));
+    closeAction->setShortcut(QKeySequence(Qt::Key_Escape));
     // On the window as well, so that the shortcuts work while it is active.
-    addActions({Imprime1, Irparapgina1, Zoom1, Sair1});
+    addActions({printAction, goToPageAction, zoomAction, closeAction});
 }
 
-void TCF_Preview7::connectHandlers()
+void PreviewWindow::connectHandlers()
 {
     // Each handler runs at an event boundary: failures go to the general error box.
-    auto bind = [this](auto *source, auto signal, void (TCF_Preview7::*handler)(QObject *)) {
+    auto bind = [this](auto *source, auto signal, void (PreviewWindow::*handler)(QObject *)) {
         connect(source, signal, this, [this, source, handler] { ui::guarded([&] { (this->*handler)(source); }, this); });
     };
-    bind(B_Sair, &QToolButton::clicked, &TCF_Preview7::B_SairClick);
-    bind(B_Imprime, &QToolButton::clicked, &TCF_Preview7::B_ImprimeClick);
-    bind(SpeedButton3, &QToolButton::clicked, &TCF_Preview7::SpeedButton3Click);
-    bind(SpeedButton4, &QToolButton::clicked, &TCF_Preview7::SpeedButton4Click);
-    bind(SpeedButton5, &QToolButton::clicked, &TCF_Preview7::SpeedButton5Click);
-    bind(SpeedButton6, &QToolButton::clicked, &TCF_Preview7::SpeedButton6Click);
-    bind(NumEdit1, &TNumEdit::entered, &TCF_Preview7::NumEdit1Enter);
-    bind(NumEdit1, &TNumEdit::exited, &TCF_Preview7::NumEdit1Exit);
-    bind(ppViewer1, &ReportViewer::pageChanged, &TCF_Preview7::ppViewer1PageChange);
-    bind(ppViewer1, &ReportViewer::statusChanged, &TCF_Preview7::ppViewer1StatusChange);
-    bind(AdrockComboBox1, &QComboBox::currentIndexChanged, &TCF_Preview7::AdrockComboBox1Change);
-    bind(Imprime1, &QAction::triggered, &TCF_Preview7::Imprime1Click);
-    bind(Irparapgina1, &QAction::triggered, &TCF_Preview7::Irparapgina1Click);
-    bind(Zoom1, &QAction::triggered, &TCF_Preview7::Zoom1Click);
-    bind(Sair1, &QAction::triggered, &TCF_Preview7::Sair1Click);
-    NumEdit1->installEventFilter(this);
+    bind(closeButton, &QToolButton::clicked, &PreviewWindow::closeClicked);
+    bind(printButton, &QToolButton::clicked, &PreviewWindow::printClicked);
+    bind(firstPageButton, &QToolButton::clicked, &PreviewWindow::firstPageClicked);
+    bind(priorPageButton, &QToolButton::clicked, &PreviewWindow::priorPageClicked);
+    bind(nextPageButton, &QToolButton::clicked, &PreviewWindow::nextPageClicked);
+    bind(lastPageButton, &QToolButton::clicked, &PreviewWindow::lastPageClicked);
+    bind(pageBox, &NumericEdit::entered, &PreviewWindow::pageBoxEntered);
+    bind(pageBox, &NumericEdit::exited, &PreviewWindow::pageBoxExited);
+    bind(viewer, &ReportViewer::pageChanged, &PreviewWindow::viewerPageChanged);
+    bind(viewer, &ReportViewer::statusChanged, &PreviewWindow::viewerStatusChanged);
+    bind(zoomBox, &QComboBox::currentIndexChanged, &PreviewWindow::zoomChosen);
+    bind(printAction, &QAction::triggered, &PreviewWindow::printActionTriggered);
+    bind(goToPageAction, &QAction::triggered, &PreviewWindow::goToPageActionTriggered);
+    bind(zoomAction, &QAction::triggered, &PreviewWindow::zoomActionTriggered);
+    bind(closeAction, &QAction::triggered, &PreviewWindow::closeActionTriggered);
+    pageBox->installEventFilter(this);
 }
 
-void TCF_Preview7::Execute(banding::PagedReport &report)
+void PreviewWindow::showReport(banding::PagedReport &report)
 {
-    ppViewer1->setReport(&report);
+    viewer->setReport(&report);
     setWindowState(windowState() | Qt::WindowMaximized);
     exec();
-    ppViewer1->setReport(nullptr);
+    viewer->setReport(nullptr);
 }
 
-bool TCF_Preview7::eventFilter(QObject *watched, QEvent *event)
+bool PreviewWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == NumEdit1 && event->type() == QEvent::KeyPress) {
+    if (watched == pageBox && event->type() == QEvent::KeyPress) {
         auto *keyEvent = static_cast<QKeyEvent *>(event);
         int key = keyEvent->key();
-        ui::guarded([&] { NumEdit1KeyDown(NumEdit1, key, keyEvent->modifiers()); }, this);
+        ui::guarded([&] { pageBoxKeyDown(pageBox, key, keyEvent->modifiers()); }, this);
         return false; // the box still processes the key
     }
     return QDialog::eventFilter(watched, event);
 }
 
-void TCF_Preview7::showEvent(QShowEvent *event)
+void PreviewWindow::showEvent(QShowEvent *event)
 {
     if (!event->spontaneous())
-        FormShow(this);
+        prepareToShow(this);
     QDialog::showEvent(event);
 }
 
-void TCF_Preview7::contextMenuEvent(QContextMenuEvent *event)
+void PreviewWindow::contextMenuEvent(QContextMenuEvent *event)
 {
-    PopupMenu1->popup(event->globalPos());
+    contextMenu->popup(event->globalPos());
     event->accept();
 }
 
-void TCF_Preview7::FormShow(QObject *)
+void PreviewWindow::prepareToShow(QObject *)
 {
-    Executed = false;
-    const QSignalBlocker quiet(AdrockComboBox1);
-    AdrockComboBox1->setCurrentIndex(0);
+    generated = false;
+    const QSignalBlocker quiet(zoomBox);
+    zoomBox->setCurrentIndex(0);
 }
 
-void TCF_Preview7::SpeedButton3Click(QObject *) { ppViewer1->FirstPage(); }
+void PreviewWindow::firstPageClicked(QObject *) { viewer->firstPage(); }
 
-void TCF_Preview7::SpeedButton4Click(QObject *) { ppViewer1->PriorPage(); }
+void PreviewWindow::priorPageClicked(QObject *) { viewer->priorPage(); }
 
-void TCF_Preview7::SpeedButton5Click(QObject *) { ppViewer1->NextPage(); }
+void PreviewWindow::nextPageClicked(QObject *) { viewer->nextPage(); }
 
-void TCF_Preview7::SpeedButton6Click(QObject *) { ppViewer1->LastPage(); }
+void PreviewWindow::lastPageClicked(QObject *) { viewer->lastPage(); }
 
-void TCF_Preview7::NumEdit1Enter(QObject *)
+void PreviewWindow::pageBoxEntered(QObject *)
 {
-    if (Executed)
+    if (generated)
         return;
-    ppViewer1->PrintToDevices();
-    Executed = true;
+    viewer->generatePages();
+    generated = true;
 }
 
-void TCF_Preview7::NumEdit1Exit(QObject *)
+void PreviewWindow::pageBoxExited(QObject *)
 {
-    ppViewer1->GotoPage(strToInt(generalNumberText(NumEdit1->Value())));
+    viewer->gotoPage(strToInt(generalNumberText(pageBox->value())));
 }
 
-void TCF_Preview7::NumEdit1KeyDown(QObject *sender, int &key, Qt::KeyboardModifiers shift)
+void PreviewWindow::pageBoxKeyDown(QObject *sender, int &key, Qt::KeyboardModifiers shift)
 {
-    QScrollBar *vertical = ppViewer1->verticalScrollBar();
-    QScrollBar *horizontal = ppViewer1->horizontalScrollBar();
+    QScrollBar *vertical = viewer->verticalScrollBar();
+    QScrollBar *horizontal = viewer->horizontalScrollBar();
     const int bottom = vertical->maximum(); // the range minus the visible height
     const bool ctrl = (shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
             == Qt::ControlModifier
@@ -328,11 +328,11 @@ void TCF_Preview7::NumEdit1KeyDown(QObject *sender, int &key, Qt::KeyboardModifi
     switch (key) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        NumEdit1Exit(sender);
+        pageBoxExited(sender);
         break;
     case Qt::Key_PageUp:
         if (vertical->value() == 0) {
-            ppViewer1->PriorPage();
+            viewer->priorPage();
             vertical->setValue(vertical->maximum());
         } else {
             vertical->setValue(vertical->value() - 10 * vertical->singleStep());
@@ -340,7 +340,7 @@ void TCF_Preview7::NumEdit1KeyDown(QObject *sender, int &key, Qt::KeyboardModifi
         break;
     case Qt::Key_PageDown:
         if (vertical->value() == bottom) {
-            ppViewer1->NextPage();
+            viewer->nextPage();
             vertical->setValue(0);
         } else {
             vertical->setValue(vertical->value() + 10 * vertical->singleStep());
@@ -348,13 +348,13 @@ void TCF_Preview7::NumEdit1KeyDown(QObject *sender, int &key, Qt::KeyboardModifi
         break;
     case Qt::Key_End:
         if (ctrl)
-            ppViewer1->LastPage();
+            viewer->lastPage();
         else
             vertical->setValue(bottom);
         break;
     case Qt::Key_Home:
         if (ctrl)
-            ppViewer1->FirstPage();
+            viewer->firstPage();
         else
             vertical->setValue(0);
         break;
@@ -375,13 +375,13 @@ void TCF_Preview7::NumEdit1KeyDown(QObject *sender, int &key, Qt::KeyboardModifi
     }
 }
 
-void TCF_Preview7::ppViewer1PageChange(QObject *) { NumEdit1->SetValue(ppViewer1->AbsolutePageNo()); }
+void PreviewWindow::viewerPageChanged(QObject *) { pageBox->setValue(viewer->currentPageNumber()); }
 
-void TCF_Preview7::ppViewer1StatusChange(QObject *) { L_Status->setText(ppViewer1->Status()); }
+void PreviewWindow::viewerStatusChanged(QObject *) { statusLabel->setText(viewer->status()); }
 
-void TCF_Preview7::AdrockComboBox1Change(QObject *)
+void PreviewWindow::zoomChosen(QObject *)
 {
-    const QString text = AdrockComboBox1->currentText();
+    const QString text = zoomBox->currentText();
     const struct {
         const char16_t *caption;
         int percent; // 0: page width, -1: whole page
@@ -391,26 +391,26 @@ void TCF_Preview7::AdrockComboBox1Change(QObject *)
         if (text != QStringView(zoom.caption))
             continue;
         if (zoom.percent == 0)
-            ppViewer1->setZoomSetting(ReportViewer::ZoomSetting::PageWidth);
+            viewer->setZoomSetting(ReportViewer::ZoomSetting::PageWidth);
         else if (zoom.percent < 0)
-            ppViewer1->setZoomSetting(ReportViewer::ZoomSetting::WholePage);
+            viewer->setZoomSetting(ReportViewer::ZoomSetting::WholePage);
         else
-            ppViewer1->setZoomPercentage(zoom.percent);
+            viewer->setZoomPercentage(zoom.percent);
         break;
     }
-    NumEdit1->setFocus();
+    pageBox->setFocus();
 }
 
-void TCF_Preview7::B_ImprimeClick(QObject *) { ppViewer1->Print(); }
+void PreviewWindow::printClicked(QObject *) { viewer->print(); }
 
-void TCF_Preview7::B_SairClick(QObject *) { close(); }
+void PreviewWindow::closeClicked(QObject *) { close(); }
 
-void TCF_Preview7::Imprime1Click(QObject *) { B_Imprime->click(); }
+void PreviewWindow::printActionTriggered(QObject *) { printButton->click(); }
 
-void TCF_Preview7::Irparapgina1Click(QObject *) { NumEdit1->setFocus(); }
+void PreviewWindow::goToPageActionTriggered(QObject *) { pageBox->setFocus(); }
 
-void TCF_Preview7::Zoom1Click(QObject *) { AdrockComboBox1->setFocus(); }
+void PreviewWindow::zoomActionTriggered(QObject *) { zoomBox->setFocus(); }
 
-void TCF_Preview7::Sair1Click(QObject *) { B_Sair->click(); }
+void PreviewWindow::closeActionTriggered(QObject *) { closeButton->click(); }
 
 } // namespace r11::forms

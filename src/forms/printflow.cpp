@@ -5,11 +5,11 @@
 #include "widgets/waitcursor.h"
 
 #include <QDir>
-#include <QLineEdit>
 #include <QPageSize>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
 namespace r11::forms {
@@ -24,33 +24,19 @@ PrintDialogHandler &dialogHandler()
 
 bool runPrintDialog(QPrinter &printer, QWidget *parent)
 {
+    // Qt would propose the current folder for printing to a file; the report
+    // goes to the documents folder. Naming the file makes the printer a PDF
+    // writer, so the system's printer is chosen again (where there is one):
+    // the dialog opens on it and keeps the name for printing to a file, and
+    // it clears the name itself when a real printer is accepted.
+    if (printer.outputFileName().isEmpty()) {
+        printer.setOutputFileName(defaultPrintFileName());
+        printer.setOutputFormat(QPrinter::NativeFormat);
+    }
     QPrintDialog dialog(&printer, parent);
     dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
-    // Qt would propose the current folder for printing to a file; the report
-    // goes to the documents folder. The field is named in Qt's own form.
-    if (printer.outputFileName().isEmpty()) {
-        if (auto *fileName = dialog.findChild<QLineEdit *>(QStringLiteral("filename")))
-            fileName->setText(defaultPrintFileName());
-    }
     return dialog.exec() == QDialog::Accepted;
 }
-
-// Puts the report's device back, also when the generation fails.
-class DeviceScope {
-public:
-    DeviceScope(banding::PagedReport &report, const QString &device)
-        : report_(report), previous_(report.deviceType)
-    {
-        report_.deviceType = device;
-    }
-    ~DeviceScope() { report_.deviceType = previous_; }
-    DeviceScope(const DeviceScope &) = delete;
-    DeviceScope &operator=(const DeviceScope &) = delete;
-
-private:
-    banding::PagedReport &report_;
-    QString previous_;
-};
 
 } // namespace
 
@@ -81,7 +67,11 @@ bool printReport(banding::PagedReport &report, QWidget *parent)
 
     ui::WaitCursor wait;
     {
-        DeviceScope device(report, QStringLiteral("Printer"));
+        // The report's device goes back also when the generation fails.
+        const auto restoreDevice = qScopeGuard([&report, previous = report.deviceType] {
+            report.deviceType = previous;
+        });
+        report.deviceType = QStringLiteral("Printer");
         report.generate();
     }
 

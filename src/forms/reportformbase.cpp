@@ -10,120 +10,118 @@
 #include <QFocusEvent>
 #include <QFrame>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QToolButton>
 
 namespace r11::forms {
 
-TCF_Print_Form7::TCF_Print_Form7(QWidget *parent)
-    : TCF_Global_Form7(parent)
+ReportFormBase::ReportFormBase(QWidget *parent)
+    : BaseForm(parent)
 {
     setWindowTitle(QStringLiteral("Relatorio"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint);
     setClientSize(481, 199);
 
-    B_Visualiza = makeCommandButton(ToolBar1, QStringLiteral("&Visualiza"),
+    previewButton = makeCommandButton(toolBar, QStringLiteral("&Visualiza"),
                                     QStringLiteral("Exibir o relatório em vídeo"), 65, 26);
-    B_Visualiza->setObjectName(QStringLiteral("B_Visualiza"));
-    B_Imprime = makeCommandButton(ToolBar1, QStringLiteral("&Imprime"),
+    previewButton->setObjectName(QStringLiteral("previewButton"));
+    printButton = makeCommandButton(toolBar, QStringLiteral("&Imprime"),
                                   QStringLiteral("Imprimir o relatório"), 65, 26);
-    B_Imprime->setObjectName(QStringLiteral("B_Imprime"));
-    Template_Separator2 = new QFrame(ToolBar1);
-    Template_Separator2->setObjectName(QStringLiteral("Template_Separator2"));
-    Template_Separator2->setFrameShape(QFrame::VLine);
-    Template_Separator2->setFrameShadow(QFrame::Sunken);
-    Template_Separator2->setFixedSize(8, 26);
-    B_Sair = makeCommandButton(ToolBar1, QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"), 65, 26);
-    B_Sair->setObjectName(QStringLiteral("B_Sair"));
-    addToToolBar(B_Visualiza);
-    addToToolBar(B_Imprime);
-    addToToolBar(Template_Separator2);
-    addToToolBar(B_Sair);
+    printButton->setObjectName(QStringLiteral("printButton"));
+    commandSeparator = new QFrame(toolBar);
+    commandSeparator->setObjectName(QStringLiteral("commandSeparator"));
+    commandSeparator->setFrameShape(QFrame::VLine);
+    commandSeparator->setFrameShadow(QFrame::Sunken);
+    commandSeparator->setFixedSize(8, 26);
+    closeButton = makeCommandButton(toolBar, QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"), 65, 26);
+    closeButton->setObjectName(QStringLiteral("closeButton"));
+    addToToolBar(previewButton);
+    addToToolBar(printButton);
+    addToToolBar(commandSeparator);
+    addToToolBar(closeButton);
 
-    Print_PopupMenu = new QMenu(this);
-    Print_PopupMenu->setObjectName(QStringLiteral("Print_PopupMenu"));
-    Visualiza1 = Print_PopupMenu->addAction(QStringLiteral("&Visualiza"));
-    Visualiza1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
-    Imprime1 = Print_PopupMenu->addAction(QStringLiteral("&Imprime"));
-    Imprime1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
-    N2 = Print_PopupMenu->addSeparator();
-    Sair1 = Print_PopupMenu->addAction(QStringLiteral("&Sair"));
-    Sair1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4));
+    commandMenu = new QMenu(this);
+    commandMenu->setObjectName(QStringLiteral("commandMenu"));
+    previewAction = commandMenu->addAction(QStringLiteral("&Visualiza"));
+    previewAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+    printAction = commandMenu->addAction(QStringLiteral("&Imprime"));
+    printAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    menuSeparator = commandMenu->addSeparator();
+    closeAction = commandMenu->addAction(QStringLiteral("&Sair"));
+    closeAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4));
     // The items also live on the window so that their shortcuts work while it is active.
-    addActions({Visualiza1, Imprime1, Sair1});
-    connect(Visualiza1, &QAction::triggered, this, [this] { Visualiza1Click(Visualiza1); });
-    connect(Imprime1, &QAction::triggered, this, [this] { Imprime1Click(Imprime1); });
-    connect(Sair1, &QAction::triggered, this, [this] { Sair1Click(Sair1); });
+    addActions({previewAction, printAction, closeAction});
+    connect(previewAction, &QAction::triggered, this, [this] { previewActionTriggered(previewAction); });
+    connect(printAction, &QAction::triggered, this, [this] { printActionTriggered(printAction); });
+    connect(closeAction, &QAction::triggered, this, [this] { closeActionTriggered(closeAction); });
 
-    // What the form resource binds; FormCreate wraps the first two.
-    visualizaOnClick_ = [this](QObject *sender) { B_VisualizaClick(sender); };
-    imprimeOnClick_ = [this](QObject *sender) { B_ImprimeClick(sender); };
-    connect(B_Visualiza, &QToolButton::clicked, this, [this] { dispatchClick(B_Visualiza, visualizaOnClick_); });
-    connect(B_Imprime, &QToolButton::clicked, this, [this] { dispatchClick(B_Imprime, imprimeOnClick_); });
-    connect(B_Sair, &QToolButton::clicked, this, [this] { dispatchClick(B_Sair, [this](QObject *s) { B_SairClick(s); }); });
+    // What the form resource binds; installGuards wraps the first two.
+    previewOnClick_ = [this](QObject *sender) { previewClicked(sender); };
+    printOnClick_ = [this](QObject *sender) { printClicked(sender); };
+    connect(previewButton, &QToolButton::clicked, this, [this] { dispatchClick(previewButton, previewOnClick_); });
+    connect(printButton, &QToolButton::clicked, this, [this] { dispatchClick(printButton, printOnClick_); });
+    connect(closeButton, &QToolButton::clicked, this, [this] { dispatchClick(closeButton, [this](QObject *s) { closeClicked(s); }); });
 }
 
-void TCF_Print_Form7::bindVisualiza(NotifyEvent handler)
+void ReportFormBase::bindPreview(ClickHandler handler)
 {
-    (created_ ? EventoVisualizaFilho : visualizaOnClick_) = std::move(handler);
+    (created_ ? derivedPreviewHandler : previewOnClick_) = std::move(handler);
 }
 
-void TCF_Print_Form7::bindImprime(NotifyEvent handler)
+void ReportFormBase::bindPrint(ClickHandler handler)
 {
-    (created_ ? EventoImprimeFilho : imprimeOnClick_) = std::move(handler);
+    (created_ ? derivedPrintHandler : printOnClick_) = std::move(handler);
 }
 
-void TCF_Print_Form7::FormCreate(QObject *sender)
+void ReportFormBase::installGuards(QObject *sender)
 {
     Q_UNUSED(sender);
     if (created_)
         return;
     created_ = true;
     QCoreApplication::processEvents();
-    EventoVisualizaFilho = visualizaOnClick_;
-    EventoImprimeFilho = imprimeOnClick_;
-    visualizaOnClick_ = [this](QObject *s) { B_VisualizaClickPai(s); };
-    imprimeOnClick_ = [this](QObject *s) { B_ImprimeClickPai(s); };
-    BotaoClicado = false;
+    derivedPreviewHandler = previewOnClick_;
+    derivedPrintHandler = printOnClick_;
+    previewOnClick_ = [this](QObject *s) { guardedPreviewClicked(s); };
+    printOnClick_ = [this](QObject *s) { guardedPrintClicked(s); };
+    handlerRunning = false;
 }
 
-void TCF_Print_Form7::showEvent(QShowEvent *event)
+void ReportFormBase::showEvent(QShowEvent *event)
 {
     if (!event->spontaneous())
-        FormCreate(this);
-    TCF_Global_Form7::showEvent(event);
+        installGuards(this);
+    BaseForm::showEvent(event);
 }
 
-void TCF_Print_Form7::contextMenuEvent(QContextMenuEvent *event)
+void ReportFormBase::contextMenuEvent(QContextMenuEvent *event)
 {
-    Print_PopupMenu->popup(event->globalPos());
+    commandMenu->popup(event->globalPos());
     event->accept();
 }
 
-void TCF_Print_Form7::B_VisualizaClick(QObject *sender) { Q_UNUSED(sender); }
+void ReportFormBase::previewClicked(QObject *sender) { Q_UNUSED(sender); }
 
-void TCF_Print_Form7::B_ImprimeClick(QObject *sender) { Q_UNUSED(sender); }
+void ReportFormBase::printClicked(QObject *sender) { Q_UNUSED(sender); }
 
-void TCF_Print_Form7::B_VisualizaClickPai(QObject *sender) { runWrapped(sender, EventoVisualizaFilho); }
+void ReportFormBase::guardedPreviewClicked(QObject *sender) { runWrapped(sender, derivedPreviewHandler); }
 
-void TCF_Print_Form7::B_ImprimeClickPai(QObject *sender) { runWrapped(sender, EventoImprimeFilho); }
+void ReportFormBase::guardedPrintClicked(QObject *sender) { runWrapped(sender, derivedPrintHandler); }
 
-void TCF_Print_Form7::runWrapped(QObject *sender, const NotifyEvent &saved)
+void ReportFormBase::runWrapped(QObject *sender, const ClickHandler &saved)
 {
     clearActiveControl();
-    if (BotaoClicado)
+    if (handlerRunning)
         throw SilentAbort();
-    BotaoClicado = true;
-    struct Reset {
-        bool &flag;
-        ~Reset() { flag = false; }
-    } reset{BotaoClicado};
-    const NotifyEvent handler = saved; // the handler may rebind while it runs
+    handlerRunning = true;
+    const auto reset = qScopeGuard([this] { handlerRunning = false; });
+    const ClickHandler handler = saved; // the handler may rebind while it runs
     if (handler)
         handler(sender);
 }
 
-void TCF_Print_Form7::clearActiveControl()
+void ReportFormBase::clearActiveControl()
 {
     QWidget *control = focusWidget();
     if (!control)
@@ -137,35 +135,35 @@ void TCF_Print_Form7::clearActiveControl()
     control->clearFocus();
 }
 
-void TCF_Print_Form7::dispatchClick(QToolButton *button, const NotifyEvent &handler)
+void ReportFormBase::dispatchClick(QToolButton *button, const ClickHandler &handler)
 {
-    const NotifyEvent run = handler;
+    const ClickHandler run = handler;
     if (run)
         ui::guarded([&] { run(button); }, this);
 }
 
-void TCF_Print_Form7::B_SairClick(QObject *sender)
+void ReportFormBase::closeClicked(QObject *sender)
 {
     Q_UNUSED(sender);
     close();
 }
 
-void TCF_Print_Form7::Visualiza1Click(QObject *sender)
+void ReportFormBase::previewActionTriggered(QObject *sender)
 {
     Q_UNUSED(sender);
-    B_Visualiza->click();
+    previewButton->click();
 }
 
-void TCF_Print_Form7::Imprime1Click(QObject *sender)
+void ReportFormBase::printActionTriggered(QObject *sender)
 {
     Q_UNUSED(sender);
-    B_Imprime->click();
+    printButton->click();
 }
 
-void TCF_Print_Form7::Sair1Click(QObject *sender)
+void ReportFormBase::closeActionTriggered(QObject *sender)
 {
     Q_UNUSED(sender);
-    B_Sair->click();
+    closeButton->click();
 }
 
 } // namespace r11::forms

@@ -6,12 +6,12 @@
 // click that arrives while a handler is still running is dropped.
 //
 // How a derived form binds its handlers: in its constructor it calls
-// bindVisualiza / bindImprime with its own B_VisualizaClick (both may go to
-// the same handler, which tells the commands apart by the sender). FormCreate
+// bindPreview / bindPrint with its own previewClicked (both may go to
+// the same handler, which tells the commands apart by the sender). installGuards
 // runs when the window is shown for the first time; it saves the bound
-// handlers into EventoVisualizaFilho / EventoImprimeFilho and puts the guarded
-// wrappers B_VisualizaClickPai / B_ImprimeClickPai on the buttons. A binding
-// made after FormCreate replaces the saved handler, so it stays guarded.
+// handlers into derivedPreviewHandler / derivedPrintHandler and puts the guarded
+// wrappers guardedPreviewClicked / guardedPrintClicked on the buttons. A binding
+// made after installGuards replaces the saved handler, so it stays guarded.
 #include "baseform.h"
 
 #include <functional>
@@ -23,64 +23,64 @@ class QToolButton;
 
 namespace r11::forms {
 
-class TCF_Print_Form7 : public TCF_Global_Form7 {
+class ReportFormBase : public BaseForm {
     Q_OBJECT
 public:
     // A click handler: a callable bound to an object, taking the sender.
-    using NotifyEvent = std::function<void(QObject *sender)>;
+    using ClickHandler = std::function<void(QObject *sender)>;
 
-    explicit TCF_Print_Form7(QWidget *parent = nullptr);
+    explicit ReportFormBase(QWidget *parent = nullptr);
 
     // Creation: saves the bound handlers and installs the wrappers. Runs once,
     // at the first showing; later calls do nothing.
-    void FormCreate(QObject *sender);
+    void installGuards(QObject *sender);
 
     // The base's own handlers, bound until a derived form binds its own. They
     // do nothing; a derived handler may call them first.
-    void B_VisualizaClick(QObject *sender);
-    void B_ImprimeClick(QObject *sender);
+    void previewClicked(QObject *sender);
+    void printClicked(QObject *sender);
 
     // The guarded wrappers. A second entry while one runs ends in a silent
     // abort; an error of the handler passes on after the guard is reset.
-    void B_VisualizaClickPai(QObject *sender);
-    void B_ImprimeClickPai(QObject *sender);
+    void guardedPreviewClicked(QObject *sender);
+    void guardedPrintClicked(QObject *sender);
 
-    void B_SairClick(QObject *sender);
-    void Visualiza1Click(QObject *sender);
-    void Imprime1Click(QObject *sender);
-    void Sair1Click(QObject *sender);
+    void closeClicked(QObject *sender);
+    void previewActionTriggered(QObject *sender);
+    void printActionTriggered(QObject *sender);
+    void closeActionTriggered(QObject *sender);
 
-    QToolButton *B_Visualiza = nullptr;
-    QToolButton *B_Imprime = nullptr;
-    QFrame *Template_Separator2 = nullptr;
-    QToolButton *B_Sair = nullptr;
+    QToolButton *previewButton = nullptr;
+    QToolButton *printButton = nullptr;
+    QFrame *commandSeparator = nullptr;
+    QToolButton *closeButton = nullptr;
 
-    QMenu *Print_PopupMenu = nullptr;
-    QAction *Visualiza1 = nullptr;
-    QAction *Imprime1 = nullptr;
-    QAction *N2 = nullptr;
-    QAction *Sair1 = nullptr;
+    QMenu *commandMenu = nullptr;
+    QAction *previewAction = nullptr;
+    QAction *printAction = nullptr;
+    QAction *menuSeparator = nullptr;
+    QAction *closeAction = nullptr;
 
 protected:
     // What the form resource does: bind the buttons' click handlers.
-    void bindVisualiza(NotifyEvent handler);
-    void bindImprime(NotifyEvent handler);
+    void bindPreview(ClickHandler handler);
+    void bindPrint(ClickHandler handler);
 
     void showEvent(QShowEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
-    bool BotaoClicado = false;
-    NotifyEvent EventoVisualizaFilho;
-    NotifyEvent EventoImprimeFilho;
+    bool handlerRunning = false;
+    ClickHandler derivedPreviewHandler;
+    ClickHandler derivedPrintHandler;
 
 private:
-    void runWrapped(QObject *sender, const NotifyEvent &saved);
+    void runWrapped(QObject *sender, const ClickHandler &saved);
     void clearActiveControl();
-    void dispatchClick(QToolButton *button, const NotifyEvent &handler);
+    void dispatchClick(QToolButton *button, const ClickHandler &handler);
 
     // The buttons' current click handlers.
-    NotifyEvent visualizaOnClick_;
-    NotifyEvent imprimeOnClick_;
+    ClickHandler previewOnClick_;
+    ClickHandler printOnClick_;
     bool created_ = false;
 };
 

@@ -14,32 +14,32 @@
 
 namespace r11::frame {
 
-using session::Global_Library;
+using session::sessionModule;
 
 namespace {
 
-using search::F_PesquisaGlobal7Report;
+using search::searchDialog;
 
 // A widget can only exist once there is an application object, so the search
 // dialog is made at load when the host has one, else right after DBSyncXE made ours.
 void createSearchDialog()
 {
-    if (F_PesquisaGlobal7Report || !Global_Library || !application())
+    if (searchDialog || !sessionModule || !application())
         return;
-    F_PesquisaGlobal7Report = new search::TF_PesquisaGlobal7Report(&Global_Library->DBXConnection);
+    searchDialog = new search::SearchDialog(&sessionModule->connection);
 }
 
 void destroySearchDialog()
 {
-    search::TF_PesquisaGlobal7Report *dialog = F_PesquisaGlobal7Report;
-    F_PesquisaGlobal7Report = nullptr;
+    search::SearchDialog *dialog = searchDialog;
+    searchDialog = nullptr;
     delete dialog;
 }
 
-void destroyGlobalLibrary()
+void destroySessionModule()
 {
-    session::TGlobal_Library *library = Global_Library;
-    Global_Library = nullptr;
+    session::SessionModule *library = sessionModule;
+    sessionModule = nullptr;
     delete library;
 }
 
@@ -47,9 +47,9 @@ void destroyGlobalLibrary()
 
 void onLoad()
 {
-    Global_Library = new session::TGlobal_Library(application());
-    // The host's application object may take it down before LibExit does.
-    QObject::connect(Global_Library, &QObject::destroyed, [] { Global_Library = nullptr; });
+    // Owned by the host's application object when there is one, which may take
+    // it down before LibExit does; the guarded pointer then reads null.
+    sessionModule = new session::SessionModule(application());
     createSearchDialog();
     initFormatSettings();
     plantdb::install();
@@ -59,7 +59,7 @@ void onUnload()
 {
     destroyAdoptedWindows();
     destroySearchDialog();
-    destroyGlobalLibrary();
+    destroySessionModule();
     releaseApplication();
 }
 
@@ -68,8 +68,8 @@ void DBSyncXE(const char *parameters)
     data::Connection &connection = session::globalConnection();
     QApplication *app = ensureApplication();
     createSearchDialog();
-    if (!Global_Library->parent())
-        Global_Library->setParent(app);
+    if (!sessionModule->parent())
+        sessionModule->setParent(app);
 
     const ParameterText text = ParameterText::fromLocal8Bit(parameters);
     connection.setParam(data::Connection::kDatabase, text.value(QStringLiteral("SERVER NAME")));
@@ -95,15 +95,15 @@ void SetEmpresa(double empresa)
 void LibExit()
 {
     destroySearchDialog();
-    destroyGlobalLibrary();
+    destroySessionModule();
 }
 
 void atExportBoundary(const std::function<void()> &work)
 {
     // Our own messages never hold a secret; a driver's might echo what it was given.
     auto scrubbed = [](QString message) {
-        if (Global_Library) {
-            const QString password = Global_Library->DBXConnection.param(data::Connection::kPassword);
+        if (sessionModule) {
+            const QString password = sessionModule->connection.param(data::Connection::kPassword);
             if (!password.isEmpty())
                 message.replace(password, QStringLiteral("***"));
         }

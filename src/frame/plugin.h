@@ -7,7 +7,7 @@
 namespace r11::frame {
 
 // At load: the library's format settings, the embedded database dialect,
-// Global_Library (owned by the application object when there is one) and,
+// sessionModule (owned by the application object when there is one) and,
 // when an application object exists already, the search dialog. Touches no
 // database.
 void onLoad();
@@ -23,7 +23,7 @@ void DBSyncXE(const char *parameters);
 // Makes empresa the company of the live session.
 void SetEmpresa(double empresa);
 
-// Destroys the search dialog, then Global_Library (closing the connection).
+// Destroys the search dialog, then sessionModule (closing the connection).
 void LibExit();
 
 // Runs work for an export: any failure leaves as r11ph::Error (see r11ph.h)

@@ -23,7 +23,7 @@ QDialog *newReportWindow(QWidget *owner)
 } // namespace
 
 ReportFormFactory createReportForm = &newReportWindow;
-QPointer<QDialog> F_RCarcacasDesclassificadasPHV6;
+QPointer<QDialog> lastReportWindow;
 
 namespace {
 
@@ -33,7 +33,7 @@ namespace {
 bool clocksAgree(double server, double local)
 {
     const long long difference = std::llround((server - local) * 86400.0);
-    const long long tolerance = std::llround(kToleranciaRelogio * 86400.0);
+    const long long tolerance = std::llround(kClockTolerance * 86400.0);
     return std::llabs(difference) <= tolerance;
 }
 
@@ -46,9 +46,9 @@ double localClock()
 
 } // namespace
 
-void ExibeRelatorio(QDialog *form, bool modal)
+void showReportWindow(QDialog *form, bool modal)
 {
-    const double server = session::DataHoraServidor();
+    const double server = session::serverDateTime();
     const double local = localClock();
     if (!modal) {
         form->show();
@@ -70,8 +70,8 @@ void Ex_F_RCarcacasDesclassificadasPHV6(bool modal)
     ensureApplication();
     QDialog *form = createReportForm(nullptr);
     adoptWindow(form);
-    F_RCarcacasDesclassificadasPHV6 = form;
-    ExibeRelatorio(form, modal);
+    lastReportWindow = form;
+    showReportWindow(form, modal);
 }
 
 } // namespace r11::frame

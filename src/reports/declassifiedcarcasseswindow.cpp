@@ -27,7 +27,7 @@ namespace r11::reports {
 
 namespace {
 
-const QString kSemData = QStringLiteral("Atenção! Informe a Data do Abate antes de informar o Lote. ");
+const QString kNoSlaughterDate = QStringLiteral("Atenção! Informe a Data do Abate antes de informar o Lote. ");
 
 QLabel *makeLabel(QWidget *parent, const QString &text, const QRect &geometry, Qt::Alignment align)
 {
@@ -79,10 +79,10 @@ QToolButton *makePickerButton(QWidget *parent, const QRect &geometry)
 
 } // namespace
 
-TF_RCarcacasDesclassificadasPHV6::TF_RCarcacasDesclassificadasPHV6(data::Connection &connection, QWidget *owner)
-    : forms::TCF_Print_Form7(owner),
-      data(connection),
-      layout(data.cds_Relatorio, data.cdsLegenda),
+DeclassifiedCarcassesWindow::DeclassifiedCarcassesWindow(data::Connection &connection, QWidget *owner)
+    : forms::ReportFormBase(owner),
+      reportData(connection),
+      reportPage(reportData.reportRows, reportData.legend),
       connection_(connection)
 {
     setWindowTitle(QStringLiteral("R11 - Carcaças Desclassificadas - pH"));
@@ -90,139 +90,139 @@ TF_RCarcacasDesclassificadasPHV6::TF_RCarcacasDesclassificadasPHV6(data::Connect
     buildControls();
 
     // Both tool-bar commands reach one handler, which tells them apart by the sender.
-    bindVisualiza([this](QObject *sender) { B_VisualizaClick(sender); });
-    bindImprime([this](QObject *sender) { B_VisualizaClick(sender); });
+    bindPreview([this](QObject *sender) { previewClicked(sender); });
+    bindPrint([this](QObject *sender) { previewClicked(sender); });
 
-    layout.carregaLogotipoEmpresa = [this] {
-        const std::optional<QImage> logo = session::CarregaLogotipoEmpresa(connection_);
+    reportPage.loadCompanyLogo = [this] {
+        const std::optional<QImage> logo = session::loadCompanyLogo(connection_);
         return logo ? *logo : QImage();
     };
-    layout.imprimiDataEmissao = [this] { return ImprimiDataEmissao; };
-    layout.gravaSiglasLegenda = [this] {
-        data.GravaSiglasLegenda();
-        data.reopenLegend();
+    reportPage.printsEmissionDate = [this] { return printsEmissionDate; };
+    reportPage.writeLegendCodes = [this] {
+        reportData.writeLegendCodes();
+        reportData.reopenLegend();
     };
 }
 
-TF_RCarcacasDesclassificadasPHV6::~TF_RCarcacasDesclassificadasPHV6() = default;
+DeclassifiedCarcassesWindow::~DeclassifiedCarcassesWindow() = default;
 
-void TF_RCarcacasDesclassificadasPHV6::buildControls()
+void DeclassifiedCarcassesWindow::buildControls()
 {
     const auto right = Qt::AlignRight;
-    Label1 = makeLabel(this, QStringLiteral("Linha Produção"), QRect(43, 78, 75, 13), right);
-    DBLookupComboBoxLinha = new QComboBox(this);
-    DBLookupComboBoxLinha->setGeometry(122, 75, 353, 21);
-    Label2 = makeLabel(this, QStringLiteral("Data do Abate"), QRect(50, 105, 69, 13), right);
-    cxDateEditDataAbate = new widgets::DateEdit(this);
-    cxDateEditDataAbate->setGeometry(122, 101, 140, 21);
-    lblLote = makeLabel(this, QStringLiteral("Lote"), QRect(97, 128, 21, 13), right);
-    edtLote = makeBox(this, QRect(122, 127, 81, 72));
-    btnLote = makePickerButton(this, QRect(205, 127, 23, 23));
-    txtLote = makeFilterLabel(this, kTodosLotes, QPoint(230, 130));
-    lblCamara = makeLabel(this, QStringLiteral("Câmara"), QRect(82, 205, 36, 13), right);
-    edtCamara = makeBox(this, QRect(122, 204, 81, 72));
-    btnCamara = makePickerButton(this, QRect(205, 204, 23, 23));
-    txtCamara = makeFilterLabel(this, kTodasCamaras, QPoint(230, 207));
+    lineLabel = makeLabel(this, QStringLiteral("Linha Produção"), QRect(43, 78, 75, 13), right);
+    lineBox = new QComboBox(this);
+    lineBox->setGeometry(122, 75, 353, 21);
+    dateLabel = makeLabel(this, QStringLiteral("Data do Abate"), QRect(50, 105, 69, 13), right);
+    slaughterDateBox = new widgets::DateEdit(this);
+    slaughterDateBox->setGeometry(122, 101, 140, 21);
+    lotLabel = makeLabel(this, QStringLiteral("Lote"), QRect(97, 128, 21, 13), right);
+    lotBox = makeBox(this, QRect(122, 127, 81, 72));
+    lotPickerButton = makePickerButton(this, QRect(205, 127, 23, 23));
+    lotSummary = makeFilterLabel(this, kAllLots, QPoint(230, 130));
+    chamberLabel = makeLabel(this, QStringLiteral("Câmara"), QRect(82, 205, 36, 13), right);
+    chamberBox = makeBox(this, QRect(122, 204, 81, 72));
+    chamberPickerButton = makePickerButton(this, QRect(205, 204, 23, 23));
+    chamberSummary = makeFilterLabel(this, kAllChambers, QPoint(230, 207));
 
     // Object names as the components are called, so hosts and tests can find them.
     const std::pair<QWidget *, const char *> names[] = {
-        {Label1, "Label1"}, {DBLookupComboBoxLinha, "DBLookupComboBoxLinha"}, {Label2, "Label2"},
-        {cxDateEditDataAbate, "cxDateEditDataAbate"}, {lblLote, "lblLote"}, {edtLote, "edtLote"},
-        {btnLote, "btnLote"}, {txtLote, "txtLote"}, {lblCamara, "lblCamara"}, {edtCamara, "edtCamara"},
-        {btnCamara, "btnCamara"}, {txtCamara, "txtCamara"},
+        {lineLabel, "lineLabel"}, {lineBox, "lineBox"}, {dateLabel, "dateLabel"},
+        {slaughterDateBox, "slaughterDateBox"}, {lotLabel, "lotLabel"}, {lotBox, "lotBox"},
+        {lotPickerButton, "lotPickerButton"}, {lotSummary, "lotSummary"}, {chamberLabel, "chamberLabel"}, {chamberBox, "chamberBox"},
+        {chamberPickerButton, "chamberPickerButton"}, {chamberSummary, "chamberSummary"},
     };
     for (const auto &[widget, name] : names)
         widget->setObjectName(QLatin1String(name));
-    setObjectName(QStringLiteral("F_RCarcacasDesclassificadasPHV6"));
+    setObjectName(QStringLiteral("DeclassifiedCarcassesWindow"));
 
-    setTabOrder(DBLookupComboBoxLinha, cxDateEditDataAbate);
-    setTabOrder(cxDateEditDataAbate, edtLote);
-    setTabOrder(edtLote, edtCamara);
+    setTabOrder(lineBox, slaughterDateBox);
+    setTabOrder(slaughterDateBox, lotBox);
+    setTabOrder(lotBox, chamberBox);
 
-    connect(DBLookupComboBoxLinha, &QComboBox::currentIndexChanged, this, [this](int i) { lineChosen(i); });
-    connect(btnLote, &QToolButton::clicked, this, [this] { ui::guarded([this] { btnLoteClick(btnLote); }, this); });
-    connect(btnCamara, &QToolButton::clicked, this, [this] { ui::guarded([this] { btnCamaraClick(btnCamara); }, this); });
-    forms::onExit(edtLote, [this](QObject *sender) { edtLoteExit(sender); });
-    forms::onExit(edtCamara, [this](QObject *sender) { edtCamaraExit(sender); });
-    edtLote->installEventFilter(this);
-    edtCamara->installEventFilter(this);
+    connect(lineBox, &QComboBox::currentIndexChanged, this, [this](int i) { lineChosen(i); });
+    connect(lotPickerButton, &QToolButton::clicked, this, [this] { ui::guarded([this] { pickLots(lotPickerButton); }, this); });
+    connect(chamberPickerButton, &QToolButton::clicked, this, [this] { ui::guarded([this] { pickChambers(chamberPickerButton); }, this); });
+    forms::onExit(lotBox, [this](QObject *sender) { lotBoxExited(sender); });
+    forms::onExit(chamberBox, [this](QObject *sender) { chamberBoxExited(sender); });
+    lotBox->installEventFilter(this);
+    chamberBox->installEventFilter(this);
 }
 
-void TF_RCarcacasDesclassificadasPHV6::showEvent(QShowEvent *event)
+void DeclassifiedCarcassesWindow::showEvent(QShowEvent *event)
 {
-    forms::TCF_Print_Form7::showEvent(event);
+    forms::ReportFormBase::showEvent(event);
     if (!event->spontaneous())
-        ui::guarded([this] { FormShow(this); }, this);
+        ui::guarded([this] { prepareToShow(this); }, this);
 }
 
-bool TF_RCarcacasDesclassificadasPHV6::eventFilter(QObject *watched, QEvent *event)
+bool DeclassifiedCarcassesWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress && (watched == edtLote || watched == edtCamara)) {
+    if (event->type() == QEvent::KeyPress && (watched == lotBox || watched == chamberBox)) {
         int key = static_cast<QKeyEvent *>(event)->key();
         const auto shift = static_cast<QKeyEvent *>(event)->modifiers();
         ui::guarded([&] {
-            if (watched == edtLote)
-                edtLoteKeyDown(watched, key, shift);
+            if (watched == lotBox)
+                lotBoxKeyDown(watched, key, shift);
             else
-                edtCamaraKeyDown(watched, key, shift);
+                chamberBoxKeyDown(watched, key, shift);
         }, this);
         // The key goes on to the box unchanged.
     }
-    return forms::TCF_Print_Form7::eventFilter(watched, event);
+    return forms::ReportFormBase::eventFilter(watched, event);
 }
 
-void TF_RCarcacasDesclassificadasPHV6::FormShow(QObject *)
+void DeclassifiedCarcassesWindow::prepareToShow(QObject *)
 {
-    cxDateEditDataAbate->setDate(QDate::currentDate());
-    data.openLineList();
+    slaughterDateBox->setDate(QDate::currentDate());
+    reportData.openLineList();
     fillLinePicker();
-    data.cds_LinhaProducao.first();
-    setLineValue(data.cds_LinhaProducao.recordCount() > 0
-                     ? data.cds_LinhaProducao.value(QStringLiteral("ID_LINHA_PRODUCAO")).toDouble()
+    reportData.lineRows.first();
+    setLineValue(reportData.lineRows.recordCount() > 0
+                     ? reportData.lineRows.value(QStringLiteral("ID_LINHA_PRODUCAO")).toDouble()
                      : 0.0);
-    ImprimiDataEmissao = data.readEmissionDateSwitch(data.currentLineCompany());
+    printsEmissionDate = reportData.readEmissionDateSwitch(reportData.currentLineCompany());
 }
 
-void TF_RCarcacasDesclassificadasPHV6::fillLinePicker()
+void DeclassifiedCarcassesWindow::fillLinePicker()
 {
-    const QSignalBlocker block(DBLookupComboBoxLinha);
-    DBLookupComboBoxLinha->clear();
-    data::Dataset &lines = data.cds_LinhaProducao;
+    const QSignalBlocker block(lineBox);
+    lineBox->clear();
+    data::Dataset &lines = reportData.lineRows;
     for (lines.first(); !lines.eof(); lines.next())
-        DBLookupComboBoxLinha->addItem(lines.value(QStringLiteral("DESCRICAO")).toString(),
+        lineBox->addItem(lines.value(QStringLiteral("DESCRICAO")).toString(),
                                        lines.value(QStringLiteral("ID_LINHA_PRODUCAO")).toDouble());
-    DBLookupComboBoxLinha->setCurrentIndex(-1);
+    lineBox->setCurrentIndex(-1);
 }
 
-double TF_RCarcacasDesclassificadasPHV6::lineValue() const
+double DeclassifiedCarcassesWindow::lineValue() const
 {
-    const QVariant v = DBLookupComboBoxLinha->currentData();
+    const QVariant v = lineBox->currentData();
     return v.isValid() ? v.toDouble() : 0.0;
 }
 
-void TF_RCarcacasDesclassificadasPHV6::setLineValue(double idLinhaProducao)
+void DeclassifiedCarcassesWindow::setLineValue(double lineId)
 {
-    DBLookupComboBoxLinha->setCurrentIndex(DBLookupComboBoxLinha->findData(idLinhaProducao));
-    data.locateLine(idLinhaProducao);
+    lineBox->setCurrentIndex(lineBox->findData(lineId));
+    reportData.locateLine(lineId);
 }
 
-void TF_RCarcacasDesclassificadasPHV6::lineChosen(int index)
+void DeclassifiedCarcassesWindow::lineChosen(int index)
 {
     if (index >= 0)
-        data.locateLine(DBLookupComboBoxLinha->itemData(index).toDouble());
+        reportData.locateLine(lineBox->itemData(index).toDouble());
 }
 
-std::optional<QStringList> TF_RCarcacasDesclassificadasPHV6::pick(const QString &sql)
+std::optional<QStringList> DeclassifiedCarcassesWindow::pick(const QString &sql)
 {
-    search::TF_PesquisaGlobal7Report *dialog = search::F_PesquisaGlobal7Report;
+    search::SearchDialog *dialog = search::searchDialog;
     if (!dialog)
         throw Error(QStringLiteral("O diálogo de pesquisa não está disponível."));
-    dialog->parametrosPesquisa.Sql = sql;
-    dialog->parametrosPesquisa.utilizaMultiplasSelecao = true;
-    return dialog->Open();
+    dialog->parameters.sql = sql;
+    dialog->parameters.multiSelection = true;
+    return dialog->chooseKeys();
 }
 
-void TF_RCarcacasDesclassificadasPHV6::appendLines(QPlainTextEdit *box, const QStringList &keys)
+void DeclassifiedCarcassesWindow::appendLines(QPlainTextEdit *box, const QStringList &keys)
 {
     QStringList lines = boxLines(box->toPlainText());
     // A box whose text ends with a line break shows no extra line: the next line goes there.
@@ -232,101 +232,101 @@ void TF_RCarcacasDesclassificadasPHV6::appendLines(QPlainTextEdit *box, const QS
     box->setPlainText(lines.join(QLatin1Char('\n')));
 }
 
-void TF_RCarcacasDesclassificadasPHV6::btnLoteClick(QObject *)
+void DeclassifiedCarcassesWindow::pickLots(QObject *)
 {
-    if (!(cxDateEditDataAbate->value() > 0)) {
-        ui::showWarning(kSemData, this);
+    if (!(slaughterDateBox->value() > 0)) {
+        ui::showWarning(kNoSlaughterDate, this);
         return;
     }
-    session::LimpaClausulaIn(connection_, kChaveLote);
-    montaFiltro(boxLines(edtLote->toPlainText()), kTodosLotes, [this](qint32 lote) {
-        session::InsereClausulaIn(connection_, kChaveLote, session::TaggedValue::int32(lote));
+    session::clearInClause(connection_, kLotKey);
+    buildKeyFilter(boxLines(lotBox->toPlainText()), kAllLots, [this](qint32 lot) {
+        session::insertInClause(connection_, kLotKey, session::TaggedValue::int32(lot));
     });
     const std::optional<QStringList> chosen =
-        pick(R11Data::lotLookupSql(data.currentLineCompany(), cxDateEditDataAbate->text()));
+        pick(R11Data::lotLookupSql(reportData.currentLineCompany(), slaughterDateBox->text()));
     if (!chosen)
         return;
-    appendLines(edtLote, *chosen);
-    edtLote->setFocus();
-    edtLoteExit(edtLote);
+    appendLines(lotBox, *chosen);
+    lotBox->setFocus();
+    lotBoxExited(lotBox);
 }
 
-void TF_RCarcacasDesclassificadasPHV6::btnCamaraClick(QObject *)
+void DeclassifiedCarcassesWindow::pickChambers(QObject *)
 {
-    session::LimpaClausulaIn(connection_, kChaveCamara);
-    montaFiltro(boxLines(edtCamara->toPlainText()), kTodasCamaras, [this](qint32 camara) {
-        session::InsereClausulaIn(connection_, kChaveCamara, session::TaggedValue::int32(camara));
+    session::clearInClause(connection_, kChamberKey);
+    buildKeyFilter(boxLines(chamberBox->toPlainText()), kAllChambers, [this](qint32 chamber) {
+        session::insertInClause(connection_, kChamberKey, session::TaggedValue::int32(chamber));
     });
     const std::optional<QStringList> chosen =
-        pick(R11Data::chamberLookupSql(data.currentLineCompany(), cxDateEditDataAbate->date()));
+        pick(R11Data::chamberLookupSql(reportData.currentLineCompany(), slaughterDateBox->date()));
     if (!chosen)
         return;
-    appendLines(edtCamara, *chosen);
-    edtCamara->setFocus();
-    edtCamaraExit(edtCamara);
+    appendLines(chamberBox, *chosen);
+    chamberBox->setFocus();
+    chamberBoxExited(chamberBox);
 }
 
-void TF_RCarcacasDesclassificadasPHV6::edtLoteKeyDown(QObject *, int &key, Qt::KeyboardModifiers)
+void DeclassifiedCarcassesWindow::lotBoxKeyDown(QObject *, int &key, Qt::KeyboardModifiers)
 {
     if (key == Qt::Key_F3)
-        btnLoteClick(btnLote);
+        pickLots(lotPickerButton);
 }
 
-void TF_RCarcacasDesclassificadasPHV6::edtCamaraKeyDown(QObject *, int &key, Qt::KeyboardModifiers)
+void DeclassifiedCarcassesWindow::chamberBoxKeyDown(QObject *, int &key, Qt::KeyboardModifiers)
 {
     if (key == Qt::Key_F3)
-        btnCamaraClick(btnCamara);
+        pickChambers(chamberPickerButton);
 }
 
-void TF_RCarcacasDesclassificadasPHV6::markEmpty(QPlainTextEdit *box, QLabel *label, const QString &none)
+void DeclassifiedCarcassesWindow::markEmpty(QPlainTextEdit *box, QLabel *label, const QString &none)
 {
     label->setText(trimBlanksAndControls(box->toPlainText()).isEmpty() ? none : QString());
 }
 
-void TF_RCarcacasDesclassificadasPHV6::edtLoteExit(QObject *) { markEmpty(edtLote, txtLote, kTodosLotes); }
+void DeclassifiedCarcassesWindow::lotBoxExited(QObject *) { markEmpty(lotBox, lotSummary, kAllLots); }
 
-void TF_RCarcacasDesclassificadasPHV6::edtCamaraExit(QObject *) { markEmpty(edtCamara, txtCamara, kTodasCamaras); }
+void DeclassifiedCarcassesWindow::chamberBoxExited(QObject *) { markEmpty(chamberBox, chamberSummary, kAllChambers); }
 
-void TF_RCarcacasDesclassificadasPHV6::MontaFiltroCamara()
+void DeclassifiedCarcassesWindow::buildChamberFilter()
 {
-    const ListaFiltro f = reports::MontaFiltroCamara(connection_, boxLines(edtCamara->toPlainText()));
-    filtrarCamara = f.filtrar;
-    listaCamaraFiltro = f.lista;
+    const KeyFilter f = reports::buildChamberFilter(connection_, boxLines(chamberBox->toPlainText()));
+    chamberFilterOn = f.active;
+    chamberListText = f.listText;
 }
 
-void TF_RCarcacasDesclassificadasPHV6::MontaFiltroLote()
+void DeclassifiedCarcassesWindow::buildLotFilter()
 {
-    const ListaFiltro f = reports::MontaFiltroLote(connection_, boxLines(edtLote->toPlainText()));
-    filtrarLote = f.filtrar;
-    listaLoteFiltro = f.lista;
+    const KeyFilter f = reports::buildLotFilter(connection_, boxLines(lotBox->toPlainText()));
+    lotFilterOn = f.active;
+    lotListText = f.listText;
 }
 
-void TF_RCarcacasDesclassificadasPHV6::B_VisualizaClick(QObject *sender)
+void DeclassifiedCarcassesWindow::previewClicked(QObject *sender)
 {
-    forms::TCF_Print_Form7::B_VisualizaClick(sender);
+    forms::ReportFormBase::previewClicked(sender);
     {
         ui::WaitCursor wait;
-        MontaFiltroCamara();
-        MontaFiltroLote();
-        data.openReport(lineValue(), cxDateEditDataAbate->date(), filtrarLote, filtrarCamara);
-        ImprimiDataEmissao = data.readEmissionDateSwitch(data.currentLineCompany());
+        buildChamberFilter();
+        buildLotFilter();
+        reportData.openReport(lineValue(), slaughterDateBox->date(), lotFilterOn, chamberFilterOn);
+        printsEmissionDate = reportData.readEmissionDateSwitch(reportData.currentLineCompany());
     }
-    layout.ppLblListaLotes().caption = listaLoteFiltro;
-    layout.ppListaCamara().caption = listaCamaraFiltro;
+    reportPage.lotListLabel().caption = lotListText;
+    reportPage.chamberListLabel().caption = chamberListText;
 
-    if (sender == B_Visualiza) {
-        layout.ppRelatorio.deviceType = QStringLiteral("Screen");
-        forms::TCF_Preview7 preview(this); // released when Execute returns or raises
-        preview.Execute(layout.ppRelatorio);
-    } else if (sender == B_Imprime) {
-        layout.ppRelatorio.deviceType = QStringLiteral("Printer");
-        forms::printReport(layout.ppRelatorio, this);
+    if (sender == previewButton) {
+        reportPage.report.deviceType = QStringLiteral("Screen");
+        forms::PreviewWindow preview(this); // released when showReport returns or raises
+        preview.showReport(reportPage.report);
+    } else if (sender == printButton) {
+        reportPage.report.deviceType = QStringLiteral("Printer");
+        forms::printReport(reportPage.report, this);
     }
 }
 
 QDialog *createReportWindow(data::Connection &connection, QWidget *owner)
 {
-    return new TF_RCarcacasDesclassificadasPHV6(connection, owner);
+    return new DeclassifiedCarcassesWindow(connection, owner);
 }
 
 } // namespace r11::reports

@@ -20,47 +20,47 @@ class DateEdit;
 
 namespace r11::reports {
 
-class TF_RCarcacasDesclassificadasPHV6 : public forms::TCF_Print_Form7 {
+class DeclassifiedCarcassesWindow : public forms::ReportFormBase {
     Q_OBJECT
 public:
-    explicit TF_RCarcacasDesclassificadasPHV6(data::Connection &connection, QWidget *owner = nullptr);
-    ~TF_RCarcacasDesclassificadasPHV6() override;
+    explicit DeclassifiedCarcassesWindow(data::Connection &connection, QWidget *owner = nullptr);
+    ~DeclassifiedCarcassesWindow() override;
 
-    void FormShow(QObject *sender);
-    void btnLoteClick(QObject *sender);
-    void edtLoteKeyDown(QObject *sender, int &key, Qt::KeyboardModifiers shift);
-    void edtLoteExit(QObject *sender);
-    void btnCamaraClick(QObject *sender);
-    void edtCamaraKeyDown(QObject *sender, int &key, Qt::KeyboardModifiers shift);
-    void edtCamaraExit(QObject *sender);
-    void B_VisualizaClick(QObject *sender);
+    void prepareToShow(QObject *sender);
+    void pickLots(QObject *sender);
+    void lotBoxKeyDown(QObject *sender, int &key, Qt::KeyboardModifiers shift);
+    void lotBoxExited(QObject *sender);
+    void pickChambers(QObject *sender);
+    void chamberBoxKeyDown(QObject *sender, int &key, Qt::KeyboardModifiers shift);
+    void chamberBoxExited(QObject *sender);
+    void previewClicked(QObject *sender);
 
     // The line picker's value (ID_LINHA_PRODUCAO); 0 when nothing is chosen.
     double lineValue() const;
     // Chooses a line by its ID; the row becomes the current row of the list.
-    void setLineValue(double idLinhaProducao);
+    void setLineValue(double lineId);
 
-    QLabel *Label1 = nullptr;
-    QComboBox *DBLookupComboBoxLinha = nullptr;
-    QLabel *Label2 = nullptr;
-    widgets::DateEdit *cxDateEditDataAbate = nullptr;
-    QLabel *lblLote = nullptr;
-    QPlainTextEdit *edtLote = nullptr;
-    QToolButton *btnLote = nullptr;
-    QLabel *txtLote = nullptr;
-    QLabel *lblCamara = nullptr;
-    QPlainTextEdit *edtCamara = nullptr;
-    QToolButton *btnCamara = nullptr;
-    QLabel *txtCamara = nullptr;
+    QLabel *lineLabel = nullptr;
+    QComboBox *lineBox = nullptr;
+    QLabel *dateLabel = nullptr;
+    widgets::DateEdit *slaughterDateBox = nullptr;
+    QLabel *lotLabel = nullptr;
+    QPlainTextEdit *lotBox = nullptr;
+    QToolButton *lotPickerButton = nullptr;
+    QLabel *lotSummary = nullptr;
+    QLabel *chamberLabel = nullptr;
+    QPlainTextEdit *chamberBox = nullptr;
+    QToolButton *chamberPickerButton = nullptr;
+    QLabel *chamberSummary = nullptr;
 
-    R11Data data;
-    R11Layout layout; // ppRelatorio; its three handlers are bound to this window's state
+    R11Data reportData;
+    R11Layout reportPage; // its three hooks are bound to this window's state
 
-    bool ImprimiDataEmissao = false;
-    qint16 filtrarCamara = 0;
-    qint16 filtrarLote = 0;
-    QString listaCamaraFiltro;
-    QString listaLoteFiltro;
+    bool printsEmissionDate = false;
+    qint16 chamberFilterOn = 0;
+    qint16 lotFilterOn = 0;
+    QString chamberListText;
+    QString lotListText;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -68,8 +68,8 @@ protected:
 
 private:
     void buildControls();
-    void MontaFiltroCamara();
-    void MontaFiltroLote();
+    void buildChamberFilter();
+    void buildLotFilter();
     void fillLinePicker();
     void lineChosen(int index);
     // Opens the search dialog on a lookup statement; the keys chosen, or nothing.

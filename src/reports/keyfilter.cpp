@@ -18,47 +18,47 @@ QString trimBlanksAndControls(const QString &text)
 
 bool isBlankLine(const QString &line) { return trimBlanksAndControls(line).isEmpty(); }
 
-ListaFiltro montaFiltro(const QStringList &linhas, const QString &nenhum, const std::function<void(qint32)> &onKey)
+KeyFilter buildKeyFilter(const QStringList &lines, const QString &noneText, const std::function<void(qint32)> &onKey)
 {
-    ListaFiltro result;
-    for (const QString &linha : linhas) {
-        if (isBlankLine(linha))
+    KeyFilter result;
+    for (const QString &line : lines) {
+        if (isBlankLine(line))
             continue;
-        const qint32 chave = strToInt(linha);
+        const qint32 key = strToInt(line);
         if (onKey)
-            onKey(chave);
-        result.chaves.append(chave);
-        result.filtrar = 1;
-        if (isBlankLine(result.lista))
-            result.lista = linha;
+            onKey(key);
+        result.keys.append(key);
+        result.active = 1;
+        if (isBlankLine(result.listText))
+            result.listText = line;
         else
-            result.lista += QStringLiteral(", ") + linha;
+            result.listText += QStringLiteral(", ") + line;
     }
-    if (isBlankLine(result.lista))
-        result.lista = nenhum;
+    if (isBlankLine(result.listText))
+        result.listText = noneText;
     return result;
 }
 
 namespace {
 
-ListaFiltro writeFilter(data::Connection &connection, qint32 chave, const QStringList &linhas, const QString &nenhum)
+KeyFilter writeFilter(data::Connection &connection, qint32 key, const QStringList &lines, const QString &noneText)
 {
-    session::LimpaClausulaIn(connection, chave);
-    return montaFiltro(linhas, nenhum, [&](qint32 valor) {
-        session::InsereClausulaIn(connection, chave, session::TaggedValue::int32(valor));
+    session::clearInClause(connection, key);
+    return buildKeyFilter(lines, noneText, [&](qint32 value) {
+        session::insertInClause(connection, key, session::TaggedValue::int32(value));
     });
 }
 
 } // namespace
 
-ListaFiltro MontaFiltroLote(data::Connection &connection, const QStringList &linhasLote)
+KeyFilter buildLotFilter(data::Connection &connection, const QStringList &lotLines)
 {
-    return writeFilter(connection, kChaveLote, linhasLote, kTodosLotes);
+    return writeFilter(connection, kLotKey, lotLines, kAllLots);
 }
 
-ListaFiltro MontaFiltroCamara(data::Connection &connection, const QStringList &linhasCamara)
+KeyFilter buildChamberFilter(data::Connection &connection, const QStringList &chamberLines)
 {
-    return writeFilter(connection, kChaveCamara, linhasCamara, kTodasCamaras);
+    return writeFilter(connection, kChamberKey, chamberLines, kAllChambers);
 }
 
 QStringList boxLines(const QString &text)

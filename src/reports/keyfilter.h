@@ -14,17 +14,17 @@ class Connection;
 
 namespace r11::reports {
 
-inline constexpr qint32 kChaveCamara = 3;
-inline constexpr qint32 kChaveLote = 4;
-inline constexpr qint32 kChaveSigla = 5;
+inline constexpr qint32 kChamberKey = 3;
+inline constexpr qint32 kLotKey = 4;
+inline constexpr qint32 kLegendCodeKey = 5;
 
-inline const QString kTodosLotes = QStringLiteral("<Todos>");
-inline const QString kTodasCamaras = QStringLiteral("<Todas>");
+inline const QString kAllLots = QStringLiteral("<Todos>");
+inline const QString kAllChambers = QStringLiteral("<Todas>");
 
-struct ListaFiltro {
-    qint16 filtrar = 0;   // 1 when at least one line was not blank
-    QString lista;        // the non-blank lines as typed, joined by ", "; or the "none" text
-    QList<qint32> chaves; // one key per non-blank line, in line order, repeats kept
+struct KeyFilter {
+    qint16 active = 0;   // 1 when at least one line was not blank
+    QString listText;        // the non-blank lines as typed, joined by ", "; or the "none" text
+    QList<qint32> keys; // one key per non-blank line, in line order, repeats kept
 };
 
 // The text with blanks and control characters (everything up to U+0020) cut
@@ -37,14 +37,14 @@ bool isBlankLine(const QString &line);
 // blanks do not) and calling onKey with it before going on. A bad line throws
 // r11::ConversionError "'<line>' is not a valid integer value"; the keys
 // handed to onKey before it stay handed.
-ListaFiltro montaFiltro(const QStringList &linhas, const QString &nenhum,
+KeyFilter buildKeyFilter(const QStringList &lines, const QString &noneText,
                         const std::function<void(qint32)> &onKey = {});
 
-// LimpaClausulaIn(4), then InsereClausulaIn(4, key as a 32-bit integer) for
+// clearInClause(4), then insertInClause(4, key as a 32-bit integer) for
 // each non-blank line of the lot box; "<Todos>" when there is none.
-ListaFiltro MontaFiltroLote(data::Connection &connection, const QStringList &linhasLote);
+KeyFilter buildLotFilter(data::Connection &connection, const QStringList &lotLines);
 // The same for the chamber box under key 3; "<Todas>" when there is none.
-ListaFiltro MontaFiltroCamara(data::Connection &connection, const QStringList &linhasCamara);
+KeyFilter buildChamberFilter(data::Connection &connection, const QStringList &chamberLines);
 
 // The lines of a box's text as the box shows them (split on line breaks,
 // "\r\n" counting as one).

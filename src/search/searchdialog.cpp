@@ -16,15 +16,15 @@
 
 namespace r11::search {
 
-TF_PesquisaGlobal7Report *F_PesquisaGlobal7Report = nullptr;
+SearchDialog *searchDialog = nullptr;
 
 namespace {
 
-const QString kSel = QStringLiteral("SEL");
-const QString kAtivo = QStringLiteral("ATIVO");
-const QString kMarcaWhere = QStringLiteral("/* Clausula WHERE */");
-const QString kMarcaOrderBy = QStringLiteral("/* Clausula ORDER BY */");
-const QString kInformeSituacao = QStringLiteral("Informe uma das situações, \"Ativo\" ou \"Inativo\" !");
+const QString kTickColumn = QStringLiteral("SEL");
+const QString kActiveFlag = QStringLiteral("ATIVO");
+const QString kWhereMarker = QStringLiteral("/* Clausula WHERE */");
+const QString kOrderByMarker = QStringLiteral("/* Clausula ORDER BY */");
+const QString kChooseAState = QStringLiteral("Informe uma das situações, \"Ativo\" ou \"Inativo\" !");
 
 // Blanks and control characters at both ends go, as the search box's value is meant.
 QString trimmed(const QString &text)
@@ -48,67 +48,67 @@ bool isTicked(const QVariant &sel) { return data::Dataset::displayText(sel) == Q
 
 } // namespace
 
-TF_PesquisaGlobal7Report::TF_PesquisaGlobal7Report(data::Connection *connection, QWidget *parent)
+SearchDialog::SearchDialog(data::Connection *connection, QWidget *parent)
     : QDialog(parent)
 {
     createControls();
     connectHandlers();
     setConnection(connection);
-    FormCreate(this);
+    resetParameters();
 }
 
-TF_PesquisaGlobal7Report::~TF_PesquisaGlobal7Report()
+SearchDialog::~SearchDialog()
 {
     // The grid outlives these members (children go last): it lets go of the rows first.
-    cxGrid1->setDataset(nullptr);
-    cdsMain.close();
-    cdsMain.setQuery(nullptr);
+    grid->setDataset(nullptr);
+    rows.close();
+    rows.setQuery(nullptr);
 }
 
-void TF_PesquisaGlobal7Report::setConnection(data::Connection *connection)
+void SearchDialog::setConnection(data::Connection *connection)
 {
-    cdsMain.close();
+    rows.close();
     connection_ = connection;
     query_ = connection ? std::make_unique<data::Statement>(*connection) : nullptr;
-    cdsMain.setQuery(query_.get());
+    rows.setQuery(query_.get());
 }
 
-void TF_PesquisaGlobal7Report::InicializaParametros()
+void SearchDialog::resetParameters()
 {
-    parametrosPesquisa.Sql.clear();
-    parametrosPesquisa.ResultField = 1;
-    parametrosPesquisa.DefaultField = 2;
-    parametrosPesquisa.DefaultOperator = 3;
-    parametrosPesquisa.nomeCampoAtivo.clear();
-    parametrosPesquisa.Style = pgWordSearch;
-    parametrosPesquisa.utilizaMultiplasSelecao = false;
+    parameters.sql.clear();
+    parameters.resultField = 1;
+    parameters.defaultField = 2;
+    parameters.defaultOperator = 3;
+    parameters.activeFlagColumn.clear();
+    parameters.style = WordSearch;
+    parameters.multiSelection = false;
 }
 
-TPredicado TF_PesquisaGlobal7Report::Predicado(const QString &operador, const QString &valor)
+SearchCondition SearchDialog::condition(const QString &operatorName, const QString &value)
 {
-    const QString v = trimmed(valor);
-    const QString like = QStringLiteral("LIKE :") + kParametroValor;
-    if (operador == QLatin1String("Iniciado"))
+    const QString v = trimmed(value);
+    const QString like = QStringLiteral("LIKE :") + kValueParameter;
+    if (operatorName == QLatin1String("Iniciado"))
         return {like, v + QLatin1Char('%')};
-    if (operador == QLatin1String("Finalizado"))
+    if (operatorName == QLatin1String("Finalizado"))
         return {like, QLatin1Char('%') + v};
-    if (operador == QLatin1String("Contendo"))
+    if (operatorName == QLatin1String("Contendo"))
         return {like, QLatin1Char('%') + v + QLatin1Char('%')};
-    if (kOperadores.indexOf(operador) >= 3)
-        return {operador + QStringLiteral(" :") + kParametroValor, v};
+    if (kOperators.indexOf(operatorName) >= 3)
+        return {operatorName + QStringLiteral(" :") + kValueParameter, v};
     return {};
 }
 
-// --- Open -------------------------------------------------------------------
+// --- chooseKeys ----------------------------------------------------------------
 
-std::optional<QStringList> TF_PesquisaGlobal7Report::Open()
+std::optional<QStringList> SearchDialog::chooseKeys()
 {
     try {
         prepare();
     } catch (const std::exception &) {
         // A lookup that cannot be prepared gives nothing back, quietly.
-        InicializaParametros();
-        cdsMain.close();
+        resetParameters();
+        rows.close();
         return std::nullopt;
     }
     std::optional<QStringList> result;
@@ -119,152 +119,152 @@ std::optional<QStringList> TF_PesquisaGlobal7Report::Open()
         } catch (const std::exception &) {
             // The keys read so far are the answer.
         }
-        InicializaParametros();
+        resetParameters();
         result = std::move(list);
     }
-    cdsMain.close();
+    rows.close();
     return result;
 }
 
-void TF_PesquisaGlobal7Report::prepare()
+void SearchDialog::prepare()
 {
-    TParametrosPesquisa &p = parametrosPesquisa;
-    const bool multi = p.utilizaMultiplasSelecao;
-    cxGrid1->setSlotVisible(grdColunSelecionado, multi);
-    pnlMultiplasSelecao->setVisible(multi);
-    if (p.nomeCampoAtivo.isEmpty() && p.Sql.toUpper().contains(kAtivo))
-        p.nomeCampoAtivo = kAtivo;
-    pnlAtivo->setVisible(!p.nomeCampoAtivo.isEmpty());
-    if (!pnlAtivo->isHidden())
-        cxGrid1->setSlotField(grdAtivo, p.nomeCampoAtivo);
+    SearchParameters &p = parameters;
+    const bool multi = p.multiSelection;
+    grid->setSlotVisible(TickSlot, multi);
+    tickBar->setVisible(multi);
+    if (p.activeFlagColumn.isEmpty() && p.sql.toUpper().contains(kActiveFlag))
+        p.activeFlagColumn = kActiveFlag;
+    activeFilterPanel->setVisible(!p.activeFlagColumn.isEmpty());
+    if (!activeFilterPanel->isHidden())
+        grid->setSlotField(ActiveFlagSlot, p.activeFlagColumn);
 
-    MontaConsultaBase();
+    openBaseStatement();
 
-    Panel1->show();
-    B_Localiza->show();
-    Pesquisar1->setEnabled(true);
+    searchPanel->show();
+    findButton->show();
+    findAction->setEnabled(true);
 
-    ComboBox1->clear();
-    ComboBox1->addItems(cdsMain.columnNames());
+    columnBox->clear();
+    columnBox->addItems(rows.columnNames());
     int flagEntry = -1, tickEntry = -1;
-    for (int i = 0; i < ComboBox1->count(); ++i) {
-        const QString name = ComboBox1->itemText(i);
-        if (name.toUpper() == p.nomeCampoAtivo)
+    for (int i = 0; i < columnBox->count(); ++i) {
+        const QString name = columnBox->itemText(i);
+        if (name.toUpper() == p.activeFlagColumn)
             flagEntry = i;
         const int slot = multi ? i : i + 1;
         if (slot >= widgets::DataGrid::kSlotCount)
-            throw Error(QStringLiteral("O resultado da pesquisa tem colunas demais (%1).").arg(ComboBox1->count()));
-        if (multi && name.toUpper() == kSel)
+            throw Error(QStringLiteral("O resultado da pesquisa tem colunas demais (%1).").arg(columnBox->count()));
+        if (multi && name.toUpper() == kTickColumn)
             tickEntry = i;
-        cxGrid1->setSlotField(slot, name);
+        grid->setSlotField(slot, name);
     }
     if (flagEntry >= 0)
-        ComboBox1->removeItem(flagEntry);
+        columnBox->removeItem(flagEntry);
 
-    const int n = ComboBox1->count();
+    const int n = columnBox->count();
     const int lastShown = multi ? n - 1 : n;
-    for (int slot = 1; slot <= cxGrid1DBTableView1Column10; ++slot)
-        cxGrid1->setSlotVisible(slot, slot <= lastShown);
+    for (int slot = 1; slot <= LastDataSlot; ++slot)
+        grid->setSlotVisible(slot, slot <= lastShown);
     if (multi)
-        cxGrid1->setSlotTitle(grdColunSelecionado, QString());
-    cxGrid1->setSharedColumnWidths(n <= 3);
+        grid->setSlotTitle(TickSlot, QString());
+    grid->setSharedColumnWidths(n <= 3);
 
     if (tickEntry >= 0)
-        ComboBox1->removeItem(tickEntry); // its position from before the flag entry went: SEL comes first
+        columnBox->removeItem(tickEntry); // its position from before the flag entry went: SEL comes first
 
-    const int field = p.DefaultField.toInt() - 1;
-    const int op = p.DefaultOperator.toInt() - 1;
-    ComboBox1->setCurrentIndex(field >= 0 && field < ComboBox1->count() ? field : -1);
-    ComboBox2->setCurrentIndex(op >= 0 && op < ComboBox2->count() ? op : -1);
+    const int field = p.defaultField.toInt() - 1;
+    const int op = p.defaultOperator.toInt() - 1;
+    columnBox->setCurrentIndex(field >= 0 && field < columnBox->count() ? field : -1);
+    operatorBox->setCurrentIndex(op >= 0 && op < operatorBox->count() ? op : -1);
 }
 
-void TF_PesquisaGlobal7Report::readKeys(QStringList &list)
+void SearchDialog::readKeys(QStringList &list)
 {
-    if (!cdsMain.isOpen())
+    if (!rows.isOpen())
         return; // a failed search left no rows: nothing was chosen
-    if (!parametrosPesquisa.utilizaMultiplasSelecao) {
-        list.append(data::Dataset::displayText(cdsMain.value(0)));
+    if (!parameters.multiSelection) {
+        list.append(data::Dataset::displayText(rows.value(0)));
         return;
     }
-    cdsMain.first();
-    if (cdsMain.recordCount() == 1) {
-        list.append(data::Dataset::displayText(cdsMain.value(1)));
+    rows.first();
+    if (rows.recordCount() == 1) {
+        list.append(data::Dataset::displayText(rows.value(1)));
         return;
     }
-    for (; !cdsMain.eof(); cdsMain.next())
-        if (isTicked(cdsMain.value(kSel)))
-            list.append(data::Dataset::displayText(cdsMain.value(1)));
+    for (; !rows.eof(); rows.next())
+        if (isTicked(rows.value(kTickColumn)))
+            list.append(data::Dataset::displayText(rows.value(1)));
 }
 
 // --- Statement and search -----------------------------------------------------
 
-void TF_PesquisaGlobal7Report::restoreBaseStatement()
+void SearchDialog::restoreBaseStatement()
 {
     if (!query_)
         throw Error(QStringLiteral("O diálogo de pesquisa não tem conexão."));
     query_->clear();
     query_->add(QStringLiteral("SELECT T.*  FROM ("));
-    query_->add(parametrosPesquisa.Sql);
+    query_->add(parameters.sql);
     query_->add(QStringLiteral(") T "));
-    query_->add(kMarcaWhere);
-    query_->add(kMarcaOrderBy);
+    query_->add(kWhereMarker);
+    query_->add(kOrderByMarker);
 }
 
-void TF_PesquisaGlobal7Report::MontaConsultaBase()
+void SearchDialog::openBaseStatement()
 {
-    cdsMain.close();
+    rows.close();
     restoreBaseStatement();
-    cdsMain.open();
+    rows.open();
 }
 
-TF_PesquisaGlobal7Report::SearchEnd TF_PesquisaGlobal7Report::search()
+SearchDialog::SearchEnd SearchDialog::search()
 {
-    const bool filtroAtivo = !pnlAtivo->isHidden();
-    if (filtroAtivo && !chkAtivos->isChecked() && !chkInativos->isChecked()) {
-        ui::showInformation(kInformeSituacao, this);
+    const bool filtroAtivo = !activeFilterPanel->isHidden();
+    if (filtroAtivo && !activeBox->isChecked() && !inactiveBox->isChecked()) {
+        ui::showInformation(kChooseAState, this);
         return SearchEnd::Continue;
     }
     {
         ui::WaitCursor wait;
         // The base statement is rebuilt but not run: the filtered one runs next.
         restoreBaseStatement();
-        const QString column = quotedIdentifier(ComboBox1->currentText());
+        const QString column = quotedIdentifier(columnBox->currentText());
         QString expression = column;
-        QString value = Word_Search->text();
-        if (RadioMaiuscula->isChecked()) {
+        QString value = searchBox->text();
+        if (upperCaseOption->isChecked()) {
             value = value.toUpper();
             expression = QStringLiteral("Upper(%1)").arg(column);
-        } else if (RadioMinuscula->isChecked()) {
+        } else if (lowerCaseOption->isChecked()) {
             value = value.toLower();
             expression = QStringLiteral("Lower(%1)").arg(column);
         }
-        const TPredicado predicado = Predicado(ComboBox2->currentText(), value);
+        const SearchCondition searchCondition = condition(operatorBox->currentText(), value);
         QStringList lines = query_->lines(); // the condition goes between the two markers
-        lines.insert(lines.size() - 1, QStringLiteral("WHERE %1 %2").arg(expression, predicado.comparacao));
+        lines.insert(lines.size() - 1, QStringLiteral("WHERE %1 %2").arg(expression, searchCondition.comparison));
         if (filtroAtivo) {
-            const QString flag = parametrosPesquisa.nomeCampoAtivo;
-            if (chkAtivos->isChecked() && chkInativos->isChecked())
+            const QString flag = parameters.activeFlagColumn;
+            if (activeBox->isChecked() && inactiveBox->isChecked())
                 lines.append(QString());
             else
-                lines.append(QStringLiteral("AND %1 = %2").arg(flag, QLatin1String(chkAtivos->isChecked() ? "1" : "0")));
+                lines.append(QStringLiteral("AND %1 = %2").arg(flag, QLatin1String(activeBox->isChecked() ? "1" : "0")));
         }
         query_->setText(lines.join(QLatin1Char('\n')));
-        query_->bind(kParametroValor, predicado.valor);
-        cdsMain.close();
-        cdsMain.open();
+        query_->bind(kValueParameter, searchCondition.value);
+        rows.close();
+        rows.open();
     }
-    if (vAtualizandoCheck || cdsMain.recordCount() == 0)
+    if (updatingActiveFilter || rows.recordCount() == 0)
         return SearchEnd::Continue;
-    if (cdsMain.recordCount() >= 2) {
-        cdsMain.first();
+    if (rows.recordCount() >= 2) {
+        rows.first();
         return SearchEnd::EndAction; // the user looks at the rows now
     }
     if (!showing_)
-        B_OKClick(this);
+        okClicked(this);
     return SearchEnd::Continue;
 }
 
-bool TF_PesquisaGlobal7Report::searchAsUserAction()
+bool SearchDialog::searchAsUserAction()
 {
     bool goOn = false;
     ui::guarded([&] { goOn = search() == SearchEnd::Continue; }, this);
@@ -273,117 +273,115 @@ bool TF_PesquisaGlobal7Report::searchAsUserAction()
 
 // --- Bulk ticks ----------------------------------------------------------------
 
-void TF_PesquisaGlobal7Report::bulkTick(Tick tick)
+void SearchDialog::bulkTick(Tick tick)
 {
-    if (!cdsMain.isOpen() || cdsMain.recordCount() == 0)
+    if (!rows.isOpen() || rows.recordCount() == 0)
         return;
-    const data::Dataset::Bookmark remembered = cdsMain.bookmark();
+    const data::Dataset::Bookmark remembered = rows.bookmark();
     // Display order, which sorting by a title may have changed.
-    for (bool more = cxGrid1->gotoFirst(); more; more = cxGrid1->gotoNext()) {
-        cdsMain.edit();
+    for (bool more = grid->gotoFirst(); more; more = grid->gotoNext()) {
+        rows.edit();
         bool on = tick == Tick::All;
         if (tick == Tick::Invert) {
-            const QVariant old = cdsMain.value(kSel);
+            const QVariant old = rows.value(kTickColumn);
             on = !old.isNull() && old.toDouble() == 0;
         }
-        cdsMain.setValue(kSel, on ? 1 : 0);
-        cdsMain.post();
+        rows.setValue(kTickColumn, on ? 1 : 0);
+        rows.post();
     }
-    cdsMain.gotoBookmark(remembered);
+    rows.gotoBookmark(remembered);
 }
 
 // --- Handlers -------------------------------------------------------------------
 
-void TF_PesquisaGlobal7Report::FormCreate(QObject *) { InicializaParametros(); }
-
-void TF_PesquisaGlobal7Report::FormShow(QObject *)
+void SearchDialog::prepareToShow(QObject *)
 {
-    vAtualizandoCheck = false;
-    chkAtivos->setChecked(true);
-    chkInativos->setChecked(false);
-    Word_Search->setFocus();
-    Word_Search->selectAll();
+    updatingActiveFilter = false;
+    activeBox->setChecked(true);
+    inactiveBox->setChecked(false);
+    searchBox->setFocus();
+    searchBox->selectAll();
     showing_ = true;
     searchAsUserAction();
     showing_ = false;
 }
 
-void TF_PesquisaGlobal7Report::B_OKClick(QObject *) { accept(); }
+void SearchDialog::okClicked(QObject *) { accept(); }
 
-void TF_PesquisaGlobal7Report::B_CancelaClick(QObject *) { reject(); }
+void SearchDialog::cancelClicked(QObject *) { reject(); }
 
-void TF_PesquisaGlobal7Report::B_LocalizaClick(QObject *) { searchAsUserAction(); }
+void SearchDialog::findClicked(QObject *) { searchAsUserAction(); }
 
-void TF_PesquisaGlobal7Report::Word_SearchChange(QObject *) { B_Localiza->setEnabled(!Word_Search->text().isEmpty()); }
+void SearchDialog::searchTextChanged(QObject *) { findButton->setEnabled(!searchBox->text().isEmpty()); }
 
-void TF_PesquisaGlobal7Report::Word_SearchKeyDown(QObject *, int Key)
+void SearchDialog::searchBoxKeyDown(QObject *, int key)
 {
-    if (Key == Qt::Key_Return || Key == Qt::Key_Enter)
-        B_LocalizaClick(Word_Search);
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        findClicked(searchBox);
 }
 
-void TF_PesquisaGlobal7Report::chkAtivosClick(QObject *)
+void SearchDialog::activeBoxClicked(QObject *)
 {
-    vAtualizandoCheck = true;
+    updatingActiveFilter = true;
     searchAsUserAction();
-    vAtualizandoCheck = false;
+    updatingActiveFilter = false;
 }
 
-void TF_PesquisaGlobal7Report::chkInativosClick(QObject *Sender) { chkAtivosClick(Sender); }
+void SearchDialog::inactiveBoxClicked(QObject *sender) { activeBoxClicked(sender); }
 
-void TF_PesquisaGlobal7Report::cxGrid1DBTableView1DblClick(QObject *)
+void SearchDialog::gridDoubleClicked(QObject *)
 {
-    if (!cdsMain.isOpen() || cdsMain.recordCount() == 0)
+    if (!rows.isOpen() || rows.recordCount() == 0)
         return;
     const bool ticked = ui::guarded(
         [&] {
-            if (parametrosPesquisa.utilizaMultiplasSelecao) {
-                cdsMain.edit();
-                cdsMain.setValue(kSel, 1);
-                cdsMain.post();
+            if (parameters.multiSelection) {
+                rows.edit();
+                rows.setValue(kTickColumn, 1);
+                rows.post();
             }
         },
         this);
     if (ticked)
-        B_OKClick(cxGrid1);
+        okClicked(grid);
 }
 
-void TF_PesquisaGlobal7Report::b_SelecionarTodosClick(QObject *)
+void SearchDialog::tickAllClicked(QObject *)
 {
     ui::guarded([&] { bulkTick(Tick::All); }, this);
 }
 
-void TF_PesquisaGlobal7Report::b_DesmarcarTodosClick(QObject *)
+void SearchDialog::untickAllClicked(QObject *)
 {
     ui::guarded([&] { bulkTick(Tick::None); }, this);
 }
 
-void TF_PesquisaGlobal7Report::b_InverterSelecaoClick(QObject *)
+void SearchDialog::invertTicksClicked(QObject *)
 {
     ui::guarded([&] { bulkTick(Tick::Invert); }, this);
 }
 
-void TF_PesquisaGlobal7Report::Pesquisar1Click(QObject *Sender) { B_LocalizaClick(Sender); }
+void SearchDialog::findActionTriggered(QObject *sender) { findClicked(sender); }
 
-void TF_PesquisaGlobal7Report::OK1Click(QObject *Sender) { B_OKClick(Sender); }
+void SearchDialog::okActionTriggered(QObject *sender) { okClicked(sender); }
 
-void TF_PesquisaGlobal7Report::Cancela1Click(QObject *Sender) { B_CancelaClick(Sender); }
+void SearchDialog::cancelActionTriggered(QObject *sender) { cancelClicked(sender); }
 
-void TF_PesquisaGlobal7Report::Localizar1Click(QObject *)
+void SearchDialog::findInBoxActionTriggered(QObject *)
 {
     if (searchAsUserAction())
-        cxGrid1->setFocus();
+        grid->setFocus();
 }
 
-void TF_PesquisaGlobal7Report::cxGrid1DBTableView1CustomDrawCell(widgets::DataGrid::CellPaint &Cell)
+void SearchDialog::paintCell(widgets::DataGrid::CellPaint &cell)
 {
-    if (Cell.selectedRow) {
-        Cell.textColor = Qt::white;
-        Cell.background = QColor(10, 36, 106);
+    if (cell.selectedRow) {
+        cell.textColor = Qt::white;
+        cell.background = QColor(10, 36, 106);
         return;
     }
-    const bool ativo = Cell.slotText(grdAtivo) == QLatin1String("1") || pnlAtivo->isHidden();
-    Cell.textColor = ativo ? QColor(Qt::black) : QColor(Qt::red);
+    const bool active = cell.slotText(ActiveFlagSlot) == QLatin1String("1") || activeFilterPanel->isHidden();
+    cell.textColor = active ? QColor(Qt::black) : QColor(Qt::red);
 }
 
 } // namespace r11::search

@@ -1,6 +1,6 @@
 #pragma once
 // The multi-selection search dialog. A form writes a complete SELECT into
-// parametrosPesquisa, switches multi-selection on and calls Open(); the dialog
+// parameters, switches multi-selection on and calls chooseKeys(); the dialog
 // shows the rows in a grid with a tick column, narrows them by a comparison
 // on one column (the value always a bound parameter) and, when the rows carry
 // an active flag, by active/inactive state, and returns the ticked keys.
@@ -29,96 +29,95 @@ class QToolButton;
 namespace r11::search {
 
 // The comparison part of a search condition and the text bound to its parameter.
-struct TPredicado {
-    QString comparacao; // e.g. "LIKE :VALOR_PESQUISA"; empty for an unknown operator
-    QString valor;      // the trimmed value, or the LIKE pattern made from it
+struct SearchCondition {
+    QString comparison; // e.g. "LIKE :VALOR_PESQUISA"; empty for an unknown operator
+    QString value;      // the trimmed value, or the LIKE pattern made from it
 };
 
-class TF_PesquisaGlobal7Report : public QDialog {
+class SearchDialog : public QDialog {
     Q_OBJECT
 public:
     // The grid's column slots.
     enum Slot {
-        grdColunSelecionado = 0,
-        cxGrid1DBTableView1Column2 = 1, // slots 1 to 9 are the data columns
-        cxGrid1DBTableView1Column10 = 9,
-        grdAtivo = 10,
+        TickSlot = 0,
+        FirstDataSlot = 1, // slots 1 to 9 are the data columns
+        LastDataSlot = 9,
+        ActiveFlagSlot = 10,
     };
-    static inline const QString kParametroValor = QStringLiteral("VALOR_PESQUISA");
-    static inline const QStringList kOperadores = {
+    static inline const QString kValueParameter = QStringLiteral("VALOR_PESQUISA");
+    static inline const QStringList kOperators = {
         QStringLiteral("Iniciado"), QStringLiteral("Finalizado"), QStringLiteral("Contendo"),
         QStringLiteral("="),        QStringLiteral("<"),          QStringLiteral("<="),
         QStringLiteral(">"),        QStringLiteral(">="),         QStringLiteral("<>")};
 
-    // The statements run on the given connection (Global_Library's in the plug-in).
-    explicit TF_PesquisaGlobal7Report(data::Connection *connection = nullptr, QWidget *parent = nullptr);
-    ~TF_PesquisaGlobal7Report() override;
+    // The statements run on the given connection (sessionModule's in the plug-in).
+    explicit SearchDialog(data::Connection *connection = nullptr, QWidget *parent = nullptr);
+    ~SearchDialog() override;
 
     void setConnection(data::Connection *connection);
     data::Connection *connection() const { return connection_; }
 
-    TParametrosPesquisa parametrosPesquisa;
+    SearchParameters parameters;
 
-    // Shows the dialog modally over parametrosPesquisa. The keys of the chosen
+    // Shows the dialog modally over parameters. The keys of the chosen
     // rows (possibly none), or nothing when the user cancels or the statement
     // cannot be prepared. The record is reset on every path.
-    std::optional<QStringList> Open();
+    std::optional<QStringList> chooseKeys();
 
-    static TPredicado Predicado(const QString &operador, const QString &valor);
-    void InicializaParametros();
+    static SearchCondition condition(const QString &operatorName, const QString &value);
+    void resetParameters();
 
     // Handlers (the sender is not used by any of them).
-    void FormCreate(QObject *Sender);
-    void FormShow(QObject *Sender);
-    void B_OKClick(QObject *Sender);
-    void B_CancelaClick(QObject *Sender);
-    void B_LocalizaClick(QObject *Sender);
-    void Word_SearchChange(QObject *Sender);
-    void Word_SearchKeyDown(QObject *Sender, int Key);
-    void chkAtivosClick(QObject *Sender);
-    void chkInativosClick(QObject *Sender);
-    void cxGrid1DBTableView1DblClick(QObject *Sender);
-    void b_SelecionarTodosClick(QObject *Sender);
-    void b_DesmarcarTodosClick(QObject *Sender);
-    void b_InverterSelecaoClick(QObject *Sender);
-    void Pesquisar1Click(QObject *Sender);
-    void OK1Click(QObject *Sender);
-    void Cancela1Click(QObject *Sender);
-    void Localizar1Click(QObject *Sender);
-    void cxGrid1DBTableView1CustomDrawCell(widgets::DataGrid::CellPaint &Cell);
+    void prepareToShow(QObject *sender);
+    void okClicked(QObject *sender);
+    void cancelClicked(QObject *sender);
+    void findClicked(QObject *sender);
+    void searchTextChanged(QObject *sender);
+    void searchBoxKeyDown(QObject *sender, int key);
+    void activeBoxClicked(QObject *sender);
+    void inactiveBoxClicked(QObject *sender);
+    void gridDoubleClicked(QObject *sender);
+    void tickAllClicked(QObject *sender);
+    void untickAllClicked(QObject *sender);
+    void invertTicksClicked(QObject *sender);
+    void findActionTriggered(QObject *sender);
+    void okActionTriggered(QObject *sender);
+    void cancelActionTriggered(QObject *sender);
+    void findInBoxActionTriggered(QObject *sender);
+    void paintCell(widgets::DataGrid::CellPaint &cell);
 
     // Controls.
-    QFrame *ToolBar1 = nullptr;
-    QToolButton *B_OK = nullptr;
-    QToolButton *B_Cancela = nullptr;
-    QToolButton *B_Localiza = nullptr;
-    QFrame *Panel1 = nullptr;
-    QComboBox *ComboBox1 = nullptr;
-    QComboBox *ComboBox2 = nullptr;
-    QLineEdit *Word_Search = nullptr;
-    QFrame *pnlAtivo = nullptr;
-    QCheckBox *chkAtivos = nullptr;
-    QCheckBox *chkInativos = nullptr;
-    QRadioButton *RadioMaiuscula = nullptr;
-    QRadioButton *RadioMinuscula = nullptr;
-    QRadioButton *RadioIdentico = nullptr;
-    widgets::DataGrid *cxGrid1 = nullptr;
-    QFrame *pnlMultiplasSelecao = nullptr;
-    QToolButton *b_SelecionarTodos = nullptr;
-    QToolButton *b_DesmarcarTodos = nullptr;
-    QToolButton *b_InverterSelecao = nullptr;
-    QMenu *PopupMenu1 = nullptr;
-    QAction *Pesquisar1 = nullptr;
-    QAction *N1 = nullptr;
-    QAction *OK1 = nullptr;
-    QAction *Cancela1 = nullptr;
-    QMenu *PopupMenu2 = nullptr;
-    QAction *Localizar1 = nullptr;
+    QFrame *toolBar = nullptr;
+    QToolButton *okButton = nullptr;
+    QToolButton *cancelButton = nullptr;
+    QToolButton *findButton = nullptr;
+    QFrame *searchPanel = nullptr;
+    QComboBox *columnBox = nullptr;
+    QComboBox *operatorBox = nullptr;
+    QLineEdit *searchBox = nullptr;
+    QFrame *activeFilterPanel = nullptr;
+    QCheckBox *activeBox = nullptr;
+    QCheckBox *inactiveBox = nullptr;
+    QRadioButton *upperCaseOption = nullptr;
+    QRadioButton *lowerCaseOption = nullptr;
+    QRadioButton *exactCaseOption = nullptr;
+    widgets::DataGrid *grid = nullptr;
+    QFrame *tickBar = nullptr;
+    QToolButton *tickAllButton = nullptr;
+    QToolButton *untickAllButton = nullptr;
+    QToolButton *invertTicksButton = nullptr;
+    QMenu *contextMenu = nullptr;
+    QAction *findAction = nullptr;
+    QAction *menuSeparator = nullptr;
+    QAction *okAction = nullptr;
+    QAction *cancelAction = nullptr;
+    QMenu *searchBoxMenu = nullptr;
+    QAction *findInBoxAction = nullptr;
 
-    // The result rows: query feeds cdsMain, which the grid shows.
-    data::Dataset cdsMain;
+    // The result rows: query feeds rows, which the grid shows.
+    data::Dataset rows;
     data::Statement *query() const { return query_.get(); }
-    bool vAtualizandoCheck = false;
+    bool updatingActiveFilter = false;
 
 public slots:
     void done(int r) override; // every way of closing passes here
@@ -139,7 +138,7 @@ private:
     void prepare();
     void readKeys(QStringList &list);
     void restoreBaseStatement();
-    void MontaConsultaBase();
+    void openBaseStatement();
     SearchEnd search();
     bool searchAsUserAction(); // false when the action that started it ends here
     void bulkTick(Tick tick);
@@ -150,6 +149,6 @@ private:
 };
 
 // The one instance, created by the plug-in at load and freed by LibExit; null outside that span.
-extern TF_PesquisaGlobal7Report *F_PesquisaGlobal7Report;
+extern SearchDialog *searchDialog;
 
 } // namespace r11::search

@@ -99,9 +99,9 @@ QAction *menuItem(QMenu *menu, const char *name, const QString &caption, const Q
 
 } // namespace
 
-void TF_PesquisaGlobal7Report::createControls()
+void SearchDialog::createControls()
 {
-    setObjectName(QStringLiteral("F_PesquisaGlobal7Report"));
+    setObjectName(QStringLiteral("SearchDialog"));
     setWindowTitle(QStringLiteral("Pesquisa "));
     resize(526, 380);
 
@@ -109,167 +109,167 @@ void TF_PesquisaGlobal7Report::createControls()
     main->setContentsMargins(0, 0, 0, 0);
     main->setSpacing(0);
 
-    ToolBar1 = new QFrame(this);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar1->setAutoFillBackground(true);
-    QPalette white = ToolBar1->palette();
+    toolBar = new QFrame(this);
+    toolBar->setObjectName(QStringLiteral("toolBar"));
+    toolBar->setAutoFillBackground(true);
+    QPalette white = toolBar->palette();
     white.setColor(QPalette::Window, Qt::white);
-    ToolBar1->setPalette(white);
-    auto *bar = new QHBoxLayout(ToolBar1);
+    toolBar->setPalette(white);
+    auto *bar = new QHBoxLayout(toolBar);
     bar->setContentsMargins(2, 2, 2, 2);
     bar->setSpacing(2);
-    B_OK = toolBarButton(ToolBar1, "B_OK", QStringLiteral("&OK"));
-    B_Cancela = toolBarButton(ToolBar1, "B_Cancela", QStringLiteral("&Cancela"));
-    auto *divider = new QFrame(ToolBar1);
+    okButton = toolBarButton(toolBar, "okButton", QStringLiteral("&OK"));
+    cancelButton = toolBarButton(toolBar, "cancelButton", QStringLiteral("&Cancela"));
+    auto *divider = new QFrame(toolBar);
     divider->setFrameShape(QFrame::VLine);
     divider->setFrameShadow(QFrame::Sunken);
-    B_Localiza = toolBarButton(ToolBar1, "B_Localiza", QStringLiteral("&Localizar"));
-    B_Localiza->setToolTip(QStringLiteral("Localiza um registro"));
-    B_Localiza->setEnabled(false);
-    bar->addWidget(B_OK);
-    bar->addWidget(B_Cancela);
+    findButton = toolBarButton(toolBar, "findButton", QStringLiteral("&Localizar"));
+    findButton->setToolTip(QStringLiteral("Localiza um registro"));
+    findButton->setEnabled(false);
+    bar->addWidget(okButton);
+    bar->addWidget(cancelButton);
     bar->addWidget(divider);
-    bar->addWidget(B_Localiza);
+    bar->addWidget(findButton);
     bar->addStretch();
-    main->addWidget(ToolBar1);
+    main->addWidget(toolBar);
 
-    Panel1 = new QFrame(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFrameShape(QFrame::StyledPanel);
-    auto *panel = new QGridLayout(Panel1);
+    searchPanel = new QFrame(this);
+    searchPanel->setObjectName(QStringLiteral("searchPanel"));
+    searchPanel->setFrameShape(QFrame::StyledPanel);
+    auto *panel = new QGridLayout(searchPanel);
     panel->setContentsMargins(4, 4, 4, 4);
     panel->setHorizontalSpacing(4);
     panel->setVerticalSpacing(3);
-    ComboBox1 = new QComboBox(Panel1);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox2 = new QComboBox(Panel1);
-    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
-    ComboBox2->addItems(kOperadores);
-    Word_Search = new QLineEdit(Panel1);
-    Word_Search->setObjectName(QStringLiteral("Word_Search"));
-    Word_Search->setContextMenuPolicy(Qt::CustomContextMenu);
-    pnlAtivo = new QFrame(Panel1);
-    pnlAtivo->setObjectName(QStringLiteral("pnlAtivo"));
-    auto *ativo = new QHBoxLayout(pnlAtivo);
-    ativo->setContentsMargins(0, 0, 0, 0);
-    chkAtivos = new QCheckBox(QStringLiteral("Ativos"), pnlAtivo);
-    chkAtivos->setObjectName(QStringLiteral("chkAtivos"));
-    chkAtivos->setChecked(true);
-    chkInativos = new QCheckBox(QStringLiteral("Inativos"), pnlAtivo);
-    chkInativos->setObjectName(QStringLiteral("chkInativos"));
-    ativo->addWidget(chkAtivos);
-    ativo->addWidget(chkInativos);
-    ativo->addStretch();
+    columnBox = new QComboBox(searchPanel);
+    columnBox->setObjectName(QStringLiteral("columnBox"));
+    operatorBox = new QComboBox(searchPanel);
+    operatorBox->setObjectName(QStringLiteral("operatorBox"));
+    operatorBox->addItems(kOperators);
+    searchBox = new QLineEdit(searchPanel);
+    searchBox->setObjectName(QStringLiteral("searchBox"));
+    searchBox->setContextMenuPolicy(Qt::CustomContextMenu);
+    activeFilterPanel = new QFrame(searchPanel);
+    activeFilterPanel->setObjectName(QStringLiteral("activeFilterPanel"));
+    auto *activeRow = new QHBoxLayout(activeFilterPanel);
+    activeRow->setContentsMargins(0, 0, 0, 0);
+    activeBox = new QCheckBox(QStringLiteral("Ativos"), activeFilterPanel);
+    activeBox->setObjectName(QStringLiteral("activeBox"));
+    activeBox->setChecked(true);
+    inactiveBox = new QCheckBox(QStringLiteral("Inativos"), activeFilterPanel);
+    inactiveBox->setObjectName(QStringLiteral("inactiveBox"));
+    activeRow->addWidget(activeBox);
+    activeRow->addWidget(inactiveBox);
+    activeRow->addStretch();
     auto *options = new QVBoxLayout;
     options->setSpacing(0);
-    RadioMaiuscula = caseOption(Panel1, "RadioMaiuscula", QStringLiteral("&Maiúsculas"));
-    RadioMinuscula = caseOption(Panel1, "RadioMinuscula", QStringLiteral("Mi&núsculas"));
-    RadioIdentico = caseOption(Panel1, "RadioIdentico", QStringLiteral("&Idêntico"));
-    RadioMaiuscula->setChecked(true);
-    options->addWidget(RadioMaiuscula);
-    options->addWidget(RadioMinuscula);
-    options->addWidget(RadioIdentico);
-    panel->addWidget(ComboBox1, 0, 0);
-    panel->addWidget(ComboBox2, 0, 1);
-    panel->addWidget(Word_Search, 1, 0, 1, 2);
-    panel->addWidget(pnlAtivo, 2, 0, 1, 2);
+    upperCaseOption = caseOption(searchPanel, "upperCaseOption", QStringLiteral("&Maiúsculas"));
+    lowerCaseOption = caseOption(searchPanel, "lowerCaseOption", QStringLiteral("Mi&núsculas"));
+    exactCaseOption = caseOption(searchPanel, "exactCaseOption", QStringLiteral("&Idêntico"));
+    upperCaseOption->setChecked(true);
+    options->addWidget(upperCaseOption);
+    options->addWidget(lowerCaseOption);
+    options->addWidget(exactCaseOption);
+    panel->addWidget(columnBox, 0, 0);
+    panel->addWidget(operatorBox, 0, 1);
+    panel->addWidget(searchBox, 1, 0, 1, 2);
+    panel->addWidget(activeFilterPanel, 2, 0, 1, 2);
     panel->addLayout(options, 0, 2, 3, 1, Qt::AlignTop);
     panel->setColumnStretch(0, 3);
     panel->setColumnStretch(1, 2);
-    main->addWidget(Panel1);
+    main->addWidget(searchPanel);
 
-    cxGrid1 = new widgets::DataGrid(this);
-    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
-    cxGrid1->setDataset(&cdsMain);
-    cxGrid1->setSlotVisible(grdAtivo, false);
-    main->addWidget(cxGrid1, 1);
+    grid = new widgets::DataGrid(this);
+    grid->setObjectName(QStringLiteral("grid"));
+    grid->setDataset(&rows);
+    grid->setSlotVisible(ActiveFlagSlot, false);
+    main->addWidget(grid, 1);
 
-    pnlMultiplasSelecao = new QFrame(this);
-    pnlMultiplasSelecao->setObjectName(QStringLiteral("pnlMultiplasSelecao"));
-    pnlMultiplasSelecao->setFrameShape(QFrame::StyledPanel);
-    auto *bulk = new QHBoxLayout(pnlMultiplasSelecao);
+    tickBar = new QFrame(this);
+    tickBar->setObjectName(QStringLiteral("tickBar"));
+    tickBar->setFrameShape(QFrame::StyledPanel);
+    auto *bulk = new QHBoxLayout(tickBar);
     bulk->setContentsMargins(2, 2, 2, 2);
-    b_SelecionarTodos = bulkButton(pnlMultiplasSelecao, "b_SelecionarTodos", QStringLiteral("Selecionar Todos"), 0);
-    b_DesmarcarTodos = bulkButton(pnlMultiplasSelecao, "b_DesmarcarTodos", QStringLiteral("Desmarcar Todos"), 1);
-    b_InverterSelecao = bulkButton(pnlMultiplasSelecao, "b_InverterSelecao", QStringLiteral("Inverter Seleção"), 2);
-    bulk->addWidget(b_SelecionarTodos);
-    bulk->addWidget(b_DesmarcarTodos);
-    bulk->addWidget(b_InverterSelecao);
+    tickAllButton = bulkButton(tickBar, "tickAllButton", QStringLiteral("Selecionar Todos"), 0);
+    untickAllButton = bulkButton(tickBar, "untickAllButton", QStringLiteral("Desmarcar Todos"), 1);
+    invertTicksButton = bulkButton(tickBar, "invertTicksButton", QStringLiteral("Inverter Seleção"), 2);
+    bulk->addWidget(tickAllButton);
+    bulk->addWidget(untickAllButton);
+    bulk->addWidget(invertTicksButton);
     bulk->addStretch();
-    main->addWidget(pnlMultiplasSelecao);
+    main->addWidget(tickBar);
 
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    Pesquisar1 = menuItem(PopupMenu1, "Pesquisar1", QStringLiteral("&Localizar"), QKeySequence(Qt::Key_F3));
-    N1 = PopupMenu1->addSeparator();
-    N1->setObjectName(QStringLiteral("N1"));
-    OK1 = menuItem(PopupMenu1, "OK1", QStringLiteral("OK"), QKeySequence(Qt::Key_Enter));
-    Cancela1 = menuItem(PopupMenu1, "Cancela1", QStringLiteral("Cancela"), QKeySequence(Qt::Key_Escape));
-    PopupMenu2 = new QMenu(Word_Search);
-    PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
-    Localizar1 = menuItem(PopupMenu2, "Localizar1", QStringLiteral("Localizar"), QKeySequence(Qt::Key_Enter));
+    contextMenu = new QMenu(this);
+    contextMenu->setObjectName(QStringLiteral("contextMenu"));
+    findAction = menuItem(contextMenu, "findAction", QStringLiteral("&Localizar"), QKeySequence(Qt::Key_F3));
+    menuSeparator = contextMenu->addSeparator();
+    menuSeparator->setObjectName(QStringLiteral("menuSeparator"));
+    okAction = menuItem(contextMenu, "okAction", QStringLiteral("OK"), QKeySequence(Qt::Key_Enter));
+    cancelAction = menuItem(contextMenu, "cancelAction", QStringLiteral("Cancela"), QKeySequence(Qt::Key_Escape));
+    searchBoxMenu = new QMenu(searchBox);
+    searchBoxMenu->setObjectName(QStringLiteral("searchBoxMenu"));
+    findInBoxAction = menuItem(searchBoxMenu, "findInBoxAction", QStringLiteral("Localizar"), QKeySequence(Qt::Key_Enter));
 }
 
-void TF_PesquisaGlobal7Report::connectHandlers()
+void SearchDialog::connectHandlers()
 {
-    connect(B_OK, &QToolButton::clicked, this, [this] { B_OKClick(B_OK); });
-    connect(B_Cancela, &QToolButton::clicked, this, [this] { B_CancelaClick(B_Cancela); });
-    connect(B_Localiza, &QToolButton::clicked, this, [this] { B_LocalizaClick(B_Localiza); });
-    connect(Word_Search, &QLineEdit::textChanged, this, [this] { Word_SearchChange(Word_Search); });
-    Word_Search->installEventFilter(this);
-    connect(Word_Search, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &pos) { PopupMenu2->exec(Word_Search->mapToGlobal(pos)); });
+    connect(okButton, &QToolButton::clicked, this, [this] { okClicked(okButton); });
+    connect(cancelButton, &QToolButton::clicked, this, [this] { cancelClicked(cancelButton); });
+    connect(findButton, &QToolButton::clicked, this, [this] { findClicked(findButton); });
+    connect(searchBox, &QLineEdit::textChanged, this, [this] { searchTextChanged(searchBox); });
+    searchBox->installEventFilter(this);
+    connect(searchBox, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { searchBoxMenu->exec(searchBox->mapToGlobal(pos)); });
     // clicked, not toggled: the show event sets the boxes without searching.
-    connect(chkAtivos, &QCheckBox::clicked, this, [this] { chkAtivosClick(chkAtivos); });
-    connect(chkInativos, &QCheckBox::clicked, this, [this] { chkInativosClick(chkInativos); });
-    connect(cxGrid1, &widgets::DataGrid::gridDoubleClicked, this, [this] { cxGrid1DBTableView1DblClick(cxGrid1); });
-    cxGrid1->setCellPaintHandler([this](widgets::DataGrid::CellPaint &cell) { cxGrid1DBTableView1CustomDrawCell(cell); });
-    connect(b_SelecionarTodos, &QToolButton::clicked, this, [this] { b_SelecionarTodosClick(b_SelecionarTodos); });
-    connect(b_DesmarcarTodos, &QToolButton::clicked, this, [this] { b_DesmarcarTodosClick(b_DesmarcarTodos); });
-    connect(b_InverterSelecao, &QToolButton::clicked, this, [this] { b_InverterSelecaoClick(b_InverterSelecao); });
-    connect(Pesquisar1, &QAction::triggered, this, [this] { Pesquisar1Click(Pesquisar1); });
-    connect(OK1, &QAction::triggered, this, [this] { OK1Click(OK1); });
-    connect(Cancela1, &QAction::triggered, this, [this] { Cancela1Click(Cancela1); });
-    connect(Localizar1, &QAction::triggered, this, [this] { Localizar1Click(Localizar1); });
+    connect(activeBox, &QCheckBox::clicked, this, [this] { activeBoxClicked(activeBox); });
+    connect(inactiveBox, &QCheckBox::clicked, this, [this] { inactiveBoxClicked(inactiveBox); });
+    connect(grid, &widgets::DataGrid::gridDoubleClicked, this, [this] { gridDoubleClicked(grid); });
+    grid->setCellPaintHandler([this](widgets::DataGrid::CellPaint &cell) { paintCell(cell); });
+    connect(tickAllButton, &QToolButton::clicked, this, [this] { tickAllClicked(tickAllButton); });
+    connect(untickAllButton, &QToolButton::clicked, this, [this] { untickAllClicked(untickAllButton); });
+    connect(invertTicksButton, &QToolButton::clicked, this, [this] { invertTicksClicked(invertTicksButton); });
+    connect(findAction, &QAction::triggered, this, [this] { findActionTriggered(findAction); });
+    connect(okAction, &QAction::triggered, this, [this] { okActionTriggered(okAction); });
+    connect(cancelAction, &QAction::triggered, this, [this] { cancelActionTriggered(cancelAction); });
+    connect(findInBoxAction, &QAction::triggered, this, [this] { findInBoxActionTriggered(findInBoxAction); });
 }
 
 // --- Window events ----------------------------------------------------------------
 
-void TF_PesquisaGlobal7Report::done(int r)
+void SearchDialog::done(int r)
 {
     // Closing is never refused; without OK the record is reset at once.
     if (r != QDialog::Accepted)
-        InicializaParametros();
+        resetParameters();
     QDialog::done(r);
 }
 
-void TF_PesquisaGlobal7Report::showEvent(QShowEvent *event)
+void SearchDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (!event->spontaneous())
-        FormShow(this);
+        prepareToShow(this);
 }
 
-void TF_PesquisaGlobal7Report::keyPressEvent(QKeyEvent *event)
+void SearchDialog::keyPressEvent(QKeyEvent *event)
 {
     // The keys the window's menu shows; they reach here when no control used them.
     switch (event->key()) {
-    case Qt::Key_F3: Pesquisar1Click(this); return;
+    case Qt::Key_F3: findActionTriggered(this); return;
     case Qt::Key_Return:
-    case Qt::Key_Enter: OK1Click(this); return;
-    case Qt::Key_Escape: Cancela1Click(this); return;
+    case Qt::Key_Enter: okActionTriggered(this); return;
+    case Qt::Key_Escape: cancelActionTriggered(this); return;
     default: QDialog::keyPressEvent(event);
     }
 }
 
-void TF_PesquisaGlobal7Report::contextMenuEvent(QContextMenuEvent *event) { PopupMenu1->exec(event->globalPos()); }
+void SearchDialog::contextMenuEvent(QContextMenuEvent *event) { contextMenu->exec(event->globalPos()); }
 
-bool TF_PesquisaGlobal7Report::eventFilter(QObject *watched, QEvent *event)
+bool SearchDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == Word_Search && event->type() == QEvent::KeyPress) {
+    if (watched == searchBox && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            Word_SearchKeyDown(Word_Search, key);
+            searchBoxKeyDown(searchBox, key);
             return true; // one search per Enter, and no OK after it
         }
     }

@@ -7,20 +7,20 @@
 
 namespace r11::session {
 
-TGlobal_Library *Global_Library = nullptr;
+QPointer<SessionModule> sessionModule;
 
-TGlobal_Library::TGlobal_Library(QObject *owner) : QObject(owner)
+SessionModule::SessionModule(QObject *owner) : QObject(owner)
 {
-    DBXConnection.setAfterConnect([this](data::Connection &sender) { DBXConnectionAfterConnect(sender); });
+    connection.setAfterConnect([this](data::Connection &connected) { setUpSession(connected); });
 }
 
-TGlobal_Library::~TGlobal_Library() { DBXConnection.close(); }
+SessionModule::~SessionModule() { connection.close(); }
 
 data::Connection &globalConnection()
 {
-    if (!Global_Library)
+    if (!sessionModule)
         throw Error(QStringLiteral("A biblioteca não foi inicializada."));
-    return Global_Library->DBXConnection;
+    return sessionModule->connection;
 }
 
 QString roleStatement(const QString &password)
@@ -46,9 +46,9 @@ double companyFromText(const QString &text)
     return ok ? value : 0;
 }
 
-void TGlobal_Library::DBXConnectionAfterConnect(data::Connection &Sender)
+void SessionModule::setUpSession(data::Connection &connected)
 {
-    data::Statement q(Sender);
+    data::Statement q(connected);
 
     const std::optional<QString> password = rolePassword();
     if (!password)
@@ -67,7 +67,7 @@ void TGlobal_Library::DBXConnectionAfterConnect(data::Connection &Sender)
     q.execute();
 
     q.setText(QStringLiteral("BEGIN TALVEX.PKG_TALVEX.SET_EMPRESA(:empresa); END;"));
-    q.bind(QStringLiteral("empresa"), companyFromText(Sender.param(QStringLiteral("DEFAULT COMPANY"))));
+    q.bind(QStringLiteral("empresa"), companyFromText(connected.param(QStringLiteral("DEFAULT COMPANY"))));
     q.execute();
 }
 

@@ -5,25 +5,26 @@
 #include "data/connection.h"
 
 #include <QObject>
+#include <QPointer>
 
 namespace r11::session {
 
-class TGlobal_Library : public QObject {
+class SessionModule : public QObject {
     Q_OBJECT
 public:
-    explicit TGlobal_Library(QObject *owner = nullptr);
-    ~TGlobal_Library() override;
+    explicit SessionModule(QObject *owner = nullptr);
+    ~SessionModule() override;
 
-    data::Connection DBXConnection;
+    data::Connection connection;
 
-    // The after-connect handler: runs the session set-up on Sender.
-    void DBXConnectionAfterConnect(data::Connection &Sender);
+    // The after-connect handler: runs the session set-up on the connection just made.
+    void setUpSession(data::Connection &connected);
 };
 
 // The one instance, from load to LibExit; null outside that span.
-extern TGlobal_Library *Global_Library;
+extern QPointer<SessionModule> sessionModule;
 
-// The connection of Global_Library; throws r11::Error when there is none.
+// The connection of sessionModule; throws r11::Error when there is none.
 data::Connection &globalConnection();
 
 // The role statement for a password. The statement cannot bind a parameter, so

@@ -8,7 +8,7 @@
 
 using r11::banding::DisplayFormat;
 
-class DisplayFormatTest : public QObject {
+class tst_DisplayFormat : public QObject {
     Q_OBJECT
 private slots:
     void init() { saved_ = r11::formatSettings(); }
@@ -20,7 +20,7 @@ private:
     r11::FormatSettings saved_;
 };
 
-void DisplayFormatTest::format_data()
+void tst_DisplayFormat::format_data()
 {
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<QVariant>("value");
@@ -57,7 +57,7 @@ void DisplayFormatTest::format_data()
     QTest::newRow("no pattern: date") << QString() << QVariant(QDate(2024, 1, 2)) << ",./" << "02/01/2024";
 }
 
-void DisplayFormatTest::format()
+void tst_DisplayFormat::format()
 {
     QFETCH(QString, pattern);
     QFETCH(QVariant, value);
@@ -70,5 +70,5 @@ void DisplayFormatTest::format()
     QCOMPARE(format.format(value), expected);
 }
 
-QTEST_GUILESS_MAIN(DisplayFormatTest)
+QTEST_GUILESS_MAIN(tst_DisplayFormat)
 #include "tst_displayformat.moc"

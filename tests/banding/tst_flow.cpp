@@ -102,7 +102,7 @@ QStringList textsOf(const Page &page)
 
 } // namespace
 
-class FlowTest : public QObject {
+class tst_Flow : public QObject {
     Q_OBJECT
 private slots:
     void groups_data();
@@ -115,7 +115,7 @@ private slots:
     void unknownFieldFailsAndLeavesNoPages();
 };
 
-void FlowTest::groups_data()
+void tst_Flow::groups_data()
 {
     QTest::addColumn<QString>("rows");
     QTest::addColumn<bool>("reprint");
@@ -138,7 +138,7 @@ void FlowTest::groups_data()
         << repeat(QStringLiteral("1A"), 6) << false << "PH G1H D D D D D PF | PH D G2F(6) G1F(6) SUM(6) PF";
 }
 
-void FlowTest::groups()
+void tst_Flow::groups()
 {
     QFETCH(QString, rows);
     QFETCH(bool, reprint);
@@ -155,7 +155,7 @@ void FlowTest::groups()
         QVERIFY(textsOf(page).contains(QString::number(page.number)));
 }
 
-void FlowTest::subReport_data()
+void tst_Flow::subReport_data()
 {
     QTest::addColumn<int>("legendRows");
     QTest::addColumn<bool>("keepTogether");
@@ -170,7 +170,7 @@ void FlowTest::subReport_data()
     QTest::newRow("not kept together: breaks at the page end") << 3 << false << before + " ST SD SD PF | PH SD PF";
 }
 
-void FlowTest::subReport()
+void tst_Flow::subReport()
 {
     QFETCH(int, legendRows);
     QFETCH(bool, keepTogether);
@@ -186,7 +186,7 @@ void FlowTest::subReport()
     }
 }
 
-void FlowTest::noRowsGiveOneBlankPage()
+void tst_Flow::noRowsGiveOneBlankPage()
 {
     SmallReport r(QString(), 3);
     QStringList status;
@@ -200,7 +200,7 @@ void FlowTest::noRowsGiveOneBlankPage()
     QCOMPARE(status, QStringList{QStringLiteral("Gerando página 1...")});
 }
 
-void FlowTest::eventsAndVisibility()
+void tst_Flow::eventsAndVisibility()
 {
     SmallReport r(repeat(QStringLiteral("1A"), 10));
     auto &note = r.report.pageFooter.add<Label>(QRectF(30, 0, 0, 4), QStringLiteral("first page only"),
@@ -225,7 +225,7 @@ void FlowTest::eventsAndVisibility()
     QCOMPARE(int(r.report.pages().size()), 2);
 }
 
-void FlowTest::streamingMatchesCache()
+void tst_Flow::streamingMatchesCache()
 {
     SmallReport r(QStringLiteral("1A 1A 1B 2A 2A 2A 2A 2A 2B"), 3);
     r.report.generate();
@@ -238,7 +238,7 @@ void FlowTest::streamingMatchesCache()
     }
 }
 
-void FlowTest::unknownFieldFailsAndLeavesNoPages()
+void tst_Flow::unknownFieldFailsAndLeavesNoPages()
 {
     SmallReport r(QStringLiteral("1A"));
     r.report.generate();
@@ -249,5 +249,5 @@ void FlowTest::unknownFieldFailsAndLeavesNoPages()
     QVERIFY(r.report.pages().empty());
 }
 
-QTEST_MAIN(FlowTest)
+QTEST_MAIN(tst_Flow)
 #include "tst_flow.moc"

@@ -61,7 +61,7 @@ std::vector<const TextPrim *> textsOf(const Page &page)
 
 } // namespace
 
-class ItemsTest : public QObject {
+class tst_Items : public QObject {
     Q_OBJECT
 private slots:
     void autoSizedLabels_data();
@@ -77,7 +77,7 @@ private slots:
     void countsAreNeverCut();
 };
 
-void ItemsTest::autoSizedLabels_data()
+void tst_Items::autoSizedLabels_data()
 {
     QTest::addColumn<int>("align");
     QTest::addColumn<QString>("edge");
@@ -86,7 +86,7 @@ void ItemsTest::autoSizedLabels_data()
     QTest::newRow("centred keeps its centre") << int(Align::Center) << "centre";
 }
 
-void ItemsTest::autoSizedLabels()
+void tst_Items::autoSizedLabels()
 {
     QFETCH(int, align);
     QFETCH(QString, edge);
@@ -107,7 +107,7 @@ void ItemsTest::autoSizedLabels()
     QCOMPARE(int(t.align), align);
 }
 
-void ItemsTest::fixedLabelKeepsItsRectangle()
+void tst_Items::fixedLabelKeepsItsRectangle()
 {
     OneRow r;
     Label &label = r.report.detail.add<Label>(QRectF(20, 5, 30, 4), QStringLiteral("Habilitação"), kArial8,
@@ -119,7 +119,7 @@ void ItemsTest::fixedLabelKeepsItsRectangle()
     QCOMPARE(t.align, Align::Center);
 }
 
-void ItemsTest::fieldIsCutAtItsWidth()
+void tst_Items::fieldIsCutAtItsWidth()
 {
     OneRow r;
     r.report.detail.add<DBText>(QRectF(0, 0, 15, 4), QStringLiteral("NAME"), kArial8);
@@ -133,7 +133,7 @@ void ItemsTest::fieldIsCutAtItsWidth()
     QCOMPARE(t.rect, QRectF(10, 10, 15, 4));
 }
 
-void ItemsTest::fittedImages_data()
+void tst_Items::fittedImages_data()
 {
     QTest::addColumn<QSize>("pixels");
     QTest::addColumn<QRectF>("expected");
@@ -143,7 +143,7 @@ void ItemsTest::fittedImages_data()
     QTest::newRow("small: scaled up") << QSize(4, 2) << QRectF(15, 12, 40, 20);
 }
 
-void ItemsTest::fittedImages()
+void tst_Items::fittedImages()
 {
     QFETCH(QSize, pixels);
     QFETCH(QRectF, expected);
@@ -165,7 +165,7 @@ void ItemsTest::fittedImages()
                             .arg(prim->rect.height())));
 }
 
-void ItemsTest::graphicsGoBeneathTexts()
+void tst_Items::graphicsGoBeneathTexts()
 {
     OneRow r;
     r.report.detail.add<Label>(QRectF(1, 1, 0, 4), QStringLiteral("over"), kArial8);
@@ -191,7 +191,7 @@ void ItemsTest::graphicsGoBeneathTexts()
     QVERIFY(std::holds_alternative<TextPrim>(page.items[3]));
 }
 
-void ItemsTest::systemVariablesAndCounts()
+void tst_Items::systemVariablesAndCounts()
 {
     const r11::FormatSettings saved = r11::formatSettings();
     r11::formatSettings().shortDateFormat = QStringLiteral("dd/MM/yyyy");
@@ -216,7 +216,7 @@ void ItemsTest::systemVariablesAndCounts()
     QCOMPARE(pageNumber->rect.top(), 85.0);
 }
 
-void ItemsTest::hiddenItemsPrintNothing()
+void tst_Items::hiddenItemsPrintNothing()
 {
     OneRow r;
     r.report.detail.add<Label>(QRectF(0, 0, 0, 4), QStringLiteral("shown"), kArial8);
@@ -227,7 +227,7 @@ void ItemsTest::hiddenItemsPrintNothing()
     QCOMPARE(texts.front()->text, QStringLiteral("shown"));
 }
 
-void ItemsTest::rulesOfConsecutiveBandsJoin()
+void tst_Items::rulesOfConsecutiveBandsJoin()
 {
     OneRow r;
     r.rows.rows().append({QStringLiteral("B"), 8});
@@ -248,7 +248,7 @@ void ItemsTest::rulesOfConsecutiveBandsJoin()
     QCOMPARE(lines[4], QLineF(10, 25, 50, 25));
 }
 
-void ItemsTest::countsAreNeverCut()
+void tst_Items::countsAreNeverCut()
 {
     OneRow r;
     for (int i = 0; i < 11; ++i)
@@ -262,5 +262,5 @@ void ItemsTest::countsAreNeverCut()
     QVERIFY(qAbs(count.rect.width() - referenceWidthMm(QStringLiteral("12"), kArial8)) < kTolerance);
 }
 
-QTEST_MAIN(ItemsTest)
+QTEST_MAIN(tst_Items)
 #include "tst_items.moc"

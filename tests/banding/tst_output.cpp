@@ -74,7 +74,7 @@ void compareTexts(const Page &page, const QList<Word> &words, const QPointF &off
 
 } // namespace
 
-class OutputTest : public QObject {
+class tst_Output : public QObject {
     Q_OBJECT
 private slots:
     void fontsMapToInstalledFamilies_data();
@@ -87,7 +87,7 @@ private slots:
     void unwritableFileFails();
 };
 
-void OutputTest::fontsMapToInstalledFamilies_data()
+void tst_Output::fontsMapToInstalledFamilies_data()
 {
     QTest::addColumn<QString>("family");
     QTest::addColumn<QString>("installed");
@@ -95,7 +95,7 @@ void OutputTest::fontsMapToInstalledFamilies_data()
     QTest::newRow("Verdana: wider fallback") << "Verdana" << "DejaVu Sans";
 }
 
-void OutputTest::fontsMapToInstalledFamilies()
+void tst_Output::fontsMapToInstalledFamilies()
 {
     QFETCH(QString, family);
     QFETCH(QString, installed);
@@ -105,7 +105,7 @@ void OutputTest::fontsMapToInstalledFamilies()
     QCOMPARE(entry.rawFont().weight(), int(QFont::Bold));
 }
 
-void OutputTest::paintsInOrder()
+void tst_Output::paintsInOrder()
 {
     Page page;
     page.size = QSizeF(60, 30);
@@ -132,7 +132,7 @@ void OutputTest::paintsInOrder()
     QCOMPARE(image.pixelColor(580, 10), QColor(Qt::white));
 }
 
-void OutputTest::paintsTextsThatNeedShaping()
+void tst_Output::paintsTextsThatNeedShaping()
 {
     // A combining accent cannot be drawn glyph by glyph: the text is shaped instead.
     const FontSpec font{QStringLiteral("Arial"), 20, false, false};
@@ -158,7 +158,7 @@ void OutputTest::paintsTextsThatNeedShaping()
     QVERIFY(fontEntry(font).widthMm(text) > 0);
 }
 
-void OutputTest::pdfPutsTextsWherePagesSay()
+void tst_Output::pdfPutsTextsWherePagesSay()
 {
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("sample.pdf"));
@@ -168,7 +168,7 @@ void OutputTest::pdfPutsTextsWherePagesSay()
     compareTexts(s.report.pages().front(), wordsOf(pdf, 1));
 }
 
-void OutputTest::cachedPagesOnADeviceWithMargins()
+void tst_Output::cachedPagesOnADeviceWithMargins()
 {
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("margins.pdf"));
@@ -182,7 +182,7 @@ void OutputTest::cachedPagesOnADeviceWithMargins()
     compareTexts(s.report.pages().front(), wordsOf(pdf, 1));
 }
 
-void OutputTest::pdfIsTitledEmbedsFontsAndIsNotEncrypted()
+void tst_Output::pdfIsTitledEmbedsFontsAndIsNotEncrypted()
 {
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("info.pdf"));
@@ -205,11 +205,11 @@ void OutputTest::pdfIsTitledEmbedsFontsAndIsNotEncrypted()
                                     QStringLiteral("LiberationSans-Bold"), QStringLiteral("LiberationSans-Italic")}));
 }
 
-void OutputTest::unwritableFileFails()
+void tst_Output::unwritableFileFails()
 {
     Sample s;
     QVERIFY_THROWS_EXCEPTION(r11::Error, writePdf(s.report, QStringLiteral("/nonexistent-dir/x.pdf")));
 }
 
-QTEST_MAIN(OutputTest)
+QTEST_MAIN(tst_Output)
 #include "tst_output.moc"

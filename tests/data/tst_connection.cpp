@@ -10,7 +10,7 @@
 using namespace r11;
 using namespace r11::data;
 
-class TestConnection : public QObject {
+class tst_Connection : public QObject {
     Q_OBJECT
     QTemporaryDir dir_;
     QString path_;
@@ -196,5 +196,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestConnection)
+QTEST_GUILESS_MAIN(tst_Connection)
 #include "tst_connection.moc"

@@ -4,7 +4,7 @@
 
 using r11::data::FieldType;
 
-class TestTypeMap : public QObject {
+class tst_TypeMap : public QObject {
     Q_OBJECT
 private slots:
     void declaredTypes_data()
@@ -58,5 +58,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTypeMap)
+QTEST_GUILESS_MAIN(tst_TypeMap)
 #include "tst_typemap.moc"

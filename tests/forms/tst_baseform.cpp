@@ -10,13 +10,13 @@
 #include <QTest>
 #include <QTextEdit>
 
-using r11::forms::TCF_Global_Form7;
+using r11::forms::BaseForm;
 
 namespace {
 
 // A derived form with a single-line box, two multi-line boxes and a last box,
 // plus a label that takes no focus.
-class EntryForm : public TCF_Global_Form7 {
+class EntryForm : public BaseForm {
 public:
     EntryForm()
     {
@@ -50,7 +50,7 @@ QString contents(QWidget *w)
 
 } // namespace
 
-class tst_GlobalForm7 : public QObject {
+class tst_BaseForm : public QObject {
     Q_OBJECT
 private slots:
     void frameAndToolBarStrip();
@@ -61,7 +61,7 @@ private slots:
     void escapeLeavesTheWindowOpen();
 };
 
-void tst_GlobalForm7::frameAndToolBarStrip()
+void tst_BaseForm::frameAndToolBarStrip()
 {
     EntryForm form;
     QCOMPARE(form.windowTitle(), QStringLiteral("<Inserir um Título>"));
@@ -73,12 +73,12 @@ void tst_GlobalForm7::frameAndToolBarStrip()
 
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QCOMPARE(form.Panel_ToolBar->geometry(), QRect(0, 0, 615, 37));
-    QCOMPARE(form.Panel_TopToolBar->geometry(), QRect(0, 0, 615, 5));
-    QCOMPARE(form.ToolBar1->geometry(), QRect(0, 5, 615, 30));
-    QCOMPARE(form.Bevel_Panel->geometry(), QRect(0, 34, 615, 3));
-    QCOMPARE(form.Template_Separator1->geometry(), QRect(0, 0, 4, 26));
-    QCOMPARE(form.Panel_Separator_1->geometry(), QRect(4, 0, 1, 26));
+    QCOMPARE(form.toolBarStrip->geometry(), QRect(0, 0, 615, 37));
+    QCOMPARE(form.toolBarTopMargin->geometry(), QRect(0, 0, 615, 5));
+    QCOMPARE(form.toolBar->geometry(), QRect(0, 5, 615, 30));
+    QCOMPARE(form.toolBarBottomLine->geometry(), QRect(0, 34, 615, 3));
+    QCOMPARE(form.toolBarIndent->geometry(), QRect(0, 0, 4, 26));
+    QCOMPARE(form.toolBarDivider->geometry(), QRect(4, 0, 1, 26));
 
     const QImage image = form.grab().toImage();
     QCOMPARE(image.pixelColor(300, 3), QColor(Qt::white));  // spacer
@@ -90,7 +90,7 @@ void tst_GlobalForm7::frameAndToolBarStrip()
     QVERIFY((form.frameGeometry().center() - screenCentre).manhattanLength() <= 2);
 }
 
-void tst_GlobalForm7::enterMovesOn_data()
+void tst_BaseForm::enterMovesOn_data()
 {
     QTest::addColumn<QString>("from");
     QTest::addColumn<int>("key");
@@ -105,7 +105,7 @@ void tst_GlobalForm7::enterMovesOn_data()
     QTest::newRow("last control wraps to the first") << "last" << int(Qt::Key_Return) << 0 << "first";
 }
 
-void tst_GlobalForm7::enterMovesOn()
+void tst_BaseForm::enterMovesOn()
 {
     QFETCH(QString, from);
     QFETCH(int, key);
@@ -125,7 +125,7 @@ void tst_GlobalForm7::enterMovesOn()
     QCOMPARE(contents(start), QStringLiteral("12")); // the control never saw the Enter
 }
 
-void tst_GlobalForm7::otherKeysReachTheControl()
+void tst_BaseForm::otherKeysReachTheControl()
 {
     EntryForm form;
     form.show();
@@ -139,7 +139,7 @@ void tst_GlobalForm7::otherKeysReachTheControl()
     QCOMPARE(focusName(), QStringLiteral("memo"));
 }
 
-void tst_GlobalForm7::controlsAddedLaterMoveOnToo()
+void tst_BaseForm::controlsAddedLaterMoveOnToo()
 {
     EntryForm form;
     form.show();
@@ -157,7 +157,7 @@ void tst_GlobalForm7::controlsAddedLaterMoveOnToo()
     QCOMPARE(added->toPlainText(), QString());
 }
 
-void tst_GlobalForm7::escapeLeavesTheWindowOpen()
+void tst_BaseForm::escapeLeavesTheWindowOpen()
 {
     EntryForm form;
     form.show();
@@ -168,5 +168,5 @@ void tst_GlobalForm7::escapeLeavesTheWindowOpen()
     QVERIFY(form.isVisible());
 }
 
-QTEST_MAIN(tst_GlobalForm7)
+QTEST_MAIN(tst_BaseForm)
 #include "tst_baseform.moc"

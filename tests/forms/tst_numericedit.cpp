@@ -11,7 +11,7 @@
 #include <QLineEdit>
 #include <QTest>
 
-using r11::forms::TNumEdit;
+using r11::forms::NumericEdit;
 using r11::test::UserFeedback;
 
 namespace {
@@ -20,15 +20,15 @@ struct Fixture {
     Fixture()
     {
         window.resize(240, 80);
-        edit = new TNumEdit(&window);
+        edit = new NumericEdit(&window);
         edit->setGeometry(20, 10, 200, 24);
         neighbour = new QLineEdit(&window);
         neighbour->setGeometry(20, 44, 200, 24);
-        QObject::connect(edit, &TNumEdit::entered, [this] { ++enters; });
-        QObject::connect(edit, &TNumEdit::exited, [this] { ++exits; });
+        QObject::connect(edit, &NumericEdit::entered, [this] { ++enters; });
+        QObject::connect(edit, &NumericEdit::exited, [this] { ++exits; });
     }
     QWidget window;
-    TNumEdit *edit;
+    NumericEdit *edit;
     QLineEdit *neighbour;
     int enters = 0;
     int exits = 0;
@@ -67,7 +67,7 @@ void play(Fixture &f, const QString &script)
 
 } // namespace
 
-class tst_NumEdit : public QObject {
+class tst_NumericEdit : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -79,13 +79,13 @@ private slots:
     void paintsTheFormattedValueWithoutFocus();
 };
 
-void tst_NumEdit::initTestCase()
+void tst_NumericEdit::initTestCase()
 {
     r11::formatSettings().decimalSeparator = QLatin1Char(',');
     r11::formatSettings().thousandSeparator = QLatin1Char('.');
 }
 
-void tst_NumEdit::edgeCases_data()
+void tst_NumericEdit::edgeCases_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("decimals");
@@ -173,7 +173,7 @@ void tst_NumEdit::edgeCases_data()
                                                          << "3,14" << 0 << 0 << 3.14 << 0 << "3,14" << true << 1 << 0;
 }
 
-void tst_NumEdit::edgeCases()
+void tst_NumericEdit::edgeCases()
 {
     QFETCH(QString, text);
     QFETCH(int, decimals);
@@ -187,12 +187,12 @@ void tst_NumEdit::edgeCases()
 
     UserFeedback feedback;
     Fixture f;
-    f.edit->SetDecimals(quint8(decimals));
-    f.edit->SetShowSeparator(showSeparator);
-    f.edit->SetMinValue(minValue);
-    f.edit->SetMaxValue(maxValue);
+    f.edit->setDecimals(quint8(decimals));
+    f.edit->setShowSeparator(showSeparator);
+    f.edit->setMinValue(minValue);
+    f.edit->setMaxValue(maxValue);
     if (rangeHandler)
-        f.edit->SetOnOutOfRange([&f](QObject *sender) {
+        f.edit->setOutOfRangeHandler([&f](QObject *sender) {
             QCOMPARE(sender, f.edit);
             ++f.outOfRange;
         });
@@ -212,7 +212,7 @@ void tst_NumEdit::edgeCases()
     QTEST(f.edit->text(), "expText");
     QTEST(f.edit->cursorPosition(), "expCaret");
     QTEST(int(f.edit->selectionLength()), "expSelected");
-    QTEST(f.edit->Value(), "expValue");
+    QTEST(f.edit->value(), "expValue");
     QTEST(feedback.beeps, "expBeeps");
     QTEST(f.edit->paintedText(), "expPainted");
     QTEST(f.edit->hasFocus(), "expFocused");
@@ -220,33 +220,33 @@ void tst_NumEdit::edgeCases()
     QTEST(f.outOfRange, "expOutOfRange");
 }
 
-void tst_NumEdit::constructionDefaults()
+void tst_NumericEdit::constructionDefaults()
 {
-    TNumEdit edit;
+    NumericEdit edit;
     QCOMPARE(edit.text(), QString());
-    QCOMPARE(edit.Value(), 0.0);
-    QCOMPARE(int(edit.Decimals()), 2);
+    QCOMPARE(edit.value(), 0.0);
+    QCOMPARE(int(edit.decimals()), 2);
     QCOMPARE(edit.Alignment(), Qt::Alignment(Qt::AlignRight));
-    QVERIFY(edit.ShowSeparator());
-    QCOMPARE(edit.MinValue(), 0.0);
-    QCOMPARE(edit.MaxValue(), 0.0);
+    QVERIFY(edit.showSeparator());
+    QCOMPARE(edit.minValue(), 0.0);
+    QCOMPARE(edit.maxValue(), 0.0);
 
-    edit.SetValue(-1234567.891);
+    edit.setValue(-1234567.891);
     QCOMPARE(edit.text(), QStringLiteral("-1234567,89"));
     QCOMPARE(edit.paintedText(), QStringLiteral("-1.234.567,89"));
-    edit.SetDecimals(0);
+    edit.setDecimals(0);
     QCOMPARE(edit.text(), QStringLiteral("-1234568"));
-    edit.SetValue(-0.001);
+    edit.setValue(-0.001);
     QCOMPARE(edit.text(), QStringLiteral("0")); // rounded to zero, no sign
 }
 
 // The box does not scroll: digits that would not fit are not taken.
-void tst_NumEdit::acceptsNoMoreThanFitsItsWidth()
+void tst_NumericEdit::acceptsNoMoreThanFitsItsWidth()
 {
     UserFeedback feedback;
     Fixture f;
     f.edit->setGeometry(20, 10, 48, 24);
-    f.edit->SetDecimals(0);
+    f.edit->setDecimals(0);
     f.window.show();
     QVERIFY(QTest::qWaitForWindowActive(&f.window));
     f.edit->setFocus();
@@ -264,7 +264,7 @@ void tst_NumEdit::acceptsNoMoreThanFitsItsWidth()
     QCOMPARE(f.edit->text(), taken.chopped(1) + QLatin1Char('7'));
 }
 
-void tst_NumEdit::paintsTheFormattedValueWithoutFocus_data()
+void tst_NumericEdit::paintsTheFormattedValueWithoutFocus_data()
 {
     QTest::addColumn<int>("alignment");
     QTest::newRow("right") << int(Qt::AlignRight);
@@ -274,11 +274,11 @@ void tst_NumEdit::paintsTheFormattedValueWithoutFocus_data()
 
 // The dark pixels of the unfocused box span the formatted text ("1.234,50",
 // not the raw "1234,5") where its alignment and margins put it.
-void tst_NumEdit::paintsTheFormattedValueWithoutFocus()
+void tst_NumericEdit::paintsTheFormattedValueWithoutFocus()
 {
     QFETCH(int, alignment);
     Fixture f;
-    f.edit->SetAlignment(Qt::Alignment(alignment));
+    f.edit->setValueAlignment(Qt::Alignment(alignment));
     f.window.show();
     QVERIFY(QTest::qWaitForWindowActive(&f.window));
     f.edit->setText(QStringLiteral("1234,5"));
@@ -310,5 +310,5 @@ void tst_NumEdit::paintsTheFormattedValueWithoutFocus()
         QVERIFY2(qAbs((left + right) / 2 - width / 2) <= 2, qPrintable(QString::number((left + right) / 2)));
 }
 
-QTEST_MAIN(tst_NumEdit)
+QTEST_MAIN(tst_NumericEdit)
 #include "tst_numericedit.moc"

@@ -22,19 +22,19 @@
 #include <QToolButton>
 
 using r11::forms::ReportViewer;
-using r11::forms::TCF_Preview7;
+using r11::forms::PreviewWindow;
 using r11::test::TestReport;
 using r11::test::UserFeedback;
 
 namespace {
 
-// A preview shown over a report of five pages, as Execute does but without its
+// A preview shown over a report of five pages, as showReport does but without its
 // modal loop, so that the test drives it from outside.
 struct Preview {
     explicit Preview(int failures = 0)
     {
         report.failuresLeft = failures;
-        window.ppViewer1->setReport(&report);
+        window.viewer->setReport(&report);
         window.showMaximized();
     }
     QWidget *focus() const { return QApplication::focusWidget(); }
@@ -42,18 +42,18 @@ struct Preview {
     {
         QTest::keyClick(focus() ? focus() : &window, key, modifiers);
     }
-    int page() const { return window.ppViewer1->AbsolutePageNo(); }
-    QScrollBar *vertical() const { return window.ppViewer1->verticalScrollBar(); }
-    QScrollBar *horizontal() const { return window.ppViewer1->horizontalScrollBar(); }
+    int page() const { return window.viewer->currentPageNumber(); }
+    QScrollBar *vertical() const { return window.viewer->verticalScrollBar(); }
+    QScrollBar *horizontal() const { return window.viewer->horizontalScrollBar(); }
 
     UserFeedback feedback;
     TestReport report{5};
-    TCF_Preview7 window;
+    PreviewWindow window;
 };
 
 } // namespace
 
-class tst_Preview7 : public QObject {
+class tst_PreviewWindow : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -73,92 +73,92 @@ private slots:
     void executeIsModalAndEscapeCloses();
 };
 
-void tst_Preview7::initTestCase()
+void tst_PreviewWindow::initTestCase()
 {
     r11::formatSettings().decimalSeparator = QLatin1Char(',');
     r11::formatSettings().thousandSeparator = QLatin1Char('.');
 }
 
-void tst_Preview7::windowLayout()
+void tst_PreviewWindow::windowLayout()
 {
     UserFeedback feedback;
     TestReport report(5);
-    TCF_Preview7 window;
+    PreviewWindow window;
     QCOMPARE(window.windowTitle(), QStringLiteral("Visualização"));
-    QCOMPARE(window.L_Status->text(), QStringLiteral("..."));
-    QCOMPARE(window.NumEdit1->size(), QSize(34, 24));
-    QCOMPARE(int(window.NumEdit1->Decimals()), 0);
-    QCOMPARE(window.NumEdit1->Alignment(), Qt::Alignment(Qt::AlignHCenter));
-    QCOMPARE(window.NumEdit1->font().pixelSize(), 13);
-    QVERIFY(window.NumEdit1->font().bold());
-    QCOMPARE(window.NumEdit1->toolTip(), QStringLiteral("Ir para a página ..."));
-    QCOMPARE(window.NumEdit1->Value(), 1.0);
-    const QStringList hints{window.SpeedButton3->toolTip(), window.SpeedButton4->toolTip(),
-                            window.SpeedButton5->toolTip(), window.SpeedButton6->toolTip()};
+    QCOMPARE(window.statusLabel->text(), QStringLiteral("..."));
+    QCOMPARE(window.pageBox->size(), QSize(34, 24));
+    QCOMPARE(int(window.pageBox->decimals()), 0);
+    QCOMPARE(window.pageBox->Alignment(), Qt::Alignment(Qt::AlignHCenter));
+    QCOMPARE(window.pageBox->font().pixelSize(), 13);
+    QVERIFY(window.pageBox->font().bold());
+    QCOMPARE(window.pageBox->toolTip(), QStringLiteral("Ir para a página ..."));
+    QCOMPARE(window.pageBox->value(), 1.0);
+    const QStringList hints{window.firstPageButton->toolTip(), window.priorPageButton->toolTip(),
+                            window.nextPageButton->toolTip(), window.lastPageButton->toolTip()};
     QCOMPARE(hints, (QStringList{"Primeira página", "Página anterior", "Próxima página", "Última página"}));
     QStringList zooms;
-    for (int i = 0; i < window.AdrockComboBox1->count(); ++i)
-        zooms << window.AdrockComboBox1->itemText(i);
+    for (int i = 0; i < window.zoomBox->count(); ++i)
+        zooms << window.zoomBox->itemText(i);
     QCOMPARE(zooms, (QStringList{"Largura da Página", "Página Inteira", "Tamanho Normal", "10%", "25%", "50%",
                                  "75%", "100%", "150%"}));
-    QCOMPARE(window.Label2->text(), QStringLiteral("Paginação"));
-    QCOMPARE(window.Label3->text(), QStringLiteral("Zoom"));
-    QCOMPARE(window.ToolBar1->height(), 55);
-    QCOMPARE(window.Panel1->height(), 15);
+    QCOMPARE(window.pagingTitle->text(), QStringLiteral("Paginação"));
+    QCOMPARE(window.zoomTitle->text(), QStringLiteral("Zoom"));
+    QCOMPARE(window.toolBar->height(), 55);
+    QCOMPARE(window.statusBar->height(), 15);
 
-    window.ppViewer1->setReport(&report);
+    window.viewer->setReport(&report);
     window.showMaximized();
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    QTRY_COMPARE(QApplication::focusWidget(), window.NumEdit1); // first in tab order
-    QCOMPARE(window.L_Status->text(), QStringLiteral("Página 1 de 5"));
+    QTRY_COMPARE(QApplication::focusWidget(), window.pageBox); // first in tab order
+    QCOMPARE(window.statusLabel->text(), QStringLiteral("Página 1 de 5"));
 
     // The page: page colour inside, button-shadow colour around it.
-    const QImage view = window.ppViewer1->viewport()->grab().toImage();
-    QCOMPARE(view.pixelColor(5, 5).rgb(), window.ppViewer1->palette().color(QPalette::Dark).rgb());
-    QCOMPARE(view.pixelColor(35, 35).rgb(), window.ppViewer1->palette().color(QPalette::Base).rgb());
+    const QImage view = window.viewer->viewport()->grab().toImage();
+    QCOMPARE(view.pixelColor(5, 5).rgb(), window.viewer->palette().color(QPalette::Dark).rgb());
+    QCOMPARE(view.pixelColor(35, 35).rgb(), window.viewer->palette().color(QPalette::Base).rgb());
     QVERIFY(window.grab().save(QStringLiteral("/tmp/r11-forms-preview.png")));
 }
 
-void tst_Preview7::generatesOnceOnTheFirstFocus()
+void tst_PreviewWindow::generatesOnceOnTheFirstFocus()
 {
     Preview p;
     QVERIFY(QTest::qWaitForWindowActive(&p.window));
     QTRY_COMPARE(p.report.generations, 1);
-    QVERIFY(p.window.Executed);
-    QCOMPARE(p.focus(), p.window.NumEdit1);
+    QVERIFY(p.window.generated);
+    QCOMPARE(p.focus(), p.window.pageBox);
     QCOMPARE(p.page(), 1);
 
     p.key(Qt::Key_Tab);
-    QCOMPARE(p.focus(), p.window.AdrockComboBox1);
+    QCOMPARE(p.focus(), p.window.zoomBox);
     p.key(Qt::Key_Backtab, Qt::ShiftModifier);
-    QCOMPARE(p.focus(), p.window.NumEdit1);
+    QCOMPARE(p.focus(), p.window.pageBox);
     p.key(Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(p.focus(), p.window.AdrockComboBox1);
+    QCOMPARE(p.focus(), p.window.zoomBox);
     p.key(Qt::Key_G, Qt::ControlModifier);
-    QCOMPARE(p.focus(), p.window.NumEdit1);
+    QCOMPARE(p.focus(), p.window.pageBox);
     QCOMPARE(p.report.generations, 1);
     QCOMPARE(p.feedback.messages, QStringList());
 }
 
-void tst_Preview7::failedGenerationIsTriedAgain()
+void tst_PreviewWindow::failedGenerationIsTriedAgain()
 {
     Preview p(1);
     QVERIFY(QTest::qWaitForWindowActive(&p.window));
     QTRY_COMPARE(p.report.generations, 1);
     QCOMPARE(p.feedback.messages, QStringList{QStringLiteral("Falha ao gerar o relatório de teste")});
-    QVERIFY(!p.window.Executed);
+    QVERIFY(!p.window.generated);
     QCOMPARE(p.page(), 0);
     QVERIFY(p.window.isVisible());
 
     p.key(Qt::Key_Tab);
     p.key(Qt::Key_Backtab, Qt::ShiftModifier);
     QCOMPARE(p.report.generations, 2);
-    QVERIFY(p.window.Executed);
+    QVERIFY(p.window.generated);
     QCOMPARE(p.page(), 1);
-    QCOMPARE(p.window.NumEdit1->Value(), 1.0);
+    QCOMPARE(p.window.pageBox->value(), 1.0);
 }
 
-void tst_Preview7::pageBoxGoesToTheTypedPage_data()
+void tst_PreviewWindow::pageBoxGoesToTheTypedPage_data()
 {
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
@@ -168,55 +168,55 @@ void tst_Preview7::pageBoxGoesToTheTypedPage_data()
     QTest::newRow("Tab out of the box") << int(Qt::Key_Tab) << 0 << false;
 }
 
-void tst_Preview7::pageBoxGoesToTheTypedPage()
+void tst_PreviewWindow::pageBoxGoesToTheTypedPage()
 {
     QFETCH(int, key);
     QFETCH(int, modifiers);
     QFETCH(bool, staysInBox);
     Preview p;
     QVERIFY(QTest::qWaitForWindowActive(&p.window));
-    QTRY_COMPARE(p.focus(), p.window.NumEdit1);
-    QCOMPARE(p.window.NumEdit1->selectedText(), QStringLiteral("1"));
+    QTRY_COMPARE(p.focus(), p.window.pageBox);
+    QCOMPARE(p.window.pageBox->selectedText(), QStringLiteral("1"));
 
     p.key(Qt::Key_3);
-    QCOMPARE(p.window.NumEdit1->text(), QStringLiteral("3"));
+    QCOMPARE(p.window.pageBox->text(), QStringLiteral("3"));
     QCOMPARE(p.page(), 1);
     p.key(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QCOMPARE(p.page(), 3);
-    QCOMPARE(p.window.NumEdit1->Value(), 3.0);
-    QCOMPARE(p.focus() == p.window.NumEdit1, staysInBox);
+    QCOMPARE(p.window.pageBox->value(), 3.0);
+    QCOMPARE(p.focus() == p.window.pageBox, staysInBox);
     QCOMPARE(p.feedback.beeps, 0);
 
     // Beyond the last page the viewer stays on the last, and the box follows it.
     if (staysInBox) {
-        QTest::keyClicks(p.window.NumEdit1, QStringLiteral("123"));
-        QCOMPARE(p.window.NumEdit1->text(), QStringLiteral("123")); // three digits fit the box
+        QTest::keyClicks(p.window.pageBox, QStringLiteral("123"));
+        QCOMPARE(p.window.pageBox->text(), QStringLiteral("123")); // three digits fit the box
         p.key(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(p.page(), 5);
-        QCOMPARE(p.window.NumEdit1->text(), QStringLiteral("5"));
+        QCOMPARE(p.window.pageBox->text(), QStringLiteral("5"));
     }
 }
 
-void tst_Preview7::fractionIsNotAPageNumber()
+void tst_PreviewWindow::fractionIsNotAPageNumber()
 {
     Preview p;
     QVERIFY(QTest::qWaitForWindowActive(&p.window));
-    QTRY_COMPARE(p.focus(), p.window.NumEdit1);
+    QTRY_COMPARE(p.focus(), p.window.pageBox);
     p.key(Qt::Key_2);
     p.key(Qt::Key_Return);
     QCOMPARE(p.page(), 2);
 
     QApplication::clipboard()->setText(QStringLiteral("4,5"));
-    p.window.NumEdit1->selectAll();
+    p.window.pageBox->selectAll();
     p.key(Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(p.window.NumEdit1->text(), QStringLiteral("4,5"));
+    QCOMPARE(p.window.pageBox->text(), QStringLiteral("4,5"));
     p.key(Qt::Key_Return);
     QCOMPARE(p.feedback.messages, QStringList{QStringLiteral("'4,5' is not a valid integer value")});
     QCOMPARE(p.page(), 2);
     QVERIFY(p.window.isVisible());
 }
 
-void tst_Preview7::pagingButtons()
+void tst_PreviewWindow::pagingButtons()
 {
     Preview p;
     QVERIFY(QTest::qWaitForWindowActive(&p.window));
@@ -224,23 +224,23 @@ void tst_Preview7::pagingButtons()
     const struct {
         QToolButton *button;
         int page;
-    } steps[] = {{p.window.SpeedButton6, 5}, {p.window.SpeedButton4, 4}, {p.window.SpeedButton3, 1},
-                 {p.window.SpeedButton5, 2}, {p.window.SpeedButton4, 1}, {p.window.SpeedButton4, 1}};
+    } steps[] = {{p.window.lastPageButton, 5}, {p.window.priorPageButton, 4}, {p.window.firstPageButton, 1},
+                 {p.window.nextPageButton, 2}, {p.window.priorPageButton, 1}, {p.window.priorPageButton, 1}};
     for (const auto &step : steps) {
         QTest::mouseClick(step.button, Qt::LeftButton);
         QCOMPARE(p.page(), step.page);
-        QCOMPARE(p.window.NumEdit1->Value(), double(step.page));
-        QCOMPARE(p.focus(), p.window.NumEdit1); // speed buttons take no focus
+        QCOMPARE(p.window.pageBox->value(), double(step.page));
+        QCOMPARE(p.focus(), p.window.pageBox); // speed buttons take no focus
     }
 }
 
-void tst_Preview7::pageUpAndDownCrossPagesAtTheEnds()
+void tst_PreviewWindow::pageUpAndDownCrossPagesAtTheEnds()
 {
     Preview p;
     QVERIFY(QTest::qWaitForWindowActive(&p.window));
     QTRY_COMPARE(p.page(), 1);
-    p.window.AdrockComboBox1->setCurrentIndex(8); // 150%: a page several views tall
-    QCOMPARE(p.focus(), p.window.NumEdit1);
+    p.window.zoomBox->setCurrentIndex(8); // 150%: a page several views tall
+    QCOMPARE(p.focus(), p.window.pageBox);
     p.key(Qt::Key_2);
     p.key(Qt::Key_Return);
     QCOMPARE(p.page(), 2);
@@ -264,7 +264,7 @@ void tst_Preview7::pageUpAndDownCrossPagesAtTheEnds()
     p.key(Qt::Key_PageDown);
     QCOMPARE(p.page(), 3);
     QCOMPARE(p.vertical()->value(), 0);
-    QCOMPARE(p.window.NumEdit1->Value(), 3.0);
+    QCOMPARE(p.window.pageBox->value(), 3.0);
 
     // At the top it goes back to the previous page's bottom.
     p.key(Qt::Key_PageUp);
@@ -272,7 +272,7 @@ void tst_Preview7::pageUpAndDownCrossPagesAtTheEnds()
     QCOMPARE(p.vertical()->value(), bottom);
 }
 
-void tst_Preview7::homeAndEnd_data()
+void tst_PreviewWindow::homeAndEnd_data()
 {
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
@@ -287,7 +287,7 @@ void tst_Preview7::homeAndEnd_data()
     QTest::newRow("End: bottom of this page") << int(Qt::Key_End) << 0 << 3 << "bottom";
 }
 
-void tst_Preview7::homeAndEnd()
+void tst_PreviewWindow::homeAndEnd()
 {
     QFETCH(int, key);
     QFETCH(int, modifiers);
@@ -303,15 +303,15 @@ void tst_Preview7::homeAndEnd()
     p.key(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QCOMPARE(p.page(), page);
     QCOMPARE(p.vertical()->value(), position == QLatin1String("top") ? 0 : p.vertical()->maximum());
-    QCOMPARE(p.window.NumEdit1->Value(), double(page));
+    QCOMPARE(p.window.pageBox->value(), double(page));
 }
 
-void tst_Preview7::arrowsScrollOneStep()
+void tst_PreviewWindow::arrowsScrollOneStep()
 {
     Preview p;
     QVERIFY(QTest::qWaitForWindowActive(&p.window));
     QTRY_COMPARE(p.page(), 1);
-    p.window.ppViewer1->setZoomPercentage(150);
+    p.window.viewer->setZoomPercentage(150);
     QVERIFY(p.horizontal()->maximum() > 0);
     p.vertical()->setValue(50);
     p.horizontal()->setValue(50);
@@ -331,13 +331,13 @@ void tst_Preview7::arrowsScrollOneStep()
     QCOMPARE(p.page(), 1);
 }
 
-void tst_Preview7::zoomList()
+void tst_PreviewWindow::zoomList()
 {
     Preview p;
     QVERIFY(QTest::qWaitForWindowActive(&p.window));
     QTRY_COMPARE(p.page(), 1);
-    ReportViewer *viewer = p.window.ppViewer1;
-    QComboBox *zoom = p.window.AdrockComboBox1;
+    ReportViewer *viewer = p.window.viewer;
+    QComboBox *zoom = p.window.zoomBox;
     QCOMPARE(zoom->currentIndex(), 0);
     QCOMPARE(viewer->zoomSetting(), ReportViewer::ZoomSetting::PageWidth);
     // Page width: the page and its space fill the view's width.
@@ -351,9 +351,9 @@ void tst_Preview7::zoomList()
         QCOMPARE(p.focus(), zoom);
         p.key(Qt::Key_Down);
         QCOMPARE(zoom->currentIndex(), index);
-        QCOMPARE(p.focus(), p.window.NumEdit1);
+        QCOMPARE(p.focus(), p.window.pageBox);
         scales << viewer->pixelsPerMm();
-        percents << viewer->ZoomPercentage();
+        percents << viewer->zoomPercentage();
     }
     // Página Inteira, Tamanho Normal, 10%, 25%, 50%, 75%, 100%, 150%
     QCOMPARE(percents.mid(1), (QList<int>{100, 10, 25, 50, 75, 100, 150}));
@@ -363,7 +363,7 @@ void tst_Preview7::zoomList()
     QCOMPARE(p.report.generations, 1);
 }
 
-void tst_Preview7::printsThroughThePrintFlow()
+void tst_PreviewWindow::printsThroughThePrintFlow()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -387,7 +387,7 @@ void tst_Preview7::printsThroughThePrintFlow()
     QVERIFY(!QFile::exists(pdf));
 
     answer = true;
-    QTest::mouseClick(p.window.B_Imprime, Qt::LeftButton);
+    QTest::mouseClick(p.window.printButton, Qt::LeftButton);
     QCOMPARE(dialogs, 2);
     QCOMPARE(p.report.devices, (QStringList{"Screen", "Printer"}));
     QCOMPARE(p.report.deviceType, QStringLiteral("Screen"));
@@ -396,11 +396,11 @@ void tst_Preview7::printsThroughThePrintFlow()
     r11::forms::setPrintDialogHandler({});
 }
 
-void tst_Preview7::executeIsModalAndEscapeCloses()
+void tst_PreviewWindow::executeIsModalAndEscapeCloses()
 {
     UserFeedback feedback;
     TestReport report(3);
-    TCF_Preview7 window;
+    PreviewWindow window;
     bool checked = false;
     QTimer::singleShot(0, &window, [&] {
         QVERIFY(QTest::qWaitForWindowActive(&window));
@@ -408,16 +408,16 @@ void tst_Preview7::executeIsModalAndEscapeCloses()
         checked = true;
         QVERIFY(window.isModal());
         QVERIFY(window.windowState() & Qt::WindowMaximized);
-        QCOMPARE(QApplication::focusWidget(), window.NumEdit1);
-        QTest::keyClick(window.NumEdit1, Qt::Key_Escape);
+        QCOMPARE(QApplication::focusWidget(), window.pageBox);
+        QTest::keyClick(window.pageBox, Qt::Key_Escape);
     });
     QTimer::singleShot(20000, &window, &QDialog::reject); // never hang the suite
-    window.Execute(report);
+    window.showReport(report);
     QVERIFY(checked);
     QVERIFY(!window.isVisible());
     QCOMPARE(report.generations, 1);
-    QCOMPARE(window.ppViewer1->report(), nullptr);
+    QCOMPARE(window.viewer->report(), nullptr);
 }
 
-QTEST_MAIN(tst_Preview7)
+QTEST_MAIN(tst_PreviewWindow)
 #include "tst_previewwindow.moc"

@@ -15,38 +15,38 @@
 #include <QTest>
 #include <QToolButton>
 
-using r11::forms::TCF_Print_Form7;
+using r11::forms::ReportFormBase;
 using r11::test::UserFeedback;
 
 namespace {
 
 // A report form as the real one binds it: both buttons go to its own
-// B_VisualizaClick, which tells them apart by the sender. The lot box's exit
+// previewClicked, which tells them apart by the sender. The lot box's exit
 // handler updates a caption that the handler reads.
-class ReportForm : public TCF_Print_Form7 {
+class ReportForm : public ReportFormBase {
 public:
     ReportForm()
     {
-        edtLote = new QPlainTextEdit(this);
-        edtLote->setGeometry(122, 75, 81, 72);
-        txtLote = new QLabel(QStringLiteral("<Todos>"), this);
-        txtLote->setGeometry(230, 78, 100, 14);
-        edtOutro = new QLineEdit(this);
-        edtOutro->setGeometry(122, 160, 81, 22);
-        r11::forms::onExit(edtLote, [this](QObject *) {
+        lotBox = new QPlainTextEdit(this);
+        lotBox->setGeometry(122, 75, 81, 72);
+        lotSummary = new QLabel(QStringLiteral("<Todos>"), this);
+        lotSummary->setGeometry(230, 78, 100, 14);
+        otherBox = new QLineEdit(this);
+        otherBox->setGeometry(122, 160, 81, 22);
+        r11::forms::onExit(lotBox, [this](QObject *) {
             ++exits;
-            txtLote->setText(edtLote->toPlainText().trimmed().isEmpty() ? QStringLiteral("<Todos>") : QString());
+            lotSummary->setText(lotBox->toPlainText().trimmed().isEmpty() ? QStringLiteral("<Todos>") : QString());
         });
-        bindVisualiza([this](QObject *sender) { B_VisualizaClick(sender); });
-        bindImprime([this](QObject *sender) { B_VisualizaClick(sender); });
+        bindPreview([this](QObject *sender) { previewClicked(sender); });
+        bindPrint([this](QObject *sender) { previewClicked(sender); });
     }
 
-    void B_VisualizaClick(QObject *sender)
+    void previewClicked(QObject *sender)
     {
-        TCF_Print_Form7::B_VisualizaClick(sender);
+        ReportFormBase::previewClicked(sender);
         senders << sender;
         focusAtStart << QApplication::focusWidget();
-        captionAtStart << txtLote->text();
+        captionAtStart << lotSummary->text();
         if (whileRunning) {
             const auto work = std::move(whileRunning);
             whileRunning = {};
@@ -58,9 +58,9 @@ public:
         }
     }
 
-    QPlainTextEdit *edtLote;
-    QLabel *txtLote;
-    QLineEdit *edtOutro;
+    QPlainTextEdit *lotBox;
+    QLabel *lotSummary;
+    QLineEdit *otherBox;
     int exits = 0;
     QList<QObject *> senders;
     QList<QWidget *> focusAtStart;
@@ -81,16 +81,16 @@ void deliver(ReportForm &form, const QString &how)
         QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : &form;
         QTest::keySequence(target, sequence);
     } else {
-        const QMap<QString, QAction *> actions{{"Visualiza1", form.Visualiza1},
-                                               {"Imprime1", form.Imprime1},
-                                               {"Sair1", form.Sair1}};
+        const QMap<QString, QAction *> actions{{"previewAction", form.previewAction},
+                                               {"printAction", form.printAction},
+                                               {"closeAction", form.closeAction}};
         actions.value(what)->trigger();
     }
 }
 
 } // namespace
 
-class tst_PrintForm7 : public QObject {
+class tst_ReportFormBase : public QObject {
     Q_OBJECT
 private slots:
     void toolBarButtons();
@@ -105,7 +105,7 @@ private slots:
     void contextMenuOffersTheCommands();
 };
 
-void tst_PrintForm7::toolBarButtons()
+void tst_ReportFormBase::toolBarButtons()
 {
     ReportForm form;
     QCOMPARE(form.windowTitle(), QStringLiteral("Relatorio"));
@@ -119,9 +119,9 @@ void tst_PrintForm7::toolBarButtons()
         QString caption;
         QString hint;
         int left;
-    } expected[] = {{form.B_Visualiza, "&Visualiza", "Exibir o relatório em vídeo", 5},
-                    {form.B_Imprime, "&Imprime", "Imprimir o relatório", 70},
-                    {form.B_Sair, "&Sair", "Fechar a janela", 143}};
+    } expected[] = {{form.previewButton, "&Visualiza", "Exibir o relatório em vídeo", 5},
+                    {form.printButton, "&Imprime", "Imprimir o relatório", 70},
+                    {form.closeButton, "&Sair", "Fechar a janela", 143}};
     for (const auto &e : expected) {
         QCOMPARE(e.button->text(), e.caption);
         QCOMPARE(e.button->toolTip(), e.hint);
@@ -132,33 +132,33 @@ void tst_PrintForm7::toolBarButtons()
         QVERIFY(e.button->font().bold());
         QCOMPARE(e.button->palette().color(QPalette::ButtonText), QColor(0, 0, 128));
     }
-    QCOMPARE(form.Template_Separator2->mapTo(&form, QPoint(0, 0)), QPoint(135, 5));
-    QCOMPARE(form.Template_Separator2->width(), 8);
+    QCOMPARE(form.commandSeparator->mapTo(&form, QPoint(0, 0)), QPoint(135, 5));
+    QCOMPARE(form.commandSeparator->width(), 8);
     QVERIFY(form.grab().save(QStringLiteral("/tmp/r11-forms-print-form.png")));
 }
 
-void tst_PrintForm7::senderIsTheButton_data()
+void tst_ReportFormBase::senderIsTheButton_data()
 {
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("button");
-    QTest::newRow("click Visualiza") << "click:B_Visualiza" << "B_Visualiza";
-    QTest::newRow("click Imprime") << "click:B_Imprime" << "B_Imprime";
-    QTest::newRow("Alt+V") << "key:Alt+V" << "B_Visualiza";
-    QTest::newRow("Alt+I") << "key:Alt+I" << "B_Imprime";
-    QTest::newRow("Ctrl+I") << "key:Ctrl+I" << "B_Visualiza";
-    QTest::newRow("Ctrl+P") << "key:Ctrl+P" << "B_Imprime";
-    QTest::newRow("menu item Visualiza1") << "menu:Visualiza1" << "B_Visualiza";
-    QTest::newRow("menu item Imprime1") << "menu:Imprime1" << "B_Imprime";
+    QTest::newRow("click Visualiza") << "click:previewButton" << "previewButton";
+    QTest::newRow("click Imprime") << "click:printButton" << "printButton";
+    QTest::newRow("Alt+V") << "key:Alt+V" << "previewButton";
+    QTest::newRow("Alt+I") << "key:Alt+I" << "printButton";
+    QTest::newRow("Ctrl+I") << "key:Ctrl+I" << "previewButton";
+    QTest::newRow("Ctrl+P") << "key:Ctrl+P" << "printButton";
+    QTest::newRow("menu item Visualiza") << "menu:previewAction" << "previewButton";
+    QTest::newRow("menu item Imprime") << "menu:printAction" << "printButton";
 }
 
-void tst_PrintForm7::senderIsTheButton()
+void tst_ReportFormBase::senderIsTheButton()
 {
     QFETCH(QString, how);
     QFETCH(QString, button);
     ReportForm form;
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
-    form.edtOutro->setFocus();
+    form.otherBox->setFocus();
 
     deliver(form, how);
     QCOMPARE(form.senders.size(), 1);
@@ -166,19 +166,19 @@ void tst_PrintForm7::senderIsTheButton()
     QCOMPARE(form.focusAtStart.first(), nullptr); // no control has the focus
 }
 
-void tst_PrintForm7::secondCommandWhileRunningIsDropped_data()
+void tst_ReportFormBase::secondCommandWhileRunningIsDropped_data()
 {
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("second");
-    QTest::newRow("Visualiza during Visualiza") << "click:B_Visualiza" << "click:B_Visualiza";
-    QTest::newRow("Imprime during Visualiza") << "click:B_Visualiza" << "click:B_Imprime";
-    QTest::newRow("Visualiza during Imprime") << "click:B_Imprime" << "click:B_Visualiza";
-    QTest::newRow("Alt+I during Visualiza") << "click:B_Visualiza" << "key:Alt+I";
+    QTest::newRow("Visualiza during Visualiza") << "click:previewButton" << "click:previewButton";
+    QTest::newRow("Imprime during Visualiza") << "click:previewButton" << "click:printButton";
+    QTest::newRow("Visualiza during Imprime") << "click:printButton" << "click:previewButton";
+    QTest::newRow("Alt+I during Visualiza") << "click:previewButton" << "key:Alt+I";
     QTest::newRow("Ctrl+I during Imprime") << "key:Ctrl+P" << "key:Ctrl+I";
-    QTest::newRow("menu item during Visualiza") << "click:B_Visualiza" << "menu:Imprime1";
+    QTest::newRow("menu item during Visualiza") << "click:previewButton" << "menu:printAction";
 }
 
-void tst_PrintForm7::secondCommandWhileRunningIsDropped()
+void tst_ReportFormBase::secondCommandWhileRunningIsDropped()
 {
     QFETCH(QString, first);
     QFETCH(QString, second);
@@ -197,7 +197,7 @@ void tst_PrintForm7::secondCommandWhileRunningIsDropped()
     QCOMPARE(form.senders.size(), 2);
 }
 
-void tst_PrintForm7::errorIsShownAndGuardReset()
+void tst_ReportFormBase::errorIsShownAndGuardReset()
 {
     UserFeedback feedback;
     ReportForm form;
@@ -205,68 +205,68 @@ void tst_PrintForm7::errorIsShownAndGuardReset()
     QVERIFY(QTest::qWaitForWindowActive(&form));
 
     form.failNext = true;
-    QTest::mouseClick(form.B_Visualiza, Qt::LeftButton);
+    QTest::mouseClick(form.previewButton, Qt::LeftButton);
     QCOMPARE(feedback.messages, QStringList{QStringLiteral("Falha no relatório")});
     QCOMPARE(feedback.kinds.first(), r11::ui::MessageKind::Error);
     QVERIFY(form.isVisible());
 
-    QTest::mouseClick(form.B_Imprime, Qt::LeftButton);
+    QTest::mouseClick(form.printButton, Qt::LeftButton);
     QCOMPARE(form.senders.size(), 2);
     QCOMPARE(feedback.messages.size(), 1);
 }
 
-void tst_PrintForm7::exitHandlingRunsBeforeTheHandler()
+void tst_ReportFormBase::exitHandlingRunsBeforeTheHandler()
 {
     ReportForm form;
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
-    form.edtLote->setFocus();
-    QTest::keyClicks(form.edtLote, QStringLiteral("12"));
+    form.lotBox->setFocus();
+    QTest::keyClicks(form.lotBox, QStringLiteral("12"));
     QCOMPARE(form.exits, 0);
-    QCOMPARE(form.txtLote->text(), QStringLiteral("<Todos>"));
+    QCOMPARE(form.lotSummary->text(), QStringLiteral("<Todos>"));
 
-    QTest::mouseClick(form.B_Imprime, Qt::LeftButton);
+    QTest::mouseClick(form.printButton, Qt::LeftButton);
     QCOMPARE(form.exits, 1);
     QCOMPARE(form.captionAtStart, QStringList{QString()}); // the handler saw the updated caption
     QCOMPARE(form.focusAtStart.first(), nullptr);
     QVERIFY(form.isActiveWindow()); // the window itself keeps the focus
 }
 
-void tst_PrintForm7::sairClosesTheWindow_data()
+void tst_ReportFormBase::sairClosesTheWindow_data()
 {
     QTest::addColumn<QString>("how");
-    QTest::newRow("click") << "click:B_Sair";
+    QTest::newRow("click") << "click:closeButton";
     QTest::newRow("Alt+S") << "key:Alt+S";
     QTest::newRow("Ctrl+F4") << "key:Ctrl+F4";
-    QTest::newRow("menu item Sair1") << "menu:Sair1";
+    QTest::newRow("menu item Sair") << "menu:closeAction";
 }
 
-void tst_PrintForm7::sairClosesTheWindow()
+void tst_ReportFormBase::sairClosesTheWindow()
 {
     QFETCH(QString, how);
     ReportForm form;
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
-    form.edtOutro->setFocus();
+    form.otherBox->setFocus();
     deliver(form, how);
     QVERIFY(!form.isVisible());
     QCOMPARE(form.senders.size(), 0);
 }
 
-void tst_PrintForm7::contextMenuOffersTheCommands()
+void tst_ReportFormBase::contextMenuOffersTheCommands()
 {
     ReportForm form;
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(400, 150), form.mapToGlobal(QPoint(400, 150)));
     QApplication::sendEvent(&form, &event);
-    QTRY_VERIFY(form.Print_PopupMenu->isVisible());
+    QTRY_VERIFY(form.commandMenu->isVisible());
     QStringList items;
-    for (QAction *action : form.Print_PopupMenu->actions())
+    for (QAction *action : form.commandMenu->actions())
         items << (action->isSeparator() ? QStringLiteral("-") : action->text() + QLatin1Char(' ') + action->shortcut().toString());
     QCOMPARE(items, (QStringList{"&Visualiza Ctrl+I", "&Imprime Ctrl+P", "-", "&Sair Ctrl+F4"}));
-    form.Print_PopupMenu->hide();
+    form.commandMenu->hide();
 }
 
-QTEST_MAIN(tst_PrintForm7)
+QTEST_MAIN(tst_ReportFormBase)
 #include "tst_reportformbase.moc"

@@ -44,7 +44,7 @@ QList<QWidget *> topLevel(const char *objectName)
     return found;
 }
 
-bool searchDialogExists() { return !topLevel("F_PesquisaGlobal7Report").isEmpty(); }
+bool searchDialogExists() { return !topLevel("SearchDialog").isEmpty(); }
 
 // Answers every modal window that opens while it lives, as a user would close
 // it, and notes what each one was: a message box's text, else its title.
@@ -92,7 +92,7 @@ QByteArray parameterText(const QString &server, const QString &password, const Q
 
 } // namespace
 
-class TestExports : public QObject {
+class tst_Exports : public QObject {
     Q_OBJECT
     QTemporaryDir dir_;
     QString server_;
@@ -184,7 +184,7 @@ private slots:
             ModalCloser closer;
             plugin.Ex_F_RCarcacasDesclassificadasPHV6(0, 1);
             QCOMPARE(closer.seen, QStringList{title});
-            QVERIFY(topLevel("F_RCarcacasDesclassificadasPHV6").isEmpty());
+            QVERIFY(topLevel("DeclassifiedCarcassesWindow").isEmpty());
         }
         {
             // Modal, server ten hours ahead: refused with the warning, the window never shown.
@@ -193,12 +193,12 @@ private slots:
             plugin.Ex_F_RCarcacasDesclassificadasPHV6(0, 0xff);
             setClockOffset(server_.mid(7), 0);
             QCOMPARE(closer.seen, QStringList{"Data/hora do servidor é muito diferente do computador local."});
-            QVERIFY(topLevel("F_RCarcacasDesclassificadasPHV6").isEmpty());
+            QVERIFY(topLevel("DeclassifiedCarcassesWindow").isEmpty());
         }
         // Two modeless windows stay open together, past LibExit, until the library is unloaded.
         plugin.Ex_F_RCarcacasDesclassificadasPHV6(0, 0);
         plugin.Ex_F_RCarcacasDesclassificadasPHV6(0, 0);
-        const QList<QWidget *> windows = topLevel("F_RCarcacasDesclassificadasPHV6");
+        const QList<QWidget *> windows = topLevel("DeclassifiedCarcassesWindow");
         QCOMPARE(windows.size(), 2);
         QPointer<QWidget> first = windows[0];
         QPointer<QWidget> second = windows[1];
@@ -243,8 +243,8 @@ private slots:
 };
 
 #ifdef R11_TEST_HOST_APPLICATION
-QTEST_MAIN(TestExports)
+QTEST_MAIN(tst_Exports)
 #else
-QTEST_APPLESS_MAIN(TestExports)
+QTEST_APPLESS_MAIN(tst_Exports)
 #endif
 #include "tst_exports.moc"

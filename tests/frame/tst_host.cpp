@@ -18,7 +18,7 @@ struct Run {
 
 } // namespace
 
-class TestHost : public QObject {
+class tst_Host : public QObject {
     Q_OBJECT
     QTemporaryDir dir_;
     QString server_;
@@ -151,5 +151,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestHost)
+QTEST_GUILESS_MAIN(tst_Host)
 #include "tst_host.moc"

@@ -4,7 +4,7 @@
 
 using r11::frame::ParameterText;
 
-class TestParameterText : public QObject {
+class tst_ParameterText : public QObject {
     Q_OBJECT
 private slots:
     void value_data()
@@ -82,5 +82,5 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(TestParameterText)
+QTEST_APPLESS_MAIN(tst_ParameterText)
 #include "tst_parametertext.moc"

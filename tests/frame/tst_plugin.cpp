@@ -17,7 +17,7 @@
 
 using namespace r11;
 using namespace r11::test;
-using session::Global_Library;
+using session::sessionModule;
 
 namespace {
 
@@ -30,11 +30,11 @@ QByteArray parameterText(const QString &path, const QString &company, const QStr
     return text.toLocal8Bit();
 }
 
-data::Connection &connection() { return Global_Library->DBXConnection; }
+data::Connection &connection() { return sessionModule->connection; }
 
 } // namespace
 
-class TestPlugin : public QObject {
+class tst_Plugin : public QObject {
     Q_OBJECT
     QTemporaryDir dir_;
     QString path_;
@@ -56,12 +56,12 @@ private slots:
 
     void loadMakesTheLongLivedObjectsAndTouchesNoDatabase()
     {
-        QVERIFY(Global_Library);
-        QCOMPARE(Global_Library->parent(), qApp);
+        QVERIFY(sessionModule);
+        QCOMPARE(sessionModule->parent(), qApp);
         QVERIFY(!connection().isOpen());
         QCOMPARE(connection().connectCount(), 0);
         // The host has an application object, so the search dialog exists from load, unseen.
-        QPointer<QDialog> dialog = search::F_PesquisaGlobal7Report;
+        QPointer<QDialog> dialog = search::searchDialog;
         QVERIFY(dialog);
         QVERIFY(!dialog->isVisible());
         QCOMPARE(formatSettings().formatDate(QDate(2024, 3, 4)), QStringLiteral("04/03/2024"));
@@ -71,11 +71,11 @@ private slots:
 
     void libExitRightAfterLoadTouchesNoDatabase()
     {
-        QPointer<QDialog> dialog = search::F_PesquisaGlobal7Report;
-        QPointer<session::TGlobal_Library> library = Global_Library;
+        QPointer<QDialog> dialog = search::searchDialog;
+        QPointer<session::SessionModule> library = sessionModule;
         frame::LibExit();
-        QVERIFY(!search::F_PesquisaGlobal7Report);
-        QVERIFY(!Global_Library);
+        QVERIFY(!search::searchDialog);
+        QVERIFY(!sessionModule);
         QVERIFY(!dialog);
         QVERIFY(!library);
         QVERIFY(QSqlDatabase::connectionNames().isEmpty());
@@ -226,7 +226,7 @@ private slots:
         frame::LibExit();
         QVERIFY_THROWS_EXCEPTION(Error, frame::DBSyncXE(parameterText(path_, QStringLiteral("1")).constData()));
         QVERIFY_THROWS_EXCEPTION(Error, frame::SetEmpresa(1));
-        QVERIFY(!search::F_PesquisaGlobal7Report);
+        QVERIFY(!search::searchDialog);
         QVERIFY(QSqlDatabase::connectionNames().isEmpty());
     }
 
@@ -238,17 +238,17 @@ private slots:
         window->show();
         window->close(); // closing only hides
         QPointer<QDialog> left = window;
-        QPointer<QDialog> dialog = search::F_PesquisaGlobal7Report;
+        QPointer<QDialog> dialog = search::searchDialog;
         QCOMPARE(frame::adoptedWindowCount(), 1);
         frame::onUnload(); // without LibExit
         QVERIFY(!left);
         QVERIFY(!dialog);
-        QVERIFY(!Global_Library);
+        QVERIFY(!sessionModule);
         QVERIFY(QSqlDatabase::connectionNames().isEmpty());
         QVERIFY(qApp);
         frame::onLoad(); // for cleanup()
     }
 };
 
-QTEST_MAIN(TestPlugin)
+QTEST_MAIN(tst_Plugin)
 #include "tst_plugin.moc"

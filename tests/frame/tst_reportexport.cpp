@@ -46,11 +46,11 @@ void atStartOfASecond() { QThread::msleep(1000 - QTime::currentTime().msec() + 2
 
 } // namespace
 
-class TestReportExport : public QObject {
+class tst_ReportExport : public QObject {
     Q_OBJECT
     QTemporaryDir dir_;
     QString path_;
-    std::unique_ptr<session::TGlobal_Library> library_;
+    std::unique_ptr<session::SessionModule> library_;
     QStringList warnings_;
 
 private slots:
@@ -60,9 +60,9 @@ private slots:
         qputenv("R11_ROLE_PASSWORD", kRolePassword.toUtf8());
         plantdb::install();
         path_ = makePlantDatabase(dir_);
-        library_ = std::make_unique<session::TGlobal_Library>();
-        connectTo(library_->DBXConnection, path_, QStringLiteral("1"));
-        session::Global_Library = library_.get();
+        library_ = std::make_unique<session::SessionModule>();
+        connectTo(library_->connection, path_, QStringLiteral("1"));
+        session::sessionModule = library_.get();
         ui::setMessageHandler([this](ui::MessageKind kind, const QString &text) {
             QCOMPARE(kind, ui::MessageKind::Warning);
             warnings_.append(text);
@@ -72,7 +72,7 @@ private slots:
     void cleanupTestCase()
     {
         ui::setMessageHandler({});
-        session::Global_Library = nullptr;
+        session::sessionModule = nullptr;
         library_.reset();
     }
 
@@ -105,7 +105,7 @@ private slots:
         QPointer<QDialog> form = new QDialog;
         ShowWatcher watcher(form);
         atStartOfASecond();
-        frame::ExibeRelatorio(form, true); // returns normally either way
+        frame::showReportWindow(form, true); // returns normally either way
         QCOMPARE(watcher.shown, shown);
         QCOMPARE(watcher.shownModal, shown);
         QCOMPARE(warnings_, shown ? QStringList() : QStringList{kWarning});
@@ -118,7 +118,7 @@ private slots:
         QPointer<QDialog> form = new QDialog;
         ShowWatcher watcher(form);
         frame::adoptWindow(form);
-        frame::ExibeRelatorio(form, false);
+        frame::showReportWindow(form, false);
         QVERIFY(watcher.shown);
         QVERIFY(!watcher.shownModal);
         QVERIFY(form && form->isVisible());
@@ -135,8 +135,8 @@ private slots:
         QPointer<QDialog> second = new QDialog;
         frame::adoptWindow(first);
         frame::adoptWindow(second);
-        frame::ExibeRelatorio(first, false);
-        frame::ExibeRelatorio(second, false);
+        frame::showReportWindow(first, false);
+        frame::showReportWindow(second, false);
         QVERIFY(first->isVisible());
         QVERIFY(second->isVisible());
         second->close();
@@ -157,14 +157,14 @@ private slots:
     void serverClockFailureIsRaisedAndTheFormLeftUnseen()
     {
         QFETCH(bool, modal);
-        session::TGlobal_Library broken;
-        connectTo(broken.DBXConnection, dir_.filePath(QStringLiteral("absent.db")));
-        session::Global_Library = &broken;
+        session::SessionModule broken;
+        connectTo(broken.connection, dir_.filePath(QStringLiteral("absent.db")));
+        session::sessionModule = &broken;
         QPointer<QDialog> form = new QDialog;
         frame::adoptWindow(form);
         ShowWatcher watcher(form);
-        QVERIFY_THROWS_EXCEPTION(DatabaseError, frame::ExibeRelatorio(form, modal));
-        session::Global_Library = library_.get();
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, frame::showReportWindow(form, modal));
+        session::sessionModule = library_.get();
         QVERIFY(!watcher.shown);
         QVERIFY(form); // still owned by the application object
         QVERIFY(warnings_.isEmpty());
@@ -200,9 +200,9 @@ private slots:
         QCOMPARE(made, 1);
         QCOMPARE(givenOwner, nullptr); // owned by the application object, not by a window
         QCOMPARE(frame::adoptedWindowCount(), left);
-        QCOMPARE(bool(frame::F_RCarcacasDesclassificadasPHV6), !modal);
+        QCOMPARE(bool(frame::lastReportWindow), !modal);
         if (!modal)
-            QVERIFY(frame::F_RCarcacasDesclassificadasPHV6->isVisible());
+            QVERIFY(frame::lastReportWindow->isVisible());
     }
 
     void exportWithoutAReportWindowIsAnError()
@@ -215,5 +215,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestReportExport)
+QTEST_MAIN(tst_ReportExport)
 #include "tst_reportexport.moc"

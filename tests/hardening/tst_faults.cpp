@@ -24,18 +24,18 @@
 
 using namespace r11;
 using namespace r11::hardening;
-using r11::reports::TF_RCarcacasDesclassificadasPHV6;
+using r11::reports::DeclassifiedCarcassesWindow;
 using r11::reports::test::kUser;
 using r11::reports::test::kUserPassword;
 using r11::reports::test::makePlantFixture;
 
 namespace {
 
-const QDate kDia(2024, 3, 1);
-constexpr int kLinha = 10;
-constexpr int kEmpresa = 1;
+const QDate kDay(2024, 3, 1);
+constexpr int kLine = 10;
+constexpr int kCompany = 1;
 
-void point(data::Connection &c, const QString &path, int company = kEmpresa)
+void point(data::Connection &c, const QString &path, int company = kCompany)
 {
     c.setParam(data::Connection::kDatabase, QStringLiteral("sqlite:") + path);
     c.setParam(data::Connection::kUserName, kUser);
@@ -70,7 +70,7 @@ QStringList sideFiles(const QString &path)
 
 } // namespace
 
-class TestFaults : public QObject {
+class tst_Faults : public QObject {
     Q_OBJECT
     QTemporaryDir dir_;
     QString fixture_; // a pristine copy; each test works on its own copy
@@ -88,7 +88,7 @@ class TestFaults : public QObject {
 
     // Runs Visualiza; true when the preview came up with pages (it is closed again).
     // The watch for the preview ends with the call: a run that fails shows no preview.
-    bool visualiza(TF_RCarcacasDesclassificadasPHV6 &w)
+    bool runPreview(DeclassifiedCarcassesWindow &w)
     {
         bool previewSeen = false;
         QTimer watch;
@@ -98,59 +98,58 @@ class TestFaults : public QObject {
             if (!preview || preview == &w || !preview->isVisible())
                 return;
             watch.stop();
-            previewSeen = waitUntil([&] { return !w.layout.ppRelatorio.pages().empty(); });
+            previewSeen = QTest::qWaitFor([&] { return !w.reportPage.report.pages().empty(); }, 10000);
             preview->close();
         });
         watch.start();
         const int before = int(messages_.size());
-        QTest::mouseClick(w.B_Visualiza, Qt::LeftButton);
-        waitUntil([&] { return previewSeen || messages_.size() > before; }, 60000);
-        return previewSeen;
+        QTest::mouseClick(w.previewButton, Qt::LeftButton);
+        return QTest::qWaitFor([&] { return previewSeen || messages_.size() > before; }, 60000) && previewSeen;
     }
 
-    std::unique_ptr<TF_RCarcacasDesclassificadasPHV6> openWindow(data::Connection &c)
+    std::unique_ptr<DeclassifiedCarcassesWindow> openWindow(data::Connection &c)
     {
-        auto w = std::make_unique<TF_RCarcacasDesclassificadasPHV6>(c);
+        auto w = std::make_unique<DeclassifiedCarcassesWindow>(c);
         w->show();
         if (!QTest::qWaitForWindowExposed(w.get()))
             return nullptr;
-        w->cxDateEditDataAbate->setDate(kDia);
-        w->setLineValue(kLinha);
+        w->slaughterDateBox->setDate(kDay);
+        w->setLineValue(kLine);
         return w;
     }
 
-    // A report window as the plug-in keeps it: Global_Library and the search
+    // A report window as the plug-in keeps it: sessionModule and the search
     // dialog set up on a copy of the fixture, all released with it.
     struct LiveWindow {
-        std::unique_ptr<session::TGlobal_Library> library;
-        std::unique_ptr<TF_RCarcacasDesclassificadasPHV6> window;
-        data::Connection &connection() { return library->DBXConnection; }
+        std::unique_ptr<session::SessionModule> library;
+        std::unique_ptr<DeclassifiedCarcassesWindow> window;
+        data::Connection &connection() { return library->connection; }
         ~LiveWindow()
         {
             window.reset();
-            delete search::F_PesquisaGlobal7Report;
-            search::F_PesquisaGlobal7Report = nullptr;
-            session::Global_Library = nullptr;
+            delete search::searchDialog;
+            search::searchDialog = nullptr;
+            session::sessionModule = nullptr;
         }
     };
 
     std::unique_ptr<LiveWindow> openLiveWindow(const QString &copyName)
     {
         auto live = std::make_unique<LiveWindow>();
-        live->library = reports::test::openSession(copyOfFixture(copyName), kEmpresa);
-        session::Global_Library = live->library.get();
-        search::F_PesquisaGlobal7Report = new search::TF_PesquisaGlobal7Report(&live->connection());
+        live->library = reports::test::openSession(copyOfFixture(copyName), kCompany);
+        session::sessionModule = live->library.get();
+        search::searchDialog = new search::SearchDialog(&live->connection());
         live->window = openWindow(live->connection());
         return live;
     }
 
     // The window kept what the user had chosen and answers the next click.
-    void checkStillUsable(TF_RCarcacasDesclassificadasPHV6 &w)
+    void checkStillUsable(DeclassifiedCarcassesWindow &w)
     {
         QVERIFY(w.isVisible());
-        QVERIFY(w.B_Visualiza->isEnabled());
-        QCOMPARE(w.cxDateEditDataAbate->date(), kDia);
-        QCOMPARE(w.lineValue(), double(kLinha));
+        QVERIFY(w.previewButton->isEnabled());
+        QCOMPARE(w.slaughterDateBox->date(), kDay);
+        QCOMPARE(w.lineValue(), double(kLine));
     }
 
 private slots:
@@ -188,15 +187,15 @@ private slots:
         QFETCH(QString, relative);
         const QString path = dir_.filePath(relative);
         const bool wasThere = QFileInfo::exists(path);
-        session::TGlobal_Library library;
-        point(library.DBXConnection, path);
-        const QString message = openFailure(library.DBXConnection);
+        session::SessionModule library;
+        point(library.connection, path);
+        const QString message = openFailure(library.connection);
         QCOMPARE(message, QStringLiteral("Banco de dados não encontrado: %1").arg(path));
-        QVERIFY(!library.DBXConnection.isOpen());
-        QCOMPARE(library.DBXConnection.connectCount(), 0);
+        QVERIFY(!library.connection.isOpen());
+        QCOMPARE(library.connection.connectCount(), 0);
         QCOMPARE(QFileInfo::exists(path), wasThere);
         // The automatic connect of a statement ends the same way.
-        QVERIFY_THROWS_EXCEPTION(DatabaseError, currentCompany(library.DBXConnection));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, currentCompany(library.connection));
         QCOMPARE(QFileInfo::exists(path), wasThere);
     }
 
@@ -231,11 +230,11 @@ private slots:
         }
         const QByteArray before = fingerprint(path);
 
-        session::TGlobal_Library library;
-        point(library.DBXConnection, path);
-        QCOMPARE(openFailure(library.DBXConnection), expected.arg(path));
-        QVERIFY(!library.DBXConnection.isOpen());
-        QCOMPARE(library.DBXConnection.connectCount(), 0);
+        session::SessionModule library;
+        point(library.connection, path);
+        QCOMPARE(openFailure(library.connection), expected.arg(path));
+        QVERIFY(!library.connection.isOpen());
+        QCOMPARE(library.connection.connectCount(), 0);
         QCOMPARE(fingerprint(path), before);
         QCOMPARE(sideFiles(path), QStringList());
     }
@@ -243,9 +242,9 @@ private slots:
     void aLockedFileFailsClearlyAndWorksOnceReleased()
     {
         const QString path = copyOfFixture(QStringLiteral("locked"));
-        auto library = reports::test::openSession(path, kEmpresa);
-        search::F_PesquisaGlobal7Report = new search::TF_PesquisaGlobal7Report(&library->DBXConnection);
-        auto w = openWindow(library->DBXConnection);
+        auto library = reports::test::openSession(path, kCompany);
+        search::searchDialog = new search::SearchDialog(&library->connection);
+        auto w = openWindow(library->connection);
         QVERIFY(w);
 
         {
@@ -254,7 +253,7 @@ private slots:
             other.exec("UPDATE \"TALVEX_FIS.EMPRESA\" SET NOME_FANTASIA = 'Gravado pelo outro' WHERE CODIGO_EMPRESA = 1");
             QElapsedTimer waited;
             waited.start();
-            QVERIFY(!visualiza(*w));
+            QVERIFY(!runPreview(*w));
             QCOMPARE(messages_.size(), 1);
             QCOMPARE(messages_.first().first, ui::MessageKind::Error);
             QCOMPARE(messages_.first().second, QStringLiteral("database is locked"));
@@ -265,26 +264,26 @@ private slots:
         }
 
         messages_.clear();
-        QVERIFY2(visualiza(*w), qPrintable(messages_.value(0).second));
-        QVERIFY(w->data.cds_Relatorio.recordCount() > 0);
+        QVERIFY2(runPreview(*w), qPrintable(messages_.value(0).second));
+        QVERIFY(w->reportData.reportRows.recordCount() > 0);
         // The other writer's change is there: nothing was lost on either side.
-        data::Statement q(library->DBXConnection);
+        data::Statement q(library->connection);
         q.add(QStringLiteral("SELECT NOME_FANTASIA FROM TALVEX_FIS.EMPRESA WHERE CODIGO_EMPRESA = 1"));
         data::Dataset d;
         q.fill(d);
         QCOMPARE(d.value(0).toString(), QStringLiteral("Gravado pelo outro"));
-        QCOMPARE(library->DBXConnection.connectCount(), 1);
+        QCOMPARE(library->connection.connectCount(), 1);
 
         w.reset();
-        delete search::F_PesquisaGlobal7Report;
-        search::F_PesquisaGlobal7Report = nullptr;
+        delete search::searchDialog;
+        search::searchDialog = nullptr;
     }
 
     void aMissingRoutineStopsTheSetUpWithItsName()
     {
         const QString path = copyOfFixture(QStringLiteral("routine"));
-        session::TGlobal_Library library;
-        data::Connection &c = library.DBXConnection;
+        session::SessionModule library;
+        data::Connection &c = library.connection;
         point(c, path, 2);
         // The session's routine is gone from this server: unregistered between login and set-up.
         QObject::connect(&c, &data::Connection::opened, &c, [&c] {
@@ -311,10 +310,10 @@ private slots:
     {
         const auto live = openLiveWindow(QStringLiteral("dropped"));
         QVERIFY(live->window);
-        TF_RCarcacasDesclassificadasPHV6 &w = *live->window;
+        DeclassifiedCarcassesWindow &w = *live->window;
         data::Connection &c = live->connection();
-        QVERIFY2(visualiza(w), qPrintable(messages_.value(0).second));
-        const int rows = w.data.cds_Relatorio.recordCount();
+        QVERIFY2(runPreview(w), qPrintable(messages_.value(0).second));
+        const int rows = w.reportData.reportRows.recordCount();
 
         frame::atExportBoundary([] { frame::SetEmpresa(2); });
         QCOMPARE(currentCompany(c).toInt(), 2);
@@ -324,11 +323,11 @@ private slots:
         checkStillUsable(w);
 
         messages_.clear();
-        QVERIFY2(visualiza(w), qPrintable(messages_.value(0).second));
+        QVERIFY2(runPreview(w), qPrintable(messages_.value(0).second));
         QCOMPARE(c.connectCount(), 2);
-        QCOMPARE(w.data.cds_Relatorio.recordCount(), rows);
+        QCOMPARE(w.reportData.reportRows.recordCount(), rows);
         // The set-up ran again: the role (the report read the plant's tables) and the DEFAULT COMPANY, not SetEmpresa's.
-        QCOMPARE(currentCompany(c).toInt(), kEmpresa);
+        QCOMPARE(currentCompany(c).toInt(), kCompany);
     }
 
     // The role password of this workstation is wrong by the time the dropped
@@ -338,14 +337,14 @@ private slots:
     {
         const auto live = openLiveWindow(QStringLiteral("role-refused"));
         QVERIFY(live->window);
-        TF_RCarcacasDesclassificadasPHV6 &w = *live->window;
-        QVERIFY2(visualiza(w), qPrintable(messages_.value(0).second));
+        DeclassifiedCarcassesWindow &w = *live->window;
+        QVERIFY2(runPreview(w), qPrintable(messages_.value(0).second));
 
         const QString wrong = QStringLiteral("Papel-Errado-3391");
         qputenv("R11_ROLE_PASSWORD", wrong.toUtf8());
         live->connection().close();
         messages_.clear();
-        const bool shown = visualiza(w);
+        const bool shown = runPreview(w);
         qputenv("R11_ROLE_PASSWORD", reports::test::kRolePassword.toUtf8());
         QVERIFY(!shown);
         QCOMPARE(messages_.size(), 1);
@@ -382,8 +381,8 @@ private slots:
         }
         const QByteArray before = fingerprint(path);
 
-        session::TGlobal_Library library;
-        data::Connection &c = library.DBXConnection;
+        session::SessionModule library;
+        data::Connection &c = library.connection;
         point(c, path);
         const QString failure = openFailure(c);
         if (!connects) {
@@ -391,23 +390,23 @@ private slots:
             QVERIFY(!c.isOpen());
         } else {
             QVERIFY2(failure.isEmpty(), qPrintable(failure));
-            search::F_PesquisaGlobal7Report = new search::TF_PesquisaGlobal7Report(&c);
+            search::searchDialog = new search::SearchDialog(&c);
             auto w = openWindow(c);
             QVERIFY(w);
-            QVERIFY(!visualiza(*w));
+            QVERIFY(!runPreview(*w));
             QCOMPARE(messages_.size(), 1);
             QCOMPARE(messages_.first().second, expected);
             checkStillUsable(*w);
-            QVERIFY(!visualiza(*w)); // the same answer again, no crash, no hang
+            QVERIFY(!runPreview(*w)); // the same answer again, no crash, no hang
             QCOMPARE(messages_.size(), 2);
             w.reset();
-            delete search::F_PesquisaGlobal7Report;
-            search::F_PesquisaGlobal7Report = nullptr;
+            delete search::searchDialog;
+            search::searchDialog = nullptr;
         }
         c.close();
         QCOMPARE(fingerprint(path), before);
     }
 };
 
-QTEST_MAIN(TestFaults)
+QTEST_MAIN(tst_Faults)
 #include "tst_faults.moc"

@@ -33,7 +33,7 @@ QStringList runOnSqlite(const QString &sql)
 
 } // namespace
 
-class TestFuzzFindings : public QObject {
+class tst_FuzzFindings : public QObject {
     Q_OBJECT
 private slots:
     void rewrittenStatementsRunOnTheEmbeddedDatabase_data()
@@ -68,5 +68,5 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(TestFuzzFindings)
+QTEST_APPLESS_MAIN(tst_FuzzFindings)
 #include "tst_fuzzfindings.moc"

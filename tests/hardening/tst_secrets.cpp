@@ -48,7 +48,7 @@ QString pdfText(const QString &path)
 
 } // namespace
 
-class TestSecrets : public QObject {
+class tst_Secrets : public QObject {
     Q_OBJECT
     QTemporaryDir root_;
     QString work_, database_, today_;
@@ -242,5 +242,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSecrets)
+QTEST_GUILESS_MAIN(tst_Secrets)
 #include "tst_secrets.moc"

@@ -67,7 +67,7 @@ struct MemoryDb {
 
 } // namespace
 
-class TestDialectRewriter : public QObject {
+class tst_DialectRewriter : public QObject {
     Q_OBJECT
 private slots:
     void text_data();
@@ -82,7 +82,7 @@ private slots:
     void namesTheTablesRead();
 };
 
-void TestDialectRewriter::text_data()
+void tst_DialectRewriter::text_data()
 {
     QTest::addColumn<QString>("production");
     QTest::addColumn<bool>("nls");
@@ -154,7 +154,7 @@ void TestDialectRewriter::text_data()
                                                                << "SELECT A FROM T ORDER BY A NULLS LAST,B DESC NULLS FIRST";
 }
 
-void TestDialectRewriter::text()
+void tst_DialectRewriter::text()
 {
     QFETCH(QString, production);
     QFETCH(bool, nls);
@@ -162,7 +162,7 @@ void TestDialectRewriter::text()
     QCOMPARE(squeeze(rewrite(production, nls)), squeeze(embedded));
 }
 
-void TestDialectRewriter::semantics_data()
+void tst_DialectRewriter::semantics_data()
 {
     QTest::addColumn<QString>("production");
     QTest::addColumn<QString>("answer");
@@ -204,7 +204,7 @@ void TestDialectRewriter::semantics_data()
     QTest::newRow("USER of a connection without login") << "SELECT NVL(USER, 'ninguém') FROM DUAL" << "ninguém";
 }
 
-void TestDialectRewriter::semantics()
+void tst_DialectRewriter::semantics()
 {
     QFETCH(QString, production);
     QFETCH(QString, answer);
@@ -212,7 +212,7 @@ void TestDialectRewriter::semantics()
     QCOMPARE(db.value(production), answer);
 }
 
-void TestDialectRewriter::refused_data()
+void tst_DialectRewriter::refused_data()
 {
     QTest::addColumn<QString>("production");
     QTest::addColumn<QString>("message");
@@ -232,7 +232,7 @@ void TestDialectRewriter::refused_data()
     QTest::newRow("unbalanced parenthesis") << "SELECT (1 FROM DUAL" << "parêntese";
 }
 
-void TestDialectRewriter::refused()
+void tst_DialectRewriter::refused()
 {
     QFETCH(QString, production);
     QFETCH(QString, message);
@@ -244,7 +244,7 @@ void TestDialectRewriter::refused()
     }
 }
 
-void TestDialectRewriter::rolePasswordStaysOutOfTheText()
+void tst_DialectRewriter::rolePasswordStaysOutOfTheText()
 {
     QStringList secrets;
     const QString password = QStringLiteral("Segr3do com ' e espaço");
@@ -254,7 +254,7 @@ void TestDialectRewriter::rolePasswordStaysOutOfTheText()
     QCOMPARE(squeeze(out), QStringLiteral("SELECT R11_SET_ROLE('TALVEX_USER','stand-in')"));
 }
 
-void TestDialectRewriter::outputNamesInUpperCaseUnlessQuoted()
+void tst_DialectRewriter::outputNamesInUpperCaseUnlessQuoted()
 {
     MemoryDb db;
     QStringList names;
@@ -262,7 +262,7 @@ void TestDialectRewriter::outputNamesInUpperCaseUnlessQuoted()
     QCOMPARE(names, (QStringList{QStringLiteral("VALOR"), QStringLiteral("Valor"), QStringLiteral("CAMPO_ORDEM")}));
 }
 
-void TestDialectRewriter::boundValuesStayPlaceholders()
+void tst_DialectRewriter::boundValuesStayPlaceholders()
 {
     const QString out = rewrite(test::kReport);
     for (const char *p : {":ID_LINHA_PRODUCAO", ":DATA_ABATE", ":FILTRARLOTE", ":FILTRARCAMARA"})
@@ -270,7 +270,7 @@ void TestDialectRewriter::boundValuesStayPlaceholders()
     QVERIFY(!out.contains(QStringLiteral("(+)")));
 }
 
-void TestDialectRewriter::namesTheTablesRead()
+void tst_DialectRewriter::namesTheTablesRead()
 {
     DialectRewriter rewriter;
     rewriter.rewrite(test::kLegend);
@@ -278,5 +278,5 @@ void TestDialectRewriter::namesTheTablesRead()
              (QStringList{QStringLiteral("TALVEX_PEC.DESTINO_ABATE"), QStringLiteral("TALVEX.CLAUSULA_IN")}));
 }
 
-QTEST_GUILESS_MAIN(TestDialectRewriter)
+QTEST_GUILESS_MAIN(tst_DialectRewriter)
 #include "tst_dialectrewriter.moc"

@@ -41,7 +41,7 @@ QString failure(const std::function<void()> &f)
 
 } // namespace
 
-class TestPlantSession : public QObject {
+class tst_PlantSession : public QObject {
     Q_OBJECT
 private slots:
     void refused_data();
@@ -59,7 +59,7 @@ private slots:
     void passwordHash();
 };
 
-void TestPlantSession::refused_data()
+void tst_PlantSession::refused_data()
 {
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("password");
@@ -76,7 +76,7 @@ void TestPlantSession::refused_data()
                                                 << "Acesso negado a tabela TALVEX_PEC.LOTE_ABATE: o papel TALVEX_USER não está habilitado.";
 }
 
-void TestPlantSession::refused()
+void tst_PlantSession::refused()
 {
     QFETCH(QString, user);
     QFETCH(QString, password);
@@ -98,7 +98,7 @@ void TestPlantSession::refused()
     QCOMPARE(fixture.contents(), before);
 }
 
-void TestPlantSession::missingFileIsNeverCreated()
+void tst_PlantSession::missingFileIsNeverCreated()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("nao-existe.db"));
@@ -111,14 +111,14 @@ void TestPlantSession::missingFileIsNeverCreated()
     QVERIFY(!QFile::exists(path));
 }
 
-void TestPlantSession::notAPlantDatabase_data()
+void tst_PlantSession::notAPlantDatabase_data()
 {
     QTest::addColumn<QByteArray>("contents");
     QTest::newRow("text file") << QByteArray("isto não é um banco\n");
     QTest::newRow("another SQLite database") << QByteArray();
 }
 
-void TestPlantSession::notAPlantDatabase()
+void tst_PlantSession::notAPlantDatabase()
 {
     QFETCH(QByteArray, contents);
     QTemporaryDir dir;
@@ -149,7 +149,7 @@ void TestPlantSession::notAPlantDatabase()
     QCOMPARE(f.readAll(), before);
 }
 
-void TestPlantSession::authorizerGuardsTablesPastTheRewriter()
+void tst_PlantSession::authorizerGuardsTablesPastTheRewriter()
 {
     PlantFixture fixture;
     auto c = fixture.connect(QStringLiteral("ana"), kAnaPassword, 1, false);
@@ -166,7 +166,7 @@ void TestPlantSession::authorizerGuardsTablesPastTheRewriter()
                 .contains(QStringLiteral("TALVEX.PERMISSAO_EMPRESA")));
 }
 
-void TestPlantSession::listsArePrivateToEachConnection()
+void tst_PlantSession::listsArePrivateToEachConnection()
 {
     PlantFixture fixture;
     auto a = fixture.connect();
@@ -202,7 +202,7 @@ void TestPlantSession::listsArePrivateToEachConnection()
     QCOMPARE(listed(*b), (QList<int>{3}));
 }
 
-void TestPlantSession::companyAndDatesBelongToTheConnection()
+void tst_PlantSession::companyAndDatesBelongToTheConnection()
 {
     PlantFixture fixture;
     auto withNls = fixture.connect(QStringLiteral("ana"), kAnaPassword, 2);
@@ -218,7 +218,7 @@ void TestPlantSession::companyAndDatesBelongToTheConnection()
     QCOMPARE(scalar(*withoutNls, lots).toInt(), 0); // a text that is no date yet
 }
 
-void TestPlantSession::sessionFunctions()
+void tst_PlantSession::sessionFunctions()
 {
     PlantFixture fixture;
     fixture.write(QStringLiteral("UPDATE R11_CONFIG SET VALOR = 7200 WHERE CHAVE = 'DESVIO_RELOGIO_SEGUNDOS'"));
@@ -231,7 +231,7 @@ void TestPlantSession::sessionFunctions()
     QVERIFY2(ahead > 7190 && ahead < 7210, qPrintable(QString::number(ahead)));
 }
 
-void TestPlantSession::boundValues()
+void tst_PlantSession::boundValues()
 {
     PlantFixture fixture;
     auto c = fixture.connect();
@@ -245,7 +245,7 @@ void TestPlantSession::boundValues()
              QStringLiteral("nulo"));
 }
 
-void TestPlantSession::declaredTypesReachTheDataset()
+void tst_PlantSession::declaredTypesReachTheDataset()
 {
     PlantFixture fixture;
     auto c = fixture.connect();
@@ -267,7 +267,7 @@ void TestPlantSession::declaredTypesReachTheDataset()
     QCOMPARE(column("DATA_ABERTURA_CAMARA").type, data::FieldType::DateTimeStamp);
 }
 
-void TestPlantSession::passwordHash_data()
+void tst_PlantSession::passwordHash_data()
 {
     QTest::addColumn<QByteArray>("password");
     QTest::addColumn<QByteArray>("salt");
@@ -282,7 +282,7 @@ void TestPlantSession::passwordHash_data()
                                                              "a1d425a1225833549adb841b51c9b3176a272bdebba1d078478f62b397f33c8d");
 }
 
-void TestPlantSession::passwordHash()
+void tst_PlantSession::passwordHash()
 {
     QFETCH(QByteArray, password);
     QFETCH(QByteArray, salt);
@@ -295,5 +295,5 @@ void TestPlantSession::passwordHash()
     QVERIFY(stored.salt != PasswordHash::make(QString::fromUtf8(password), 10).salt);
 }
 
-QTEST_GUILESS_MAIN(TestPlantSession)
+QTEST_GUILESS_MAIN(tst_PlantSession)
 #include "tst_plantsession.moc"

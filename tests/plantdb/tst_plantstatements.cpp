@@ -75,7 +75,7 @@ QList<int> toInts(const QVariantList &v)
 
 } // namespace
 
-class TestPlantStatements : public QObject {
+class tst_PlantStatements : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { fixture_ = std::make_unique<PlantFixture>(); }
@@ -101,14 +101,14 @@ private:
     std::unique_ptr<PlantFixture> fixture_;
 };
 
-void TestPlantStatements::sessionSetUpMakesTheCompanyCurrent()
+void tst_PlantStatements::sessionSetUpMakesTheCompanyCurrent()
 {
     auto c = fixture_->connect(QStringLiteral("ana"), kAnaPassword, 3);
     QCOMPARE(column(*c, QStringLiteral("SELECT TALVEX.PKG_TALVEX.GET_EMPRESA E FROM DUAL"), QStringLiteral("E")),
              ints({3}));
 }
 
-void TestPlantStatements::serverClock()
+void tst_PlantStatements::serverClock()
 {
     auto c = fixture_->connect();
     data::Dataset d;
@@ -118,7 +118,7 @@ void TestPlantStatements::serverClock()
     QVERIFY(qAbs(server.secsTo(QDateTime::currentDateTime())) < 5);
 }
 
-void TestPlantStatements::logo()
+void tst_PlantStatements::logo()
 {
     // Blobs are not readable SQL: the picture is written here, for company 2 only.
     PlantFixture fixture;
@@ -132,7 +132,7 @@ void TestPlantStatements::logo()
     QCOMPARE(column(*none, kLogo.join(QLatin1Char('\n')), QStringLiteral("LOGOTIPO")), QVariantList{});
 }
 
-void TestPlantStatements::listRoutines()
+void tst_PlantStatements::listRoutines()
 {
     auto c = fixture_->connect();
     data::Statement q(*c);
@@ -153,7 +153,7 @@ void TestPlantStatements::listRoutines()
     q.execute();
 }
 
-void TestPlantStatements::lineList_data()
+void tst_PlantStatements::lineList_data()
 {
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("password");
@@ -166,7 +166,7 @@ void TestPlantStatements::lineList_data()
     QTest::newRow("a user without companies") << "beto" << kBetoPassword << 1.0 << QList<int>{} << QList<int>{};
 }
 
-void TestPlantStatements::lineList()
+void tst_PlantStatements::lineList()
 {
     QFETCH(QString, user);
     QFETCH(QString, password);
@@ -187,10 +187,10 @@ void TestPlantStatements::lineList()
     QCOMPARE(orders, order);
 }
 
-void TestPlantStatements::reportRows_data()
+void tst_PlantStatements::reportRows_data()
 {
-    QTest::addColumn<int>("filtrarLote");
-    QTest::addColumn<int>("filtrarCamara");
+    QTest::addColumn<int>("lotFilterOn");
+    QTest::addColumn<int>("chamberFilterOn");
     QTest::addColumn<QVariantList>("lots");
     QTest::addColumn<QVariantList>("chambers");
     QTest::addColumn<QList<int>>("sequences");
@@ -206,21 +206,21 @@ void TestPlantStatements::reportRows_data()
     QTest::newRow("both filters") << 1 << 1 << ints({1}) << ints({101}) << QList<int>{1};
 }
 
-void TestPlantStatements::reportRows()
+void tst_PlantStatements::reportRows()
 {
-    QFETCH(int, filtrarLote);
-    QFETCH(int, filtrarCamara);
+    QFETCH(int, lotFilterOn);
+    QFETCH(int, chamberFilterOn);
     QFETCH(QVariantList, lots);
     QFETCH(QVariantList, chambers);
     QFETCH(QList<int>, sequences);
     auto c = fixture_->connect();
     list(*c, 4, lots);
     list(*c, 3, chambers);
-    QCOMPARE(toInts(column(*c, kReport, QStringLiteral("SEQUENCIA_ABATE"), reportBinds(10, filtrarLote, filtrarCamara))),
+    QCOMPARE(toInts(column(*c, kReport, QStringLiteral("SEQUENCIA_ABATE"), reportBinds(10, lotFilterOn, chamberFilterOn))),
              sequences);
 }
 
-void TestPlantStatements::reportColumns()
+void tst_PlantStatements::reportColumns()
 {
     auto c = fixture_->connect();
     data::Dataset d;
@@ -257,7 +257,7 @@ void TestPlantStatements::reportColumns()
                                   QStringLiteral("AB")}));
 }
 
-void TestPlantStatements::reportSifFromTheCompany()
+void tst_PlantStatements::reportSifFromTheCompany()
 {
     // Line 20 has neither SIF nor place: the carcass company's SIF, city and state.
     auto c = fixture_->connect();
@@ -265,7 +265,7 @@ void TestPlantStatements::reportSifFromTheCompany()
              QVariantList{QStringLiteral("Serviço de Inspeção Federal - 100 - Campo Grande-MS")});
 }
 
-void TestPlantStatements::emissionSwitch_data()
+void tst_PlantStatements::emissionSwitch_data()
 {
     QTest::addColumn<double>("company");
     QTest::addColumn<QVariantList>("values");
@@ -275,7 +275,7 @@ void TestPlantStatements::emissionSwitch_data()
     QTest::newRow("no parameters row") << 3.0 << QVariantList{};
 }
 
-void TestPlantStatements::emissionSwitch()
+void tst_PlantStatements::emissionSwitch()
 {
     QFETCH(double, company);
     QFETCH(QVariantList, values);
@@ -287,7 +287,7 @@ void TestPlantStatements::emissionSwitch()
         QCOMPARE(got[i].isNull() ? QVariant() : QVariant(got[i].toInt()), values[i]);
 }
 
-void TestPlantStatements::lotLookup()
+void tst_PlantStatements::lotLookup()
 {
     auto c = fixture_->connect();
     data::Dataset d;
@@ -302,7 +302,7 @@ void TestPlantStatements::lotLookup()
     QCOMPARE(toInts(column(*c, test::lotLookup(3, QStringLiteral("04/03/2024")), QStringLiteral("Sequência"))), QList<int>{3});
 }
 
-void TestPlantStatements::chamberLookup()
+void tst_PlantStatements::chamberLookup()
 {
     auto c = fixture_->connect();
     data::Dataset d;
@@ -315,7 +315,7 @@ void TestPlantStatements::chamberLookup()
     QCOMPARE(toInts(column(*c, test::chamberLookup(2, kDay), QStringLiteral("Código"))), QList<int>{201});
 }
 
-void TestPlantStatements::legend()
+void tst_PlantStatements::legend()
 {
     auto c = fixture_->connect();
     const QVariantList codes = column(*c, kReport, QStringLiteral("SIGLA"), reportBinds(10, 0, 0));
@@ -329,7 +329,7 @@ void TestPlantStatements::legend()
                                 QStringLiteral("UE|União Europeia - Cota"), QStringLiteral("PH|Desclassificado pH")}));
 }
 
-void TestPlantStatements::searchDialog_data()
+void tst_PlantStatements::searchDialog_data()
 {
     QTest::addColumn<QString>("condition");
     QTest::addColumn<QString>("value");
@@ -342,7 +342,7 @@ void TestPlantStatements::searchDialog_data()
     QTest::newRow("a quote in the value") << "WHERE \"Propriedade Rural\" LIKE :VALOR" << "%d'Oeste%" << QList<int>{};
 }
 
-void TestPlantStatements::searchDialog()
+void tst_PlantStatements::searchDialog()
 {
     QFETCH(QString, condition);
     QFETCH(QString, value);
@@ -352,5 +352,5 @@ void TestPlantStatements::searchDialog()
     QCOMPARE(toInts(column(*c, sql, QStringLiteral("Sequência"), {{QStringLiteral("VALOR"), value}})), lots);
 }
 
-QTEST_GUILESS_MAIN(TestPlantStatements)
+QTEST_GUILESS_MAIN(tst_PlantStatements)
 #include "tst_plantstatements.moc"

@@ -11,7 +11,7 @@ using namespace r11::reports;
 
 using KeyList = QList<qint32>;
 
-class DataFilters : public QObject {
+class tst_KeyFilter : public QObject {
     Q_OBJECT
 private slots:
     void goodLines_data()
@@ -20,7 +20,7 @@ private slots:
         QTest::addColumn<KeyList>("keys");
         QTest::addColumn<QString>("lotList");
         QTest::addColumn<QString>("chamberList");
-        QTest::addColumn<int>("filtrar");
+        QTest::addColumn<int>("active");
 
         QTest::newRow("12, blank line, 7 after one blank: the third line kept as typed")
             << QStringList{"12", "", " 7"} << KeyList{12, 7} << "12,  7" << "12,  7" << 1;
@@ -41,18 +41,18 @@ private slots:
         QFETCH(KeyList, keys);
         QFETCH(QString, lotList);
         QFETCH(QString, chamberList);
-        QFETCH(int, filtrar);
+        QFETCH(int, active);
 
         KeyList handed;
-        const ListaFiltro lots = montaFiltro(lines, kTodosLotes, [&](qint32 k) { handed.append(k); });
+        const KeyFilter lots = buildKeyFilter(lines, kAllLots, [&](qint32 k) { handed.append(k); });
         QCOMPARE(handed, keys);
-        QCOMPARE(lots.chaves, keys);
-        QCOMPARE(lots.lista, lotList);
-        QCOMPARE(int(lots.filtrar), filtrar);
+        QCOMPARE(lots.keys, keys);
+        QCOMPARE(lots.listText, lotList);
+        QCOMPARE(int(lots.active), active);
 
-        const ListaFiltro chambers = montaFiltro(lines, kTodasCamaras);
-        QCOMPARE(chambers.lista, chamberList);
-        QCOMPARE(int(chambers.filtrar), filtrar);
+        const KeyFilter chambers = buildKeyFilter(lines, kAllChambers);
+        QCOMPARE(chambers.listText, chamberList);
+        QCOMPARE(int(chambers.active), active);
     }
 
     void badLineStopsTheWalk_data()
@@ -81,7 +81,7 @@ private slots:
 
         KeyList handed;
         try {
-            montaFiltro(lines, kTodosLotes, [&](qint32 k) { handed.append(k); });
+            buildKeyFilter(lines, kAllLots, [&](qint32 k) { handed.append(k); });
             QFAIL("a bad line must stop the walk");
         } catch (const ConversionError &e) {
             QCOMPARE(e.message(), message);
@@ -124,5 +124,5 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(DataFilters)
+QTEST_APPLESS_MAIN(tst_KeyFilter)
 #include "tst_keyfilter.moc"

@@ -8,7 +8,7 @@ using namespace layouttest;
 
 Q_DECLARE_METATYPE(QList<layouttest::Block>)
 
-class LayoutFlowTest : public QObject {
+class tst_LayoutFlow : public QObject {
     Q_OBJECT
 private slots:
     void flow_data();
@@ -17,7 +17,7 @@ private slots:
     void legendIsWrittenBeforeItIsRead();
 };
 
-void LayoutFlowTest::flow_data()
+void tst_LayoutFlow::flow_data()
 {
     QTest::addColumn<QList<Block>>("blocks");
     QTest::addColumn<int>("legendRows");
@@ -47,7 +47,7 @@ void LayoutFlowTest::flow_data()
         << "PH G1H " + repeat(QStringLiteral("D"), 55) + " G2F(55) G1F(55) SUM(55) PF | PH LT LD LD PF";
 }
 
-void LayoutFlowTest::flow()
+void tst_LayoutFlow::flow()
 {
     QFETCH(QList<Block>, blocks);
     QFETCH(int, legendRows);
@@ -55,11 +55,11 @@ void LayoutFlowTest::flow()
     R11Fixture f(blocks);
     f.legendRows = legendRows;
     const auto &pages = f.generate();
-    QCOMPARE(f.layout.ppRelatorio.flowDump(), expected);
+    QCOMPARE(f.layout.report.flowDump(), expected);
     QCOMPARE(int(pages.size()), int(expected.count(QLatin1Char('|'))) + 1);
     QCOMPARE(f.legendWrites, 1);
     // Every page ends with its footer at the foot of the paper.
-    for (const r11::banding::TraceEntry &e : f.layout.ppRelatorio.trace()) {
+    for (const r11::banding::TraceEntry &e : f.layout.report.trace()) {
         if (e.token == QLatin1String("PF"))
             QVERIFY(qFuzzyCompare(e.top, kFooterTop));
         if (e.token == QLatin1String("PH"))
@@ -67,11 +67,11 @@ void LayoutFlowTest::flow()
     }
 }
 
-void LayoutFlowTest::noRowsGiveOneBlankPage()
+void tst_LayoutFlow::noRowsGiveOneBlankPage()
 {
     R11Fixture f(QList<Block>{});
     int logoCalls = 0;
-    f.layout.carregaLogotipoEmpresa = [&] {
+    f.layout.loadCompanyLogo = [&] {
         ++logoCalls;
         return QImage();
     };
@@ -79,27 +79,27 @@ void LayoutFlowTest::noRowsGiveOneBlankPage()
     QCOMPARE(int(pages.size()), 1);
     QVERIFY(pages.front().items.empty());
     QCOMPARE(pages.front().size, QSizeF(210, 297));
-    QCOMPARE(f.layout.ppRelatorio.flowDump(), QString());
+    QCOMPARE(f.layout.report.flowDump(), QString());
     QCOMPARE(f.legendWrites, 0); // no summary, so no legend
     QCOMPARE(logoCalls, 1);      // the report's own event still runs
 }
 
-void LayoutFlowTest::legendIsWrittenBeforeItIsRead()
+void tst_LayoutFlow::legendIsWrittenBeforeItIsRead()
 {
     R11Fixture f;
     f.legendRows = 3;
     f.generate();
-    QVERIFY(f.layout.ppRelatorio.flowDump().endsWith(QLatin1String("SUM(3) LT LD LD LD PF")));
+    QVERIFY(f.layout.report.flowDump().endsWith(QLatin1String("SUM(3) LT LD LD LD PF")));
     // Generating again writes and reads the legend again.
     f.legendRows = 1;
     f.generate();
     QCOMPARE(f.legendWrites, 2);
-    QVERIFY(f.layout.ppRelatorio.flowDump().endsWith(QLatin1String("SUM(3) LT LD PF")));
+    QVERIFY(f.layout.report.flowDump().endsWith(QLatin1String("SUM(3) LT LD PF")));
     // A failure while the legend is written ends the generation.
-    f.layout.gravaSiglasLegenda = [] { throw r11::DatabaseError(QStringLiteral("ORA-00942")); };
+    f.layout.writeLegendCodes = [] { throw r11::DatabaseError(QStringLiteral("ORA-00942")); };
     QVERIFY_THROWS_EXCEPTION(r11::DatabaseError, f.generate());
-    QVERIFY(f.layout.ppRelatorio.pages().empty());
+    QVERIFY(f.layout.report.pages().empty());
 }
 
-QTEST_MAIN(LayoutFlowTest)
+QTEST_MAIN(tst_LayoutFlow)
 #include "tst_layoutflow.moc"

@@ -48,7 +48,7 @@ QStringList footerTexts(const Page &page)
 
 } // namespace
 
-class LayoutItemsTest : public QObject {
+class tst_LayoutItems : public QObject {
     Q_OBJECT
 private slots:
     void texts_data();
@@ -60,7 +60,7 @@ private slots:
     void headerListsAndCutFields();
 };
 
-void LayoutItemsTest::texts_data()
+void tst_LayoutItems::texts_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<double>("bandTop");
@@ -134,7 +134,7 @@ void LayoutItemsTest::texts_data()
         QTest::newRow(r.name) << QString::fromUtf8(r.text) << r.bandTop << QString::fromLatin1(r.edge) << r.x << r.top;
 }
 
-void LayoutItemsTest::texts()
+void tst_LayoutItems::texts()
 {
     QFETCH(QString, text);
     QFETCH(double, bandTop);
@@ -151,7 +151,7 @@ void LayoutItemsTest::texts()
     QVERIFY2(qAbs(at - (kMargin + x)) < 1e-3, qPrintable(QStringLiteral("%1 at %2").arg(edge).arg(at - kMargin)));
 }
 
-void LayoutItemsTest::fonts()
+void tst_LayoutItems::fonts()
 {
     R11Fixture f;
     const Page &page = f.generate().front();
@@ -175,7 +175,7 @@ void LayoutItemsTest::fonts()
     QCOMPARE(fontOf("Pag.:", kFooterTop + 0.265), QStringLiteral("Arial 10"));
 }
 
-void LayoutItemsTest::boxesAndRules()
+void tst_LayoutItems::boxesAndRules()
 {
     R11Fixture f;
     const Page &page = f.generate().front();
@@ -216,7 +216,7 @@ void LayoutItemsTest::boxesAndRules()
     QVERIFY(chamberRule);
 }
 
-void LayoutItemsTest::emissionDateHiddenLeavesTheRestInPlace()
+void tst_LayoutItems::emissionDateHiddenLeavesTheRestInPlace()
 {
     R11Fixture f;
     const QStringList shown = footerTexts(f.generate().front());
@@ -230,12 +230,12 @@ void LayoutItemsTest::emissionDateHiddenLeavesTheRestInPlace()
     QCOMPARE(hidden.size(), 5);
 }
 
-void LayoutItemsTest::logo()
+void tst_LayoutItems::logo()
 {
     // No logo: nothing in the image area, and everything else as with a logo.
     R11Fixture none;
     int calls = 0;
-    none.layout.carregaLogotipoEmpresa = [&] {
+    none.layout.loadCompanyLogo = [&] {
         ++calls;
         return QImage();
     };
@@ -245,7 +245,7 @@ void LayoutItemsTest::logo()
     R11Fixture some;
     QImage picture(200, 100, QImage::Format_RGB32);
     picture.fill(Qt::darkBlue);
-    some.layout.carregaLogotipoEmpresa = [&] {
+    some.layout.loadCompanyLogo = [&] {
         ++calls;
         return picture;
     };
@@ -261,12 +261,12 @@ void LayoutItemsTest::logo()
     // Loaded once per window: regenerating keeps the picture without asking again.
     some.generate();
     QCOMPARE(calls, 2);
-    QCOMPARE(all<ImagePrim>(some.layout.ppRelatorio.pages().front()).size(), size_t(1));
-    QCOMPARE(some.layout.ppImage1().tag, 1);
+    QCOMPARE(all<ImagePrim>(some.layout.report.pages().front()).size(), size_t(1));
+    QCOMPARE(some.layout.logo().tag, 1);
 
     // A failing loader is swallowed, leaves the area empty, and is not retried.
     R11Fixture failing;
-    failing.layout.carregaLogotipoEmpresa = [&]() -> QImage {
+    failing.layout.loadCompanyLogo = [&]() -> QImage {
         ++calls;
         throw r11::DatabaseError(QStringLiteral("ORA-01403"));
     };
@@ -276,23 +276,23 @@ void LayoutItemsTest::logo()
 
     // An invisible image is never loaded.
     R11Fixture hidden;
-    hidden.layout.ppImage1().visible = false;
-    hidden.layout.carregaLogotipoEmpresa = [&] {
+    hidden.layout.logo().visible = false;
+    hidden.layout.loadCompanyLogo = [&] {
         ++calls;
         return picture;
     };
     hidden.generate();
     QCOMPARE(calls, 3);
-    QCOMPARE(hidden.layout.ppImage1().tag, 0);
+    QCOMPARE(hidden.layout.logo().tag, 0);
 }
 
-void LayoutItemsTest::headerListsAndCutFields()
+void tst_LayoutItems::headerListsAndCutFields()
 {
     R11Fixture f;
-    QCOMPARE(f.layout.ppLblListaLotes().caption, QStringLiteral("<Todos>"));
-    QCOMPARE(f.layout.ppListaCamara().caption, QStringLiteral("<Todas>"));
-    f.layout.ppLblListaLotes().caption = QStringLiteral("1032, 1035");
-    f.layout.ppListaCamara().caption = QStringLiteral("7");
+    QCOMPARE(f.layout.lotListLabel().caption, QStringLiteral("<Todos>"));
+    QCOMPARE(f.layout.chamberListLabel().caption, QStringLiteral("<Todas>"));
+    f.layout.lotListLabel().caption = QStringLiteral("1032, 1035");
+    f.layout.chamberListLabel().caption = QStringLiteral("7");
     // A description longer than its column is cut at the column's edge.
     f.rows.first();
     f.rows.edit();
@@ -313,5 +313,5 @@ void LayoutItemsTest::headerListsAndCutFields()
     QVERIFY(qAbs(description->rect.right() - (kMargin + 96.044)) < kEps);
 }
 
-QTEST_MAIN(LayoutItemsTest)
+QTEST_MAIN(tst_LayoutItems)
 #include "tst_layoutitems.moc"

@@ -9,7 +9,7 @@
 
 using namespace layouttest;
 
-class LayoutPdfTest : public QObject {
+class tst_LayoutPdf : public QObject {
     Q_OBJECT
 private slots:
     void positions_data();
@@ -20,7 +20,7 @@ private:
     QTemporaryDir dir_;
 };
 
-void LayoutPdfTest::positions_data()
+void tst_LayoutPdf::positions_data()
 {
     QTest::addColumn<QString>("word");
     QTest::addColumn<QString>("edge");
@@ -56,7 +56,7 @@ void LayoutPdfTest::positions_data()
         QTest::newRow(r.name) << QString::fromUtf8(r.word) << QString::fromLatin1(r.edge) << r.x << r.top;
 }
 
-void LayoutPdfTest::positions()
+void tst_LayoutPdf::positions()
 {
     QFETCH(QString, word);
     QFETCH(QString, edge);
@@ -65,7 +65,7 @@ void LayoutPdfTest::positions()
     const QString pdf = dir_.filePath(QStringLiteral("r11.pdf"));
     if (!QFile::exists(pdf)) {
         R11Fixture f;
-        r11::banding::writePdf(f.layout.ppRelatorio, pdf);
+        r11::banding::writePdf(f.layout.report, pdf);
     }
     const auto words = pdfwords::wordsOf(pdf, 1);
     const pdfwords::Word *w = pdfwords::nearest(words, word, QPointF(kMargin + x, top));
@@ -79,11 +79,11 @@ void LayoutPdfTest::positions()
     QVERIFY2(qAbs(at - (kMargin + x)) < 0.5, qPrintable(QStringLiteral("%1 off by %2 mm").arg(edge).arg(at - kMargin - x)));
 }
 
-void LayoutPdfTest::documentProperties()
+void tst_LayoutPdf::documentProperties()
 {
     R11Fixture f({{1032, 7, 70}, {1035, 9, 2}});
     const QString pdf = dir_.filePath(QStringLiteral("pages.pdf"));
-    r11::banding::writePdf(f.layout.ppRelatorio, pdf);
+    r11::banding::writePdf(f.layout.report, pdf);
     const QString info = pdfwords::runTool(QStringLiteral("pdfinfo"), {pdf});
     QVERIFY2(info.contains(QRegularExpression(QStringLiteral("^Pages:\\s+3$"), QRegularExpression::MultilineOption)),
              qPrintable(info));
@@ -100,5 +100,5 @@ void LayoutPdfTest::documentProperties()
     QVERIFY(pdfwords::nearest(last, QStringLiteral("Legenda"), QPointF(kMargin + 5, kBodyTop + 50)));
 }
 
-QTEST_MAIN(LayoutPdfTest)
+QTEST_MAIN(tst_LayoutPdf)
 #include "tst_layoutpdf.moc"

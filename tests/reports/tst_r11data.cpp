@@ -24,11 +24,11 @@ const QDate kDay(2024, 3, 1);
 QStringList reportRows(const data::Dataset &ds)
 {
     QStringList rows;
-    const int lote = ds.indexOf(QStringLiteral("LOTE"));
+    const int lot = ds.indexOf(QStringLiteral("LOTE"));
     const int seq = ds.indexOf(QStringLiteral("SEQUENCIA_ABATE"));
     const int banda = ds.indexOf(QStringLiteral("BANDA"));
     for (int r = 0; r < ds.recordCount(); ++r)
-        rows << QStringLiteral("%1/%2/%3").arg(ds.valueAt(r, lote).toString(), ds.valueAt(r, seq).toString(),
+        rows << QStringLiteral("%1/%2/%3").arg(ds.valueAt(r, lot).toString(), ds.valueAt(r, seq).toString(),
                                                 ds.valueAt(r, banda).toString());
     return rows;
 }
@@ -58,26 +58,26 @@ QStringList keyValues(data::Connection &c, qint32 key)
     q.bind(QStringLiteral("CHAVE"), key);
     data::Dataset result;
     q.fill(result);
-    return column(result, key == kChaveSigla ? 1 : 0);
+    return column(result, key == kLegendCodeKey ? 1 : 0);
 }
 
 } // namespace
 
-class DataReport : public QObject {
+class tst_R11Data : public QObject {
     Q_OBJECT
     QTemporaryDir dir_;
     QString path_;
-    std::unique_ptr<session::TGlobal_Library> library_;
+    std::unique_ptr<session::SessionModule> library_;
 
-    data::Connection &connection() { return library_->DBXConnection; }
+    data::Connection &connection() { return library_->connection; }
 
     // As a run does it: chamber key, lot key, then the rows.
     QStringList run(R11Data &data, double line, const QDate &day, const QStringList &lots, const QStringList &chambers)
     {
-        const ListaFiltro camaras = MontaFiltroCamara(connection(), chambers);
-        const ListaFiltro lotes = MontaFiltroLote(connection(), lots);
-        data.openReport(line, day, lotes.filtrar, camaras.filtrar);
-        return reportRows(data.cds_Relatorio);
+        const KeyFilter chamberFilter = buildChamberFilter(connection(), chambers);
+        const KeyFilter lotFilter = buildLotFilter(connection(), lots);
+        data.openReport(line, day, lotFilter.active, chamberFilter.active);
+        return reportRows(data.reportRows);
     }
 
 private slots:
@@ -104,9 +104,9 @@ private slots:
         QFETCH(int, company);
         QFETCH(QStringList, lines);
         auto library = test::openSession(path_, company);
-        R11Data data(library->DBXConnection);
+        R11Data data(library->connection);
         data.openLineList();
-        QCOMPARE(column(data.cds_LinhaProducao, data.cds_LinhaProducao.indexOf(QStringLiteral("ID_LINHA_PRODUCAO"))),
+        QCOMPARE(column(data.lineRows, data.lineRows.indexOf(QStringLiteral("ID_LINHA_PRODUCAO"))),
                  lines);
         QVERIFY(data.locateLine(20));
         QCOMPARE(data.currentLineCompany(), 2.0);
@@ -177,23 +177,23 @@ private slots:
     void bothSwitchesAtZeroIgnoreKeys3And4()
     {
         R11Data data(connection());
-        session::LimpaClausulaIn(connection(), kChaveCamara);
-        session::LimpaClausulaIn(connection(), kChaveLote);
-        session::InsereClausulaIn(connection(), kChaveCamara, session::TaggedValue::int32(999));
-        session::InsereClausulaIn(connection(), kChaveLote, session::TaggedValue::int32(999));
+        session::clearInClause(connection(), kChamberKey);
+        session::clearInClause(connection(), kLotKey);
+        session::insertInClause(connection(), kChamberKey, session::TaggedValue::int32(999));
+        session::insertInClause(connection(), kLotKey, session::TaggedValue::int32(999));
         data.openReport(10, kDay, 0, 0);
-        QCOMPARE(data.cds_Relatorio.recordCount(), 7);
+        QCOMPARE(data.reportRows.recordCount(), 7);
         data.openReport(10, kDay, 1, 0);
-        QCOMPARE(data.cds_Relatorio.recordCount(), 0);
+        QCOMPARE(data.reportRows.recordCount(), 0);
         data.openReport(10, kDay, 0, 1);
-        QCOMPARE(data.cds_Relatorio.recordCount(), 0);
+        QCOMPARE(data.reportRows.recordCount(), 0);
     }
 
     void columnsAndValuesOfTheRows()
     {
         R11Data data(connection());
         run(data, 10, kDay, {"12"}, {});
-        const data::Dataset &ds = data.cds_Relatorio;
+        const data::Dataset &ds = data.reportRows;
         QCOMPARE(ds.columnNames(),
                  QStringList({"SIF", "TOTAL_ABATIDO", "PROPRIEDADE_RURAL", "PECUARISTA", "ID_LOTE_ABATE", "LOTE",
                               "SEQUENCIA_ABATE", "BANDA", "CLASSIFICACAO_RASTREABILIDADE", "SIGLA", "RASTREABILIDADE",
@@ -236,8 +236,8 @@ private slots:
         QFETCH(QString, sif);
         R11Data data(connection());
         run(data, line, kDay, {}, {});
-        QCOMPARE(data.cds_Relatorio.recordCount(), 1);
-        QCOMPARE(data.cds_Relatorio.value(QStringLiteral("SIF")).toString(), sif);
+        QCOMPARE(data.reportRows.recordCount(), 1);
+        QCOMPARE(data.reportRows.value(QStringLiteral("SIF")).toString(), sif);
     }
 
     void legend_data()
@@ -263,15 +263,15 @@ private slots:
         QFETCH(QStringList, legend);
         R11Data data(connection());
         run(data, 10, kDay, lots, {});
-        data.GravaSiglasLegenda();
-        QVERIFY(data.cds_Relatorio.eof());
-        QCOMPARE(data.cds_Relatorio.recNo(), data.cds_Relatorio.recordCount());
-        QCOMPARE(keyValues(connection(), kChaveSigla), key5);
+        data.writeLegendCodes();
+        QVERIFY(data.reportRows.eof());
+        QCOMPARE(data.reportRows.recNo(), data.reportRows.recordCount());
+        QCOMPARE(keyValues(connection(), kLegendCodeKey), key5);
         data.reopenLegend();
         QStringList shown;
-        for (data.cdsLegenda.first(); !data.cdsLegenda.eof(); data.cdsLegenda.next())
-            shown << data.cdsLegenda.value(QStringLiteral("SIGLA")).toString() + QLatin1Char(' ')
-                       + data.cdsLegenda.value(QStringLiteral("DESCRICAO")).toString();
+        for (data.legend.first(); !data.legend.eof(); data.legend.next())
+            shown << data.legend.value(QStringLiteral("SIGLA")).toString() + QLatin1Char(' ')
+                       + data.legend.value(QStringLiteral("DESCRICAO")).toString();
         QCOMPARE(shown, legend);
     }
 
@@ -296,13 +296,13 @@ private slots:
         QFETCH(QString, dateText);
         QFETCH(QStringList, listed);
         QFETCH(QStringList, offered);
-        MontaFiltroLote(connection(), listed);
+        buildLotFilter(connection(), listed);
         QCOMPARE(runSql(connection(), R11Data::lotLookupSql(company, dateText)), offered);
     }
 
     void lotLookupDescribesTheLot()
     {
-        MontaFiltroLote(connection(), {});
+        buildLotFilter(connection(), {});
         data::Statement q(connection());
         q.setText(R11Data::lotLookupSql(1, QStringLiteral("01/03/2024")));
         data::Dataset result;
@@ -332,14 +332,14 @@ private slots:
         QFETCH(QDate, day);
         QFETCH(QStringList, listed);
         QFETCH(QStringList, offered);
-        MontaFiltroCamara(connection(), listed);
+        buildChamberFilter(connection(), listed);
         QCOMPARE(runSql(connection(), R11Data::chamberLookupSql(company, day)), offered);
     }
 
     void lineOfAnotherCompanyDrivesTheSwitchAndBothLookups()
     {
-        MontaFiltroLote(connection(), {});
-        MontaFiltroCamara(connection(), {});
+        buildLotFilter(connection(), {});
+        buildChamberFilter(connection(), {});
         R11Data data(connection()); // the session's company is 1
         data.openLineList();
         QVERIFY(data.locateLine(20));
@@ -378,18 +378,18 @@ private slots:
         QFETCH(QString, error);
         QFETCH(QStringList, key3);
         QFETCH(QStringList, key4);
-        MontaFiltroLote(connection(), {"55"}); // left over from an earlier run
+        buildLotFilter(connection(), {"55"}); // left over from an earlier run
         try {
-            MontaFiltroCamara(connection(), chambers);
-            MontaFiltroLote(connection(), lots);
+            buildChamberFilter(connection(), chambers);
+            buildLotFilter(connection(), lots);
             QVERIFY2(error.isEmpty(), "the run should have stopped");
         } catch (const ConversionError &e) {
             QCOMPARE(e.message(), error);
         }
-        QCOMPARE(keyValues(connection(), kChaveCamara), key3);
-        QCOMPARE(keyValues(connection(), kChaveLote), key4);
+        QCOMPARE(keyValues(connection(), kChamberKey), key3);
+        QCOMPARE(keyValues(connection(), kLotKey), key4);
     }
 };
 
-QTEST_GUILESS_MAIN(DataReport)
+QTEST_GUILESS_MAIN(tst_R11Data)
 #include "tst_r11data.moc"

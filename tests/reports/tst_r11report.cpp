@@ -66,7 +66,7 @@ struct Outcome {
 
 } // namespace
 
-class DataR11Report : public QObject {
+class tst_R11Report : public QObject {
     Q_OBJECT
     QTemporaryDir dir_;
     QString db_;
@@ -235,7 +235,7 @@ private slots:
         QVERIFY(!records.isEmpty());
         const QStringList header = records.first();
         QCOMPARE(header.size(), 19);
-        const qsizetype lote = header.indexOf("LOTE"), seq = header.indexOf("SEQUENCIA_ABATE"),
+        const qsizetype lot = header.indexOf("LOTE"), seq = header.indexOf("SEQUENCIA_ABATE"),
                         banda = header.indexOf("BANDA"), day = header.indexOf("P_DATA_ABATE"),
                         ph = header.indexOf("VALOR_PH");
         QStringList rows;
@@ -243,7 +243,7 @@ private slots:
             QCOMPARE(r.size(), header.size());
             QCOMPARE(r.at(day), day_.toString(QStringLiteral("dd/MM/yyyy")));
             QVERIFY2(!r.at(ph).contains(QLatin1Char(',')), qPrintable(r.at(ph)));
-            rows << QStringLiteral("%1/%2/%3").arg(r.at(lote), r.at(seq), r.at(banda));
+            rows << QStringLiteral("%1/%2/%3").arg(r.at(lot), r.at(seq), r.at(banda));
         }
         const QStringList expected = expectedRows(lots, chambers);
         QVERIFY(!expected.isEmpty());
@@ -386,5 +386,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(DataR11Report)
+QTEST_GUILESS_MAIN(tst_R11Report)
 #include "tst_r11report.moc"

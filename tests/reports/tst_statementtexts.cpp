@@ -14,7 +14,7 @@
 using namespace r11;
 using namespace r11::reports;
 
-class DataTexts : public QObject {
+class tst_StatementTexts : public QObject {
     Q_OBJECT
 private slots:
     // The plant database's tests keep their own transcription of these texts;
@@ -24,15 +24,15 @@ private slots:
         data::Connection unopened;
         R11Data data(unopened);
         namespace copy = r11::plantdb::test;
-        QCOMPARE(data.Q_LinhaProducao.text(), copy::kLineList);
-        QCOMPARE(data.Q_Relatorio.text(), copy::kReport);
-        QCOMPARE(data.Q_Legenda.text(), copy::kLegend);
-        QCOMPARE(statements::emissaoRelatorio(), copy::kEmissionSwitch);
+        QCOMPARE(data.lineQuery.text(), copy::kLineList);
+        QCOMPARE(data.reportQuery.text(), copy::kReport);
+        QCOMPARE(data.legendQuery.text(), copy::kLegend);
+        QCOMPARE(statements::emissionSwitch(), copy::kEmissionSwitch);
         QCOMPARE(R11Data::lotLookupSql(7, QStringLiteral("04/03/2024")), copy::lotLookup(7, QStringLiteral("04/03/2024")));
         QCOMPARE(R11Data::chamberLookupSql(12, QDate(2024, 3, 4)), copy::chamberLookup(12, QDate(2024, 3, 4)));
-        QCOMPARE(data.cds_Relatorio.query(), &data.Q_Relatorio);
-        QCOMPARE(data.cds_LinhaProducao.query(), &data.Q_LinhaProducao);
-        QCOMPARE(data.cdsLegenda.query(), &data.Q_Legenda);
+        QCOMPARE(data.reportRows.query(), &data.reportQuery);
+        QCOMPARE(data.lineRows.query(), &data.lineQuery);
+        QCOMPARE(data.legend.query(), &data.legendQuery);
     }
 
     void sqlDecimalIsPlain_data()
@@ -167,13 +167,13 @@ private slots:
     void csvOfADataset()
     {
         data::Dataset ds;
-        data::ColumnInfo lote;
-        lote.name = QStringLiteral("LOTE");
+        data::ColumnInfo lot;
+        lot.name = QStringLiteral("LOTE");
         data::ColumnInfo prop;
         prop.name = QStringLiteral("PROPRIEDADE_RURAL");
         data::ColumnInfo ph;
         ph.name = QStringLiteral("VALOR_PH");
-        ds.reset({lote, prop, ph});
+        ds.reset({lot, prop, ph});
         ds.appendRow({qlonglong(12), QStringLiteral("Fazenda \"A\", Rio Verde"), 5.9});
         ds.appendRow({qlonglong(7), QVariant(), 6.05});
         ds.finishLoading();
@@ -183,5 +183,5 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(DataTexts)
+QTEST_APPLESS_MAIN(tst_StatementTexts)
 #include "tst_statementtexts.moc"

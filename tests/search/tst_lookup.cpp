@@ -1,4 +1,4 @@
-// One lookup from the caller's side: how Open prepares the grid and the lists,
+// One lookup from the caller's side: how chooseKeys prepares the grid and the lists,
 // the ways of closing and what each returns, ticking rows one by one and in
 // bulk, the failure rules, and what carries over to the next lookup.
 #include "base/errors.h"
@@ -38,20 +38,20 @@ QStringList comboEntries(const QComboBox *box)
     return entries;
 }
 
-QList<int> visibleSlots(const TF_PesquisaGlobal7Report &d)
+QList<int> visibleSlots(const SearchDialog &d)
 {
     QList<int> shown;
     for (int s = 0; s < widgets::DataGrid::kSlotCount; ++s)
-        if (!d.cxGrid1->isColumnHidden(s))
+        if (!d.grid->isColumnHidden(s))
             shown << s;
     return shown;
 }
 
-bool recordIsReset(const TParametrosPesquisa &p)
+bool recordIsReset(const SearchParameters &p)
 {
-    return p.Sql.isEmpty() && p.ResultField.toInt() == 1 && p.DefaultField.toInt() == 2 &&
-           p.DefaultOperator.toInt() == 3 && p.nomeCampoAtivo.isEmpty() && p.Style == pgWordSearch &&
-           !p.utilizaMultiplasSelecao;
+    return p.sql.isEmpty() && p.resultField.toInt() == 1 && p.defaultField.toInt() == 2 &&
+           p.defaultOperator.toInt() == 3 && p.activeFlagColumn.isEmpty() && p.style == WordSearch &&
+           !p.multiSelection;
 }
 
 // The database's own message for a statement, as the data layer reports it.
@@ -69,18 +69,18 @@ QString databaseMessage(data::Connection &connection, const QString &sql)
 
 } // namespace
 
-class TestLookup : public QObject {
+class tst_Lookup : public QObject {
     Q_OBJECT
     std::unique_ptr<PlainDatabase> db_;
 
-    std::unique_ptr<TF_PesquisaGlobal7Report> dialog()
+    std::unique_ptr<SearchDialog> dialog()
     {
-        return std::make_unique<TF_PesquisaGlobal7Report>(&db_->connection);
+        return std::make_unique<SearchDialog>(&db_->connection);
     }
-    static void ask(TF_PesquisaGlobal7Report &d, const QString &sql, bool multi = true)
+    static void ask(SearchDialog &d, const QString &sql, bool multi = true)
     {
-        d.parametrosPesquisa.Sql = sql;
-        d.parametrosPesquisa.utilizaMultiplasSelecao = multi;
+        d.parameters.sql = sql;
+        d.parameters.multiSelection = multi;
     }
 
 private slots:
@@ -120,21 +120,21 @@ private slots:
         QFETCH(bool, filter);
         auto d = dialog();
         ask(*d, sql, multi);
-        d->parametrosPesquisa.DefaultField = defaultField;
+        d->parameters.defaultField = defaultField;
         openDriven(*d, [&] {
-            QCOMPARE(comboEntries(d->ComboBox1), entries);
-            QCOMPARE(d->ComboBox1->currentText(), field);
-            QCOMPARE(d->ComboBox2->currentText(), QStringLiteral("Contendo"));
-            QCOMPARE(comboEntries(d->ComboBox2), TF_PesquisaGlobal7Report::kOperadores);
+            QCOMPARE(comboEntries(d->columnBox), entries);
+            QCOMPARE(d->columnBox->currentText(), field);
+            QCOMPARE(d->operatorBox->currentText(), QStringLiteral("Contendo"));
+            QCOMPARE(comboEntries(d->operatorBox), SearchDialog::kOperators);
             QCOMPARE(visibleSlots(*d), shown);
-            QCOMPARE(d->cxGrid1->sharedColumnWidths(), shared);
-            QCOMPARE(d->pnlAtivo->isVisible(), filter);
-            QCOMPARE(d->pnlMultiplasSelecao->isVisible(), multi);
-            QCOMPARE(d->cxGrid1->slotField(filter ? TF_PesquisaGlobal7Report::grdAtivo : 1),
+            QCOMPARE(d->grid->sharedColumnWidths(), shared);
+            QCOMPARE(d->activeFilterPanel->isVisible(), filter);
+            QCOMPARE(d->tickBar->isVisible(), multi);
+            QCOMPARE(d->grid->slotField(filter ? SearchDialog::ActiveFlagSlot : 1),
                      filter ? QStringLiteral("ATIVO") : entries.first());
-            QCOMPARE(d->cxGrid1->slotTitle(2), QStringLiteral("Nome"));
+            QCOMPARE(d->grid->slotTitle(2), QStringLiteral("Nome"));
             if (multi)
-                QCOMPARE(d->cxGrid1->slotTitle(0), QString());
+                QCOMPARE(d->grid->slotTitle(0), QString());
             QCOMPARE(d->windowTitle(), QStringLiteral("Pesquisa "));
         });
     }
@@ -142,10 +142,10 @@ private slots:
     void closingWithoutOkGivesNothing_data()
     {
         QTest::addColumn<QString>("how");
-        QTest::newRow("B_Cancela") << "button";
+        QTest::newRow("cancelButton") << "button";
         QTest::newRow("Esc") << "esc";
         QTest::newRow("the window's close button") << "close";
-        QTest::newRow("Cancela1 in the window menu") << "menu";
+        QTest::newRow("cancelAction in the window menu") << "menu";
     }
     void closingWithoutOkGivesNothing()
     {
@@ -155,21 +155,21 @@ private slots:
         const Driven run = openDriven(*d, [&] {
             clickCell(*d, 2, 0); // a tick that must not come back
             if (how == QLatin1String("button"))
-                QTest::mouseClick(d->B_Cancela, Qt::LeftButton);
+                QTest::mouseClick(d->cancelButton, Qt::LeftButton);
             else if (how == QLatin1String("esc"))
-                QTest::keyClick(d->cxGrid1, Qt::Key_Escape);
+                QTest::keyClick(d->grid, Qt::Key_Escape);
             else if (how == QLatin1String("close"))
                 d->close();
             else {
                 chooseFromPopup(2); // Localizar, OK, Cancela
-                rightClick(d->ToolBar1);
+                rightClick(d->toolBar);
             }
             QVERIFY(!d->isVisible());
-            QVERIFY(recordIsReset(d->parametrosPesquisa)); // at once, by the close handling
+            QVERIFY(recordIsReset(d->parameters)); // at once, by the close handling
         });
         QVERIFY(run.shown);
         QCOMPARE(run.result, std::nullopt);
-        QVERIFY(!d->cdsMain.isOpen());
+        QVERIFY(!d->rows.isOpen());
     }
 
     void okGivesTheTickedKeysInResultOrder_data()
@@ -205,19 +205,19 @@ private slots:
             for (int row : tickedRows)
                 clickCell(*d, row, 0);
             if (accept == QLatin1String("ok"))
-                QTest::mouseClick(d->B_OK, Qt::LeftButton);
+                QTest::mouseClick(d->okButton, Qt::LeftButton);
             else if (accept == QLatin1String("enter"))
-                QTest::keyClick(d->cxGrid1, Qt::Key_Return);
+                QTest::keyClick(d->grid, Qt::Key_Return);
             else if (accept == QLatin1String("menu")) {
                 chooseFromPopup(1);
-                rightClick(d->cxGrid1->viewport());
+                rightClick(d->grid->viewport());
             } else
                 doubleClickCell(*d, doubleClickRow, accept == QLatin1String("double") ? 2 : 0);
             QVERIFY(!d->isVisible());
         });
         QCOMPARE(run.result, Keys(keys));
-        QVERIFY(recordIsReset(d->parametrosPesquisa));
-        QVERIFY(!d->cdsMain.isOpen());
+        QVERIFY(recordIsReset(d->parameters));
+        QVERIFY(!d->rows.isOpen());
     }
 
     void doubleClickOnAnEmptyGridDoesNothing()
@@ -226,9 +226,9 @@ private slots:
         ask(*d, kGeneric);
         const Driven run = openDriven(*d, [&] {
             typeSearch(*d, QStringLiteral("zzz"));
-            QTest::mouseDClick(d->cxGrid1->viewport(), Qt::LeftButton, {}, QPoint(60, 10));
+            QTest::mouseDClick(d->grid->viewport(), Qt::LeftButton, {}, QPoint(60, 10));
             QVERIFY(d->isVisible());
-            QTest::mouseClick(d->B_Cancela, Qt::LeftButton);
+            QTest::mouseClick(d->cancelButton, Qt::LeftButton);
         });
         QCOMPARE(run.result, std::nullopt);
     }
@@ -246,9 +246,9 @@ private slots:
         QTest::addColumn<QString>("button");
         QTest::addColumn<QStringList>("keys");
         // Ticked first: rows 1 and 6 (keys 2 and 7).
-        QTest::newRow("select all") << "b_SelecionarTodos" << QStringList{"1", "2", "3", "4", "5", "6", "7", "8"};
-        QTest::newRow("deselect all") << "b_DesmarcarTodos" << QStringList{};
-        QTest::newRow("invert") << "b_InverterSelecao" << QStringList{"1", "3", "4", "5", "6", "8"};
+        QTest::newRow("select all") << "tickAllButton" << QStringList{"1", "2", "3", "4", "5", "6", "7", "8"};
+        QTest::newRow("deselect all") << "untickAllButton" << QStringList{};
+        QTest::newRow("invert") << "invertTicksButton" << QStringList{"1", "3", "4", "5", "6", "8"};
     }
     void bulkCommandsWalkTheDisplayOrder()
     {
@@ -262,19 +262,19 @@ private slots:
             clickCell(*d, 1, 0);
             clickCell(*d, 6, 0);
             clickCell(*d, 4, 2); // the current row, remembered by the command
-            QSignalSpy posted(&d->cdsMain, &data::Dataset::rowChanged);
+            QSignalSpy posted(&d->rows, &data::Dataset::rowChanged);
             QTest::mouseClick(d->findChild<QToolButton *>(button), Qt::LeftButton);
             QList<int> walked;
             for (const QList<QVariant> &signal : posted)
                 walked << signal.at(0).toInt();
             QList<int> display;
             for (int shown = 0; shown < 8; ++shown)
-                display << d->cxGrid1->rowAtDisplay(shown);
+                display << d->grid->rowAtDisplay(shown);
             QCOMPARE(walked, display);
             QCOMPARE(display.first(), 5); // picanha first when descending: the walk did follow the sort
-            QCOMPARE(d->cdsMain.recNo(), 4);
-            QTRY_COMPARE(d->cxGrid1->currentIndex().row(), d->cxGrid1->displayRowOf(4));
-            QTest::mouseClick(d->B_OK, Qt::LeftButton);
+            QCOMPARE(d->rows.recNo(), 4);
+            QTRY_COMPARE(d->grid->currentIndex().row(), d->grid->displayRowOf(4));
+            QTest::mouseClick(d->okButton, Qt::LeftButton);
         });
         QCOMPARE(run.result, Keys(keys));
     }
@@ -304,8 +304,8 @@ private slots:
         QVERIFY(!run.shown);
         QCOMPARE(run.result, std::nullopt);
         QVERIFY(messages.messages.isEmpty());
-        QVERIFY(recordIsReset(d->parametrosPesquisa));
-        QVERIFY(!d->cdsMain.isOpen());
+        QVERIFY(recordIsReset(d->parameters));
+        QVERIFY(!d->rows.isOpen());
     }
 
     void columnCountsAtTheLimitOpen_data()
@@ -321,7 +321,7 @@ private slots:
         QFETCH(bool, multi);
         auto d = dialog();
         ask(*d, sql, multi);
-        const Driven run = openDriven(*d, [&] { QVERIFY(d->cxGrid1->isColumnHidden(TF_PesquisaGlobal7Report::grdAtivo)); });
+        const Driven run = openDriven(*d, [&] { QVERIFY(d->grid->isColumnHidden(SearchDialog::ActiveFlagSlot)); });
         QVERIFY(run.shown);
     }
 
@@ -343,17 +343,17 @@ private slots:
             db_->connection, QStringLiteral("SELECT T.* FROM (%1) T WHERE Upper(\"Nome\") LIKE '%' AND ATIVO = 1").arg(sql));
         QVERIFY(!expected.isEmpty());
         const Driven run = openDriven(*d, [&] {
-            QVERIFY(d->pnlAtivo->isVisible()); // detected in the text
+            QVERIFY(d->activeFilterPanel->isVisible()); // detected in the text
             QCOMPARE(messages.messages.size(), 1); // the opening search failed
             QCOMPARE(messages.messages.at(0).kind, ui::MessageKind::Error);
             QCOMPARE(messages.messages.at(0).text, expected);
             QVERIFY(d->isVisible());
-            QCOMPARE(d->cxGrid1->model()->rowCount(), 0);
+            QCOMPARE(d->grid->model()->rowCount(), 0);
             QVERIFY(!QGuiApplication::overrideCursor());
             typeSearch(*d, QStringLiteral("a"));
             QCOMPARE(messages.messages.size(), 2); // every search fails the same way
             QVERIFY(d->isVisible());
-            QTest::mouseClick(d->B_OK, Qt::LeftButton);
+            QTest::mouseClick(d->okButton, Qt::LeftButton);
         });
         QCOMPARE(run.result, Keys(QStringList{}));
     }
@@ -365,8 +365,8 @@ private slots:
         ask(*d, kWithFlag);
         openDriven(*d, [&] {
             QCOMPARE(keysShown(*d), (QStringList{"1", "2", "5", "6", "7", "8"}));
-            QSignalSpy searches(&d->cdsMain, &data::Dataset::opened);
-            QTest::mouseClick(d->chkAtivos, Qt::LeftButton); // the last one ticked goes
+            QSignalSpy searches(&d->rows, &data::Dataset::opened);
+            QTest::mouseClick(d->activeBox, Qt::LeftButton); // the last one ticked goes
             QCOMPARE(messages.messages.size(), 1);
             QCOMPARE(messages.messages.at(0).kind, ui::MessageKind::Information);
             QCOMPARE(messages.messages.at(0).text, QStringLiteral("Informe uma das situações, \"Ativo\" ou \"Inativo\" !"));
@@ -384,10 +384,10 @@ private slots:
         ask(*d, kWithFlag);
         openDriven(*d, [&] {
             clickCell(*d, 0, 0);
-            QVERIFY(d->cxGrid1->gridModel()->isTicked(0));
-            QTest::mouseClick(d->chkInativos, Qt::LeftButton);
-            for (int row = 0; row < d->cdsMain.recordCount(); ++row)
-                QVERIFY(!d->cxGrid1->gridModel()->isTicked(row));
+            QVERIFY(d->grid->gridModel()->isTicked(0));
+            QTest::mouseClick(d->inactiveBox, Qt::LeftButton);
+            for (int row = 0; row < d->rows.recordCount(); ++row)
+                QVERIFY(!d->grid->gridModel()->isTicked(row));
         });
     }
 
@@ -396,10 +396,10 @@ private slots:
         MessageRecorder messages;
         auto d = dialog();
         ask(*d, kSingle, true); // multi-selection over rows without SEL
-        const Driven run = openDriven(*d, [&] { QTest::mouseClick(d->B_OK, Qt::LeftButton); });
+        const Driven run = openDriven(*d, [&] { QTest::mouseClick(d->okButton, Qt::LeftButton); });
         QCOMPARE(run.result, Keys(QStringList{}));
         QVERIFY(messages.messages.isEmpty());
-        QVERIFY(recordIsReset(d->parametrosPesquisa));
+        QVERIFY(recordIsReset(d->parameters));
     }
 
     void whatCarriesOverToTheNextLookup()
@@ -407,26 +407,26 @@ private slots:
         auto d = dialog();
         ask(*d, kWithFlag);
         openDriven(*d, [&] {
-            QTest::mouseClick(d->RadioIdentico, Qt::LeftButton);
+            QTest::mouseClick(d->exactCaseOption, Qt::LeftButton);
             typeSearch(*d, QStringLiteral("ra"));
             QCOMPARE(keysShown(*d), (QStringList{"1", "2", "7"}));
-            QTest::mouseClick(d->B_Cancela, Qt::LeftButton);
+            QTest::mouseClick(d->cancelButton, Qt::LeftButton);
         });
-        QVERIFY(recordIsReset(d->parametrosPesquisa));
-        QVERIFY(d->cxGrid1->isColumnHidden(3));
+        QVERIFY(recordIsReset(d->parameters));
+        QVERIFY(d->grid->isColumnHidden(3));
 
         ask(*d, kGeneric); // another caller, another statement
         openDriven(*d, [&] {
-            QCOMPARE(d->Word_Search->text(), QStringLiteral("ra"));
-            QCOMPARE(d->Word_Search->selectedText(), QStringLiteral("ra"));
-            QVERIFY(d->RadioIdentico->isChecked());
+            QCOMPARE(d->searchBox->text(), QStringLiteral("ra"));
+            QCOMPARE(d->searchBox->selectedText(), QStringLiteral("ra"));
+            QVERIFY(d->exactCaseOption->isChecked());
             QCOMPARE(keysShown(*d), (QStringList{"1", "2", "7"})); // the opening search used the old text
-            QVERIFY(!d->cxGrid1->isColumnHidden(3));                // hidden before, filled now
-            QVERIFY(d->pnlAtivo->isHidden());
-            QVERIFY(d->chkAtivos->isChecked());
+            QVERIFY(!d->grid->isColumnHidden(3));                // hidden before, filled now
+            QVERIFY(d->activeFilterPanel->isHidden());
+            QVERIFY(d->activeBox->isChecked());
         });
     }
 };
 
-QTEST_MAIN(TestLookup)
+QTEST_MAIN(tst_Lookup)
 #include "tst_lookup.moc"

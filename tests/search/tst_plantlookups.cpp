@@ -84,18 +84,18 @@ void check(int rc, sqlite3 *db)
 
 } // namespace
 
-class TestPlantLookups : public QObject {
+class tst_PlantLookups : public QObject {
     Q_OBJECT
     QTemporaryDir dir_;
-    std::unique_ptr<session::TGlobal_Library> library_;
+    std::unique_ptr<session::SessionModule> library_;
 
-    data::Connection &connection() { return library_->DBXConnection; }
+    data::Connection &connection() { return library_->connection; }
 
-    std::unique_ptr<TF_PesquisaGlobal7Report> dialog(const QString &sql)
+    std::unique_ptr<SearchDialog> dialog(const QString &sql)
     {
-        auto d = std::make_unique<TF_PesquisaGlobal7Report>(&connection());
-        d->parametrosPesquisa.Sql = sql;
-        d->parametrosPesquisa.utilizaMultiplasSelecao = true;
+        auto d = std::make_unique<SearchDialog>(&connection());
+        d->parameters.sql = sql;
+        d->parameters.multiSelection = true;
         return d;
     }
 
@@ -123,7 +123,7 @@ private slots:
 
         qputenv("R11_ROLE_PASSWORD", kRolePassword.toUtf8());
         plantdb::install();
-        library_ = std::make_unique<session::TGlobal_Library>();
+        library_ = std::make_unique<session::SessionModule>();
         data::Connection &c = connection();
         c.setParam(data::Connection::kDatabase, QStringLiteral("sqlite:") + path);
         c.setParam(data::Connection::kUserName, QStringLiteral("pesquisa"));
@@ -148,15 +148,15 @@ private slots:
 
         auto d = dialog(lotLookup(1, kDayText));
         const Driven run = openDriven(*d, [&] {
-            QVERIFY(d->pnlAtivo->isHidden());
-            QCOMPARE(d->ComboBox1->count(), 2);
-            QCOMPARE(d->ComboBox1->currentText(), QStringLiteral("Propriedade Rural"));
+            QVERIFY(d->activeFilterPanel->isHidden());
+            QCOMPARE(d->columnBox->count(), 2);
+            QCOMPARE(d->columnBox->currentText(), QStringLiteral("Propriedade Rural"));
             QCOMPARE(keysShown(*d), lots);
             typeSearch(*d, QStringLiteral("joão"));
             QCOMPARE(keysShown(*d), joao);
             clickCell(*d, joao.size() - 1, 0);
             clickCell(*d, 0, 0);
-            QTest::mouseClick(d->B_OK, Qt::LeftButton);
+            QTest::mouseClick(d->okButton, Qt::LeftButton);
         });
         QCOMPARE(run.result, Keys(QStringList{joao.first(), joao.last()}));
     }
@@ -164,11 +164,11 @@ private slots:
     void lotsAlreadyInTheBoxAreLeftOut()
     {
         const QStringList lots = column(directRows(connection(), lotLookup(1, kDayText)), 1);
-        session::LimpaClausulaIn(connection(), 4);
-        session::InsereClausulaIn(connection(), 4, session::TaggedValue::int32(lots.first().toInt()));
+        session::clearInClause(connection(), 4);
+        session::insertInClause(connection(), 4, session::TaggedValue::int32(lots.first().toInt()));
         auto d = dialog(lotLookup(1, kDayText));
         openDriven(*d, [&] { QCOMPARE(keysShown(*d), lots.mid(1)); });
-        session::LimpaClausulaIn(connection(), 4);
+        session::clearInClause(connection(), 4);
     }
 
     void chambersCarryTheActiveFlag()
@@ -177,23 +177,23 @@ private slots:
         QVERIFY2(all.size() >= 2, "the demo day needs chambers with an opening");
         auto d = dialog(chamberLookup(1, kDay));
         openDriven(*d, [&] {
-            QVERIFY(d->pnlAtivo->isVisible());
-            QCOMPARE(d->parametrosPesquisa.nomeCampoAtivo, QStringLiteral("ATIVO"));
-            QCOMPARE(d->ComboBox1->count(), 2);
-            QCOMPARE(d->ComboBox1->itemText(0), QStringLiteral("Código"));
-            QCOMPARE(d->ComboBox1->currentText(), QStringLiteral("Descrição"));
-            QCOMPARE(d->cxGrid1->slotField(TF_PesquisaGlobal7Report::grdAtivo), QStringLiteral("ATIVO"));
+            QVERIFY(d->activeFilterPanel->isVisible());
+            QCOMPARE(d->parameters.activeFlagColumn, QStringLiteral("ATIVO"));
+            QCOMPARE(d->columnBox->count(), 2);
+            QCOMPARE(d->columnBox->itemText(0), QStringLiteral("Código"));
+            QCOMPARE(d->columnBox->currentText(), QStringLiteral("Descrição"));
+            QCOMPARE(d->grid->slotField(SearchDialog::ActiveFlagSlot), QStringLiteral("ATIVO"));
             QCOMPARE(keysShown(*d), column(all, 1));
             QVERIFY(!keysShown(*d).contains(QStringLiteral("107"))); // the tunnel
             QVERIFY(!keysShown(*d).contains(QStringLiteral("108"))); // inactive
-            QTest::mouseClick(d->chkInativos, Qt::LeftButton);
-            QTest::mouseClick(d->chkAtivos, Qt::LeftButton);
+            QTest::mouseClick(d->inactiveBox, Qt::LeftButton);
+            QTest::mouseClick(d->activeBox, Qt::LeftButton);
             QCOMPARE(keysShown(*d), QStringList()); // the statement lists active chambers only
-            QTest::mouseClick(d->chkAtivos, Qt::LeftButton);
+            QTest::mouseClick(d->activeBox, Qt::LeftButton);
             QCOMPARE(keysShown(*d), column(all, 1));
             typeSearch(*d, QStringLiteral("x' OR '1'='1"));
             QCOMPARE(keysShown(*d), QStringList());
-            QTest::mouseClick(d->B_Cancela, Qt::LeftButton);
+            QTest::mouseClick(d->cancelButton, Qt::LeftButton);
         });
     }
 
@@ -212,14 +212,14 @@ private slots:
     {
         auto d = dialog(chamberLookup(1, kDay));
         openDriven(*d, [&] {
-            QTest::mouseClick(d->chkInativos, Qt::LeftButton);
+            QTest::mouseClick(d->inactiveBox, Qt::LeftButton);
             clickCell(*d, 1, 0);
             clickCell(*d, 3, 0);
             clickCell(*d, 2, 2);
             QCoreApplication::processEvents();
             const QImage picture = d->grab().toImage();
             QCOMPARE(picture.size(), d->size() * picture.devicePixelRatio());
-            const QRect selected = d->cxGrid1->cellRect(2, 2).translated(d->cxGrid1->viewport()->mapTo(d.get(), QPoint()));
+            const QRect selected = d->grid->cellRect(2, 2).translated(d->grid->viewport()->mapTo(d.get(), QPoint()));
             QCOMPARE(picture.pixelColor(selected.right() - 4, selected.center().y()), QColor(10, 36, 106));
             const QString out = qEnvironmentVariable("R11_SEARCH_SCREENSHOT");
             if (!out.isEmpty())
@@ -228,5 +228,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPlantLookups)
+QTEST_MAIN(tst_PlantLookups)
 #include "tst_plantlookups.moc"

@@ -32,24 +32,24 @@ QStringList baseWith(const QString &sql, const QString &condition, const std::op
 
 enum CaseOption { Maiusculas, Minusculas, Identico };
 
-QRadioButton *caseButton(TF_PesquisaGlobal7Report &d, int option)
+QRadioButton *caseButton(SearchDialog &d, int option)
 {
-    return option == Maiusculas ? d.RadioMaiuscula : option == Minusculas ? d.RadioMinuscula : d.RadioIdentico;
+    return option == Maiusculas ? d.upperCaseOption : option == Minusculas ? d.lowerCaseOption : d.exactCaseOption;
 }
 
 } // namespace
 
-class TestSearch : public QObject {
+class tst_Search : public QObject {
     Q_OBJECT
     std::unique_ptr<PlainDatabase> db_;
 
-    std::unique_ptr<TF_PesquisaGlobal7Report> dialog(const QString &sql, int defaultField = 2, int defaultOperator = 3)
+    std::unique_ptr<SearchDialog> dialog(const QString &sql, int defaultField = 2, int defaultOperator = 3)
     {
-        auto d = std::make_unique<TF_PesquisaGlobal7Report>(&db_->connection);
-        d->parametrosPesquisa.Sql = sql;
-        d->parametrosPesquisa.utilizaMultiplasSelecao = true;
-        d->parametrosPesquisa.DefaultField = defaultField;
-        d->parametrosPesquisa.DefaultOperator = defaultOperator;
+        auto d = std::make_unique<SearchDialog>(&db_->connection);
+        d->parameters.sql = sql;
+        d->parameters.multiSelection = true;
+        d->parameters.defaultField = defaultField;
+        d->parameters.defaultOperator = defaultOperator;
         return d;
     }
 
@@ -57,11 +57,11 @@ private slots:
     void initTestCase() { db_ = std::make_unique<PlainDatabase>(); }
     void cleanupTestCase() { db_.reset(); }
 
-    void predicado_data()
+    void searchCondition_data()
     {
-        QTest::addColumn<QString>("operador");
-        QTest::addColumn<QString>("valor");
-        QTest::addColumn<QString>("comparacao");
+        QTest::addColumn<QString>("operatorName");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("comparison");
         QTest::addColumn<QString>("bound");
         const QString like = QStringLiteral("LIKE :VALOR_PESQUISA");
         QTest::newRow("Iniciado: value then %") << "Iniciado" << "ab" << like << "ab%";
@@ -77,15 +77,15 @@ private slots:
             QTest::addRow("operator %s as written", op) << op << "7" << QStringLiteral("%1 :VALOR_PESQUISA").arg(QLatin1String(op)) << "7";
         QTest::newRow("unknown operator: no comparison") << "" << "7" << "" << "";
     }
-    void predicado()
+    void searchCondition()
     {
-        QFETCH(QString, operador);
-        QFETCH(QString, valor);
-        QFETCH(QString, comparacao);
+        QFETCH(QString, operatorName);
+        QFETCH(QString, value);
+        QFETCH(QString, comparison);
         QFETCH(QString, bound);
-        const TPredicado p = TF_PesquisaGlobal7Report::Predicado(operador, valor);
-        QCOMPARE(p.comparacao, comparacao);
-        QCOMPARE(p.valor, bound);
+        const SearchCondition p = SearchDialog::condition(operatorName, value);
+        QCOMPARE(p.comparison, comparison);
+        QCOMPARE(p.value, bound);
     }
 
     void searchStatement_data()
@@ -113,10 +113,10 @@ private slots:
             << kWithFlag << int(Maiusculas) << "ra" << QStringList() << baseWith(kWithFlag, where, QStringLiteral("AND ATIVO = 1"))
             << "%RA%";
         QTest::newRow("filter, both: an empty line")
-            << kWithFlag << int(Maiusculas) << "ra" << QStringList{"chkInativos"} << baseWith(kWithFlag, where, QString())
+            << kWithFlag << int(Maiusculas) << "ra" << QStringList{"inactiveBox"} << baseWith(kWithFlag, where, QString())
             << "%RA%";
         QTest::newRow("filter, Inativos only")
-            << kWithFlag << int(Maiusculas) << "ra" << QStringList{"chkInativos", "chkAtivos"}
+            << kWithFlag << int(Maiusculas) << "ra" << QStringList{"inactiveBox", "activeBox"}
             << baseWith(kWithFlag, where, QStringLiteral("AND ATIVO = 0")) << "%RA%";
     }
     void searchStatement()
@@ -134,7 +134,7 @@ private slots:
             for (const QString &box : clicks)
                 QTest::mouseClick(d->findChild<QCheckBox *>(box), Qt::LeftButton);
             QCOMPARE(d->query()->text(), lines.join(QLatin1Char('\n')));
-            QCOMPARE(d->query()->boundValue(TF_PesquisaGlobal7Report::kParametroValor).toString(), bound);
+            QCOMPARE(d->query()->boundValue(SearchDialog::kValueParameter).toString(), bound);
         });
     }
 
@@ -194,13 +194,13 @@ private slots:
         auto d = dialog(kGeneric);
         QCOMPARE(openDriven(*d, [&] { typeSearch(*d, QStringLiteral("cupim")); }).result,
                  std::optional<QStringList>(QStringList{"4"}));
-        d->parametrosPesquisa.Sql = kGeneric;
-        d->parametrosPesquisa.utilizaMultiplasSelecao = true;
+        d->parameters.sql = kGeneric;
+        d->parameters.multiSelection = true;
         const Driven second = openDriven(*d, [&] {
             QVERIFY(d->isVisible()); // the opening search found the one row again
             QCOMPARE(keysShown(*d), QStringList{"4"});
-            QCOMPARE(d->Word_Search->selectedText(), QStringLiteral("cupim"));
-            QTest::mouseClick(d->B_OK, Qt::LeftButton);
+            QCOMPARE(d->searchBox->selectedText(), QStringLiteral("cupim"));
+            QTest::mouseClick(d->okButton, Qt::LeftButton);
         });
         QCOMPARE(second.result, std::optional<QStringList>(QStringList{"4"}));
     }
@@ -212,13 +212,13 @@ private slots:
             typeSearch(*d, QStringLiteral("cupim")); // inactive: nothing while only Ativos is ticked
             QVERIFY(d->isVisible());
             QCOMPARE(keysShown(*d), QStringList());
-            QTest::mouseClick(d->chkInativos, Qt::LeftButton);
+            QTest::mouseClick(d->inactiveBox, Qt::LeftButton);
             QVERIFY(d->isVisible());
             QCOMPARE(keysShown(*d), QStringList{"4"});
-            QTest::mouseClick(d->chkAtivos, Qt::LeftButton);
+            QTest::mouseClick(d->activeBox, Qt::LeftButton);
             QVERIFY(d->isVisible());
             QCOMPARE(keysShown(*d), QStringList{"4"});
-            QVERIFY(!d->vAtualizandoCheck);
+            QVERIFY(!d->updatingActiveFilter);
         });
         QCOMPARE(run.result, std::nullopt);
     }
@@ -227,17 +227,17 @@ private slots:
     {
         auto d = dialog(kGeneric);
         openDriven(*d, [&] {
-            QVERIFY(d->Word_Search->text().isEmpty());
-            QVERIFY(!d->B_Localiza->isEnabled());
-            QSignalSpy searches(&d->cdsMain, &data::Dataset::opened);
-            QTest::keyClick(d->Word_Search, Qt::Key_Return);
+            QVERIFY(d->searchBox->text().isEmpty());
+            QVERIFY(!d->findButton->isEnabled());
+            QSignalSpy searches(&d->rows, &data::Dataset::opened);
+            QTest::keyClick(d->searchBox, Qt::Key_Return);
             QCOMPARE(searches.count(), 1);
             QVERIFY(d->isVisible()); // eight rows: the action just ends, no OK follows
-            QTest::keyClicks(d->Word_Search, QStringLiteral("a"));
-            QVERIFY(d->B_Localiza->isEnabled());
-            QTest::keyClick(d->Word_Search, Qt::Key_F3); // not used by the box: the window runs the search
+            QTest::keyClicks(d->searchBox, QStringLiteral("a"));
+            QVERIFY(d->findButton->isEnabled());
+            QTest::keyClick(d->searchBox, Qt::Key_F3); // not used by the box: the window runs the search
             QCOMPARE(searches.count(), 2);
-            QTest::keyClick(d->cxGrid1, Qt::Key_F3); // nor by the grid
+            QTest::keyClick(d->grid, Qt::Key_F3); // nor by the grid
             QCOMPARE(searches.count(), 3);
         });
     }
@@ -255,14 +255,14 @@ private slots:
         QFETCH(bool, focusInGrid);
         auto d = dialog(kGeneric);
         openDriven(*d, [&] {
-            d->Word_Search->setFocus();
-            typeText(d->Word_Search, typed);
-            chooseFromPopup(0); // Localizar1
-            rightClick(d->Word_Search);
+            d->searchBox->setFocus();
+            typeText(d->searchBox, typed);
+            chooseFromPopup(0); // findInBoxAction
+            rightClick(d->searchBox);
             QTRY_VERIFY(!QApplication::activePopupWidget());
-            QCOMPARE(d->focusWidget() == d->cxGrid1, focusInGrid);
-            QCOMPARE(d->focusWidget() == d->Word_Search, !focusInGrid);
-            QCOMPARE(d->query()->boundValue(TF_PesquisaGlobal7Report::kParametroValor).toString(),
+            QCOMPARE(d->focusWidget() == d->grid, focusInGrid);
+            QCOMPARE(d->focusWidget() == d->searchBox, !focusInGrid);
+            QCOMPARE(d->query()->boundValue(SearchDialog::kValueParameter).toString(),
                      QStringLiteral("%%1%").arg(typed.toUpper()));
         });
     }
@@ -272,9 +272,9 @@ private slots:
         auto d = dialog(kGeneric);
         openDriven(*d, [&] {
             clickCell(*d, 5, 2);
-            QCOMPARE(d->cdsMain.recNo(), 5);
+            QCOMPARE(d->rows.recNo(), 5);
             typeSearch(*d, QStringLiteral("a"));
-            QCOMPARE(d->cdsMain.recNo(), 0);
+            QCOMPARE(d->rows.recNo(), 0);
         });
     }
 
@@ -291,14 +291,14 @@ private slots:
         QFETCH(bool, inactiveInRed);
         auto d = dialog(sql);
         openDriven(*d, [&] {
-            if (!d->pnlAtivo->isHidden())
-                QTest::mouseClick(d->chkInativos, Qt::LeftButton); // both: every row
+            if (!d->activeFilterPanel->isHidden())
+                QTest::mouseClick(d->inactiveBox, Qt::LeftButton); // both: every row
             QCOMPARE(keysShown(*d).size(), 8);
             clickCell(*d, 1, 2);
             QCoreApplication::processEvents();
-            const QImage image = d->cxGrid1->viewport()->grab().toImage();
+            const QImage image = d->grid->viewport()->grab().toImage();
             auto redPixels = [&](int row) {
-                const QRect r = d->cxGrid1->cellRect(row, 2);
+                const QRect r = d->grid->cellRect(row, 2);
                 int red = 0;
                 for (int x = r.left(); x <= r.right(); ++x)
                     for (int y = r.top(); y <= r.bottom(); ++y) {
@@ -307,7 +307,7 @@ private slots:
                     }
                 return red;
             };
-            const QRect selected = d->cxGrid1->cellRect(1, 2);
+            const QRect selected = d->grid->cellRect(1, 2);
             QCOMPARE(image.pixelColor(selected.right() - 4, selected.center().y()), QColor(10, 36, 106));
             QCOMPARE(redPixels(3) > 0, inactiveInRed); // Cupim, inactive
             QCOMPARE(redPixels(2) > 0, inactiveInRed); // Costela, inactive
@@ -317,5 +317,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSearch)
+QTEST_MAIN(tst_Search)
 #include "tst_search.moc"

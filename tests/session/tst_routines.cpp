@@ -45,14 +45,14 @@ QByteArray withHeader(const QByteArray &picture) { return header(1, 0x0100, quin
 
 } // namespace
 
-class TestRoutines : public QObject {
+class tst_Routines : public QObject {
     Q_OBJECT
     QTemporaryDir dir_;
     QString path_;
-    std::unique_ptr<session::TGlobal_Library> library_;
+    std::unique_ptr<session::SessionModule> library_;
     QStringList messages_;
 
-    data::Connection &connection() { return library_->DBXConnection; }
+    data::Connection &connection() { return library_->connection; }
 
     // The rows of a key, as (NUMERO, DATA, CARACTER).
     QList<QVariantList> listRows(qint32 key)
@@ -84,17 +84,17 @@ private slots:
         initFormatSettings();
         plantdb::install();
         path_ = makePlantDatabase(dir_);
-        library_ = std::make_unique<session::TGlobal_Library>();
+        library_ = std::make_unique<session::SessionModule>();
         connectTo(connection(), path_, QStringLiteral("1"));
         connection().open();
-        session::Global_Library = library_.get();
+        session::sessionModule = library_.get();
         ui::setMessageHandler([this](ui::MessageKind, const QString &text) { messages_.append(text); });
     }
 
     void cleanupTestCase()
     {
         ui::setMessageHandler({});
-        session::Global_Library = nullptr;
+        session::sessionModule = nullptr;
         library_.reset();
     }
 
@@ -104,7 +104,7 @@ private slots:
         setCompany(1);
     }
 
-    void insereClausulaInPutsEachKindInItsColumn_data()
+    void insertInClausePutsEachKindInItsColumn_data()
     {
         QTest::addColumn<TaggedValue>("value");
         QTest::addColumn<int>("column"); // 0 NUMERO, 1 DATA, 2 CARACTER
@@ -122,13 +122,13 @@ private slots:
                                        << QVariant(QStringLiteral("Ção"));
     }
 
-    void insereClausulaInPutsEachKindInItsColumn()
+    void insertInClausePutsEachKindInItsColumn()
     {
         QFETCH(TaggedValue, value);
         QFETCH(int, column);
         QFETCH(QVariant, stored);
-        session::LimpaClausulaIn(connection(), 9);
-        session::InsereClausulaIn(connection(), 9, value);
+        session::clearInClause(connection(), 9);
+        session::insertInClause(connection(), 9, value);
         const QList<QVariantList> rows = listRows(9);
         QCOMPARE(rows.size(), 1);
         for (int i = 0; i < 3; ++i)
@@ -139,7 +139,7 @@ private slots:
             QCOMPARE(rows[0][column], stored);
     }
 
-    void insereClausulaInRefusesOtherKinds_data()
+    void insertInClauseRefusesOtherKinds_data()
     {
         QTest::addColumn<int>("typeCode");
         QTest::addColumn<QVariant>("value");
@@ -157,14 +157,14 @@ private slots:
         QTest::newRow("string kind 257") << 257 << QVariant(QStringLiteral("x"));
     }
 
-    void insereClausulaInRefusesOtherKinds()
+    void insertInClauseRefusesOtherKinds()
     {
         QFETCH(int, typeCode);
         QFETCH(QVariant, value);
-        session::LimpaClausulaIn(connection(), 8);
+        session::clearInClause(connection(), 8);
         StatementLog log;
         try {
-            session::InsereClausulaIn(connection(), 8, TaggedValue{quint16(typeCode), value});
+            session::insertInClause(connection(), 8, TaggedValue{quint16(typeCode), value});
             QFAIL("refused kind was accepted");
         } catch (const Error &e) {
             QCOMPARE(e.message(), QStringLiteral("Tipo de dado inválido!"));
@@ -175,29 +175,29 @@ private slots:
 
     void anErrorInTheMiddleOfAListKeepsTheRowsBefore()
     {
-        session::LimpaClausulaIn(connection(), 4);
-        session::InsereClausulaIn(connection(), 4, TaggedValue::int32(101));
-        QVERIFY_THROWS_EXCEPTION(Error, session::InsereClausulaIn(connection(), 4, TaggedValue{11, true}));
+        session::clearInClause(connection(), 4);
+        session::insertInClause(connection(), 4, TaggedValue::int32(101));
+        QVERIFY_THROWS_EXCEPTION(Error, session::insertInClause(connection(), 4, TaggedValue{11, true}));
         QCOMPARE(listRows(4).size(), 1);
     }
 
-    void limpaClausulaInClearsOnlyItsKey()
+    void clearInClauseClearsOnlyItsKey()
     {
-        session::LimpaClausulaIn(connection(), 3);
-        session::LimpaClausulaIn(connection(), 5);
-        session::InsereClausulaIn(connection(), 3, TaggedValue::int32(1));
-        session::InsereClausulaIn(connection(), 3, TaggedValue::int32(2));
-        session::InsereClausulaIn(connection(), 5, TaggedValue::unicodeString(QStringLiteral("X")));
-        session::LimpaClausulaIn(connection(), 3);
+        session::clearInClause(connection(), 3);
+        session::clearInClause(connection(), 5);
+        session::insertInClause(connection(), 3, TaggedValue::int32(1));
+        session::insertInClause(connection(), 3, TaggedValue::int32(2));
+        session::insertInClause(connection(), 5, TaggedValue::unicodeString(QStringLiteral("X")));
+        session::clearInClause(connection(), 3);
         QVERIFY(listRows(3).isEmpty());
         QCOMPARE(listRows(5).size(), 1);
     }
 
-    void limpaClausulaInOfAnEmptyKeyIsNoError()
+    void clearInClauseOfAnEmptyKeyIsNoError()
     {
         QVERIFY(listRows(77).isEmpty());
-        session::LimpaClausulaIn(connection(), 77);
-        session::LimpaClausulaIn(77); // through Global_Library
+        session::clearInClause(connection(), 77);
+        session::clearInClause(77); // through sessionModule
         QVERIFY(listRows(77).isEmpty());
     }
 
@@ -237,7 +237,7 @@ private slots:
         }
     }
 
-    void carregaLogotipoEmpresa_data()
+    void loadCompanyLogo_data()
     {
         QTest::addColumn<double>("company");
         QTest::addColumn<QVariant>("logo"); // written to company 1
@@ -249,29 +249,29 @@ private slots:
         QTest::newRow("not a bitmap") << 1.0 << QVariant(QByteArray("GIF89a not really a picture")) << false;
     }
 
-    void carregaLogotipoEmpresa()
+    void loadCompanyLogo()
     {
         QFETCH(double, company);
         QFETCH(QVariant, logo);
         QFETCH(bool, picture);
         setLogo(path_, 1, logo);
         setCompany(company);
-        const std::optional<QImage> image = session::CarregaLogotipoEmpresa();
+        const std::optional<QImage> image = session::loadCompanyLogo();
         QCOMPARE(image.has_value(), picture);
         if (picture)
             QCOMPARE(image->size(), QSize(3, 2));
         QVERIFY(messages_.isEmpty());
     }
 
-    void carregaLogotipoEmpresaSwallowsAConnectionFailure()
+    void loadCompanyLogoSwallowsAConnectionFailure()
     {
-        session::TGlobal_Library broken;
-        connectTo(broken.DBXConnection, dir_.filePath(QStringLiteral("absent.db")));
-        QVERIFY(!session::CarregaLogotipoEmpresa(broken.DBXConnection).has_value());
+        session::SessionModule broken;
+        connectTo(broken.connection, dir_.filePath(QStringLiteral("absent.db")));
+        QVERIFY(!session::loadCompanyLogo(broken.connection).has_value());
         QVERIFY(messages_.isEmpty());
     }
 
-    void dataHoraServidor_data()
+    void serverDateTime_data()
     {
         QTest::addColumn<qint64>("offset");
         QTest::newRow("same clock") << qint64(0);
@@ -279,12 +279,12 @@ private slots:
         QTest::newRow("server 2 days behind") << qint64(-2 * 86400);
     }
 
-    void dataHoraServidor()
+    void serverDateTime()
     {
         QFETCH(qint64, offset);
         setClockOffset(path_, offset);
         const double before = toOleDate(QDateTime::currentDateTime().addSecs(offset - 1));
-        const double server = session::DataHoraServidor();
+        const double server = session::serverDateTime();
         const double after = toOleDate(QDateTime::currentDateTime().addSecs(offset + 1));
         setClockOffset(path_, 0);
         QVERIFY2(before <= server && server <= after, qPrintable(QStringLiteral("%1 %2 %3").arg(before).arg(server).arg(after)));
@@ -295,14 +295,14 @@ private slots:
 
     void routinesRaiseDatabaseErrors()
     {
-        session::TGlobal_Library broken;
-        connectTo(broken.DBXConnection, dir_.filePath(QStringLiteral("absent.db")));
-        QVERIFY_THROWS_EXCEPTION(DatabaseError, session::DataHoraServidor(broken.DBXConnection));
-        QVERIFY_THROWS_EXCEPTION(DatabaseError, session::LimpaClausulaIn(broken.DBXConnection, 3));
+        session::SessionModule broken;
+        connectTo(broken.connection, dir_.filePath(QStringLiteral("absent.db")));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, session::serverDateTime(broken.connection));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, session::clearInClause(broken.connection, 3));
         QVERIFY_THROWS_EXCEPTION(DatabaseError,
-                                 session::InsereClausulaIn(broken.DBXConnection, 3, TaggedValue::int32(1)));
+                                 session::insertInClause(broken.connection, 3, TaggedValue::int32(1)));
     }
 };
 
-QTEST_MAIN(TestRoutines)
+QTEST_MAIN(tst_Routines)
 #include "tst_routines.moc"

@@ -7,7 +7,7 @@
 
 using namespace r11;
 using namespace r11::test;
-using session::TGlobal_Library;
+using session::SessionModule;
 
 namespace {
 const QString kNls = QStringLiteral("BEGIN TALVEX.SET_NLS_PARAMETERS; END;");
@@ -15,7 +15,7 @@ const QString kSetEmpresa = QStringLiteral("BEGIN TALVEX.PKG_TALVEX.SET_EMPRESA(
 QString roleText(const QString &password) { return QStringLiteral("SET ROLE TALVEX_USER IDENTIFIED BY \"%1\"").arg(password); }
 } // namespace
 
-class TestGlobalLibrary : public QObject {
+class tst_SessionModule : public QObject {
     Q_OBJECT
     QTemporaryDir dir_;
     QString path_;
@@ -33,8 +33,8 @@ private slots:
     void setUpRunsRoleThenNlsThenCompanyOnEveryConnect()
     {
         StatementLog log;
-        TGlobal_Library library;
-        data::Connection &c = library.DBXConnection;
+        SessionModule library;
+        data::Connection &c = library.connection;
         connectTo(c, path_, QStringLiteral("1"));
         c.open();
         const QStringList setUp{roleText(kRolePassword), kNls, kSetEmpresa};
@@ -64,8 +64,8 @@ private slots:
         else
             qputenv("R11_ROLE_PASSWORD", rolePassword);
         StatementLog log;
-        TGlobal_Library library;
-        data::Connection &c = library.DBXConnection;
+        SessionModule library;
+        data::Connection &c = library.connection;
         connectTo(c, path_, QStringLiteral("12"));
         try {
             c.open();
@@ -82,8 +82,8 @@ private slots:
     void parameterChangeClosesAndTheNextStatementSetsUpAgain()
     {
         StatementLog log;
-        TGlobal_Library library;
-        data::Connection &c = library.DBXConnection;
+        SessionModule library;
+        data::Connection &c = library.connection;
         connectTo(c, path_, QStringLiteral("1"));
         c.open();
         data::Statement setCompany(c);
@@ -116,8 +116,8 @@ private slots:
     {
         QFETCH(QString, defaultCompany);
         QFETCH(int, company);
-        TGlobal_Library library;
-        data::Connection &c = library.DBXConnection;
+        SessionModule library;
+        data::Connection &c = library.connection;
         connectTo(c, path_, defaultCompany);
         c.open();
         QCOMPARE(currentCompany(c).toDouble(), double(company));
@@ -132,24 +132,24 @@ private slots:
 
     void globalConnectionNeedsTheLibrary()
     {
-        QVERIFY(!session::Global_Library);
+        QVERIFY(!session::sessionModule);
         QVERIFY_THROWS_EXCEPTION(Error, session::globalConnection());
-        TGlobal_Library library;
-        session::Global_Library = &library;
-        QCOMPARE(&session::globalConnection(), &library.DBXConnection);
-        session::Global_Library = nullptr;
+        SessionModule library;
+        session::sessionModule = &library;
+        QCOMPARE(&session::globalConnection(), &library.connection);
+        session::sessionModule = nullptr;
     }
 
     void destroyingTheLibraryClosesTheConnection()
     {
-        auto library = std::make_unique<TGlobal_Library>();
-        connectTo(library->DBXConnection, path_, QStringLiteral("1"));
-        library->DBXConnection.open();
+        auto library = std::make_unique<SessionModule>();
+        connectTo(library->connection, path_, QStringLiteral("1"));
+        library->connection.open();
         QCOMPARE(QSqlDatabase::connectionNames().size(), 1);
         library.reset();
         QVERIFY(QSqlDatabase::connectionNames().isEmpty());
     }
 };
 
-QTEST_GUILESS_MAIN(TestGlobalLibrary)
+QTEST_GUILESS_MAIN(tst_SessionModule)
 #include "tst_sessionmodule.moc"

@@ -8,7 +8,7 @@
 
 using namespace r11;
 
-class TestSettings : public QObject {
+class tst_Settings : public QObject {
     Q_OBJECT
     QTemporaryDir dir_;
 
@@ -86,5 +86,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSettings)
+QTEST_GUILESS_MAIN(tst_Settings)
 #include "tst_settings.moc"

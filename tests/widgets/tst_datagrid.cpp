@@ -63,7 +63,7 @@ QList<int> walk(DataGrid &grid)
 
 } // namespace
 
-class TestDataGrid : public QObject {
+class tst_DataGrid : public QObject {
     Q_OBJECT
 
     struct Fixture {
@@ -329,5 +329,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDataGrid)
+QTEST_MAIN(tst_DataGrid)
 #include "tst_datagrid.moc"

@@ -29,13 +29,13 @@ using r11::reports::test::openSession;
 
 namespace {
 
-const QDate kDia(2024, 3, 1);
+const QDate kDay(2024, 3, 1);
 
-QStringList keysUnder(data::Connection &c, int chave)
+QStringList keysUnder(data::Connection &c, int key)
 {
     data::Statement q(c);
     q.add(QStringLiteral("SELECT NUMERO FROM TALVEX.CLAUSULA_IN WHERE CHAVE = :chave ORDER BY NUMERO"));
-    q.bind(QStringLiteral("chave"), chave);
+    q.bind(QStringLiteral("chave"), key);
     data::Dataset d;
     q.fill(d);
     QStringList keys;
@@ -65,29 +65,50 @@ QStringList pageTexts(const banding::Page &page)
     return texts;
 }
 
+// Counts the showings of a dialog and cancels each one as soon as it is up.
+class DialogCounter : public QObject {
+public:
+    explicit DialogCounter(QDialog *dialog) : dialog_(dialog) { dialog->installEventFilter(this); }
+    ~DialogCounter() override { dialog_->removeEventFilter(this); }
+    int shown = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == dialog_ && event->type() == QEvent::Show) {
+            ++shown;
+            QMetaObject::invokeMethod(dialog_, &QDialog::reject, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    QDialog *dialog_;
+};
+
 } // namespace
 
-class TestReportWindow : public QObject {
+class tst_ReportWindow : public QObject {
     Q_OBJECT
     QTemporaryDir dir_;
     QString path_;
-    std::unique_ptr<session::TGlobal_Library> library_;
-    std::unique_ptr<TF_RCarcacasDesclassificadasPHV6> window_;
+    std::unique_ptr<session::SessionModule> library_;
+    std::unique_ptr<DeclassifiedCarcassesWindow> window_;
     QList<std::pair<ui::MessageKind, QString>> messages_;
 
-    data::Connection &connection() { return library_->DBXConnection; }
-    TF_RCarcacasDesclassificadasPHV6 &w() { return *window_; }
+    data::Connection &connection() { return library_->connection; }
+    DeclassifiedCarcassesWindow &w() { return *window_; }
 
     // Runs Visualiza and closes the preview once it has its pages.
-    void visualiza()
+    void runPreview()
     {
         bool previewSeen = false;
         onNextModal([&](QWidget *preview) {
-            previewSeen = waitUntil([&] { return !w().layout.ppRelatorio.pages().empty(); });
+            previewSeen = QTest::qWaitFor([&] { return !w().reportPage.report.pages().empty(); }, 10000);
             preview->close();
         }, &w());
-        QTest::mouseClick(w().B_Visualiza, Qt::LeftButton);
-        QVERIFY(waitUntil([&] { return previewSeen || !messages_.isEmpty(); }));
+        QTest::mouseClick(w().previewButton, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return previewSeen || !messages_.isEmpty(); }, 10000));
     }
 
 private slots:
@@ -95,24 +116,24 @@ private slots:
     {
         path_ = makePlantFixture(dir_, QStringLiteral("report_data"), {1, 2, 3});
         library_ = openSession(path_, 1);
-        search::F_PesquisaGlobal7Report = new search::TF_PesquisaGlobal7Report(&connection());
+        search::searchDialog = new search::SearchDialog(&connection());
         ui::setMessageHandler([this](ui::MessageKind kind, const QString &text) { messages_.append({kind, text}); });
     }
 
     void cleanupTestCase()
     {
         ui::setMessageHandler({});
-        delete search::F_PesquisaGlobal7Report;
-        search::F_PesquisaGlobal7Report = nullptr;
+        delete search::searchDialog;
+        search::searchDialog = nullptr;
     }
 
     void init()
     {
         messages_.clear();
-        window_ = std::make_unique<TF_RCarcacasDesclassificadasPHV6>(connection());
+        window_ = std::make_unique<DeclassifiedCarcassesWindow>(connection());
         w().show();
         QVERIFY(QTest::qWaitForWindowExposed(&w()));
-        w().cxDateEditDataAbate->setDate(kDia);
+        w().slaughterDateBox->setDate(kDay);
         w().setLineValue(10);
     }
 
@@ -120,62 +141,62 @@ private slots:
 
     void showingPreparesTheWindow()
     {
-        window_ = std::make_unique<TF_RCarcacasDesclassificadasPHV6>(connection());
+        window_ = std::make_unique<DeclassifiedCarcassesWindow>(connection());
         w().show();
         QCOMPARE(w().windowTitle(), QStringLiteral("R11 - Carcaças Desclassificadas - pH"));
-        QCOMPARE(w().cxDateEditDataAbate->date(), QDate::currentDate());
+        QCOMPARE(w().slaughterDateBox->date(), QDate::currentDate());
         // Lines of the session's company first, each set by description.
-        QCOMPARE(w().DBLookupComboBoxLinha->itemText(0), QStringLiteral("Linha Auxiliar"));
+        QCOMPARE(w().lineBox->itemText(0), QStringLiteral("Linha Auxiliar"));
         QCOMPARE(w().lineValue(), 11.0);
-        QCOMPARE(w().DBLookupComboBoxLinha->count(), 3);
-        QVERIFY(w().ImprimiDataEmissao); // company 1 prints the emission date
-        QCOMPARE(w().txtLote->text(), QStringLiteral("<Todos>"));
-        QCOMPARE(w().txtCamara->text(), QStringLiteral("<Todas>"));
+        QCOMPARE(w().lineBox->count(), 3);
+        QVERIFY(w().printsEmissionDate); // company 1 prints the emission date
+        QCOMPARE(w().lotSummary->text(), QStringLiteral("<Todos>"));
+        QCOMPARE(w().chamberSummary->text(), QStringLiteral("<Todas>"));
     }
 
     void typedListsBecomeKeysSwitchesAndHeaderLists()
     {
-        w().edtLote->setPlainText(QStringLiteral("12\n\n 7"));
-        w().edtCamara->setPlainText(QStringLiteral("   \n"));
-        visualiza();
+        w().lotBox->setPlainText(QStringLiteral("12\n\n 7"));
+        w().chamberBox->setPlainText(QStringLiteral("   \n"));
+        runPreview();
         QVERIFY2(messages_.isEmpty(), qPrintable(messages_.value(0).second));
-        QCOMPARE(w().filtrarLote, qint16(1));
-        QCOMPARE(w().filtrarCamara, qint16(0));
-        QCOMPARE(w().listaLoteFiltro, QStringLiteral("12,  7"));
-        QCOMPARE(w().listaCamaraFiltro, QStringLiteral("<Todas>"));
+        QCOMPARE(w().lotFilterOn, qint16(1));
+        QCOMPARE(w().chamberFilterOn, qint16(0));
+        QCOMPARE(w().lotListText, QStringLiteral("12,  7"));
+        QCOMPARE(w().chamberListText, QStringLiteral("<Todas>"));
         QCOMPARE(keysUnder(connection(), 4), QStringList({"7", "12"}));
-        QCOMPARE(w().data.cds_Relatorio.recordCount(), 7);
-        const QStringList firstPage = pageTexts(w().layout.ppRelatorio.pages().front());
+        QCOMPARE(w().reportData.reportRows.recordCount(), 7);
+        const QStringList firstPage = pageTexts(w().reportPage.report.pages().front());
         QVERIFY(firstPage.contains(QStringLiteral("12,  7")));
         QVERIFY(firstPage.contains(QStringLiteral("<Todas>")));
     }
 
     void aRepeatedLotIsListedTwiceAndChangesNoRow()
     {
-        w().edtLote->setPlainText(QStringLiteral("12"));
-        visualiza();
-        const QStringList once = reportRows(w().data.cds_Relatorio);
-        w().edtLote->setPlainText(QStringLiteral("12\n12"));
-        visualiza();
-        QCOMPARE(w().listaLoteFiltro, QStringLiteral("12, 12"));
+        w().lotBox->setPlainText(QStringLiteral("12"));
+        runPreview();
+        const QStringList once = reportRows(w().reportData.reportRows);
+        w().lotBox->setPlainText(QStringLiteral("12\n12"));
+        runPreview();
+        QCOMPARE(w().lotListText, QStringLiteral("12, 12"));
         QCOMPARE(keysUnder(connection(), 4), QStringList({"12", "12"}));
-        QCOMPARE(reportRows(w().data.cds_Relatorio), once);
+        QCOMPARE(reportRows(w().reportData.reportRows), once);
         QCOMPARE(once.size(), 4);
     }
 
     void aBadChamberLineStopsTheRunBeforeTheLotKey()
     {
-        session::LimpaClausulaIn(connection(), 4);
-        session::InsereClausulaIn(connection(), 4, session::TaggedValue::int32(999));
-        w().edtCamara->setPlainText(QStringLiteral("101\n1O2"));
-        w().edtLote->setPlainText(QStringLiteral("12"));
-        QTest::mouseClick(w().B_Visualiza, Qt::LeftButton);
+        session::clearInClause(connection(), 4);
+        session::insertInClause(connection(), 4, session::TaggedValue::int32(999));
+        w().chamberBox->setPlainText(QStringLiteral("101\n1O2"));
+        w().lotBox->setPlainText(QStringLiteral("12"));
+        QTest::mouseClick(w().previewButton, Qt::LeftButton);
         QCOMPARE(messages_.size(), 1);
         QCOMPARE(messages_.front().second, QStringLiteral("'1O2' is not a valid integer value"));
         QCOMPARE(keysUnder(connection(), 3), QStringList({"101"}));  // written up to the bad line
         QCOMPARE(keysUnder(connection(), 4), QStringList({"999"}));  // never touched
         QVERIFY(w().isVisible());
-        QCOMPARE(w().edtCamara->toPlainText(), QStringLiteral("101\n1O2")); // parameters kept
+        QCOMPARE(w().chamberBox->toPlainText(), QStringLiteral("101\n1O2")); // parameters kept
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);                // no hourglass left behind
     }
 
@@ -188,9 +209,9 @@ private slots:
             return c ? c->shape() : Qt::ArrowCursor;
         };
         QList<Qt::CursorShape> fetching, generating;
-        connect(&w().data.cds_Relatorio, &data::Dataset::opened, this, [&] { fetching << shape(); });
-        const auto legend = w().layout.gravaSiglasLegenda;
-        w().layout.gravaSiglasLegenda = [&] {
+        connect(&w().reportData.reportRows, &data::Dataset::opened, this, [&] { fetching << shape(); });
+        const auto legend = w().reportPage.writeLegendCodes;
+        w().reportPage.writeLegendCodes = [&] {
             generating << shape();
             legend();
         };
@@ -198,13 +219,14 @@ private slots:
         bool inPreview = false;
         Qt::CursorShape previewShape = Qt::WaitCursor;
         onNextModal([&](QWidget *preview) {
-            inPreview = waitUntil([&] { return !w().layout.ppRelatorio.pages().empty(); });
-            QTest::qWait(50);
-            previewShape = shape();
+            inPreview = QTest::qWaitFor([&] { return !w().reportPage.report.pages().empty(); }, 10000);
+            // The generation's hourglass goes once the first page is up.
+            if (QTest::qWaitFor([&] { return shape() == Qt::ArrowCursor; }, 10000))
+                previewShape = shape();
             preview->close();
         }, &w());
-        QTest::mouseClick(w().B_Visualiza, Qt::LeftButton);
-        QVERIFY(waitUntil([&] { return inPreview || !messages_.isEmpty(); }));
+        QTest::mouseClick(w().previewButton, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return inPreview || !messages_.isEmpty(); }, 10000));
         QVERIFY2(messages_.isEmpty(), qPrintable(messages_.value(0).second));
         QCOMPARE(previewShape, Qt::ArrowCursor);
 
@@ -213,7 +235,7 @@ private slots:
             printer.setOutputFileName(dir_.filePath(QStringLiteral("cursor.pdf")));
             return true;
         });
-        QTest::mouseClick(w().B_Imprime, Qt::LeftButton);
+        QTest::mouseClick(w().printButton, Qt::LeftButton);
         forms::setPrintDialogHandler({});
         QVERIFY2(messages_.isEmpty(), qPrintable(messages_.value(0).second));
 
@@ -224,39 +246,57 @@ private slots:
 
     void lotPickerWithoutADateWarnsAndTouchesNothing()
     {
-        session::LimpaClausulaIn(connection(), 4);
-        session::InsereClausulaIn(connection(), 4, session::TaggedValue::int32(999));
-        w().cxDateEditDataAbate->clear();
-        bool dialogOpened = false;
-        onNextModal([&](QWidget *m) { dialogOpened = true; m->close(); }, &w());
-        QTest::mouseClick(w().btnLote, Qt::LeftButton);
-        QTest::qWait(100);
+        session::clearInClause(connection(), 4);
+        session::insertInClause(connection(), 4, session::TaggedValue::int32(999));
+        w().slaughterDateBox->clear();
+        DialogCounter dialogs(search::searchDialog);
+        QTest::mouseClick(w().lotPickerButton, Qt::LeftButton);
         QCOMPARE(messages_.size(), 1);
         QCOMPARE(messages_.front().first, ui::MessageKind::Warning);
         QCOMPARE(messages_.front().second, QStringLiteral("Atenção! Informe a Data do Abate antes de informar o Lote. "));
-        QVERIFY(!dialogOpened);
+        QCOMPARE(dialogs.shown, 0);
         QCOMPARE(keysUnder(connection(), 4), QStringList({"999"}));
+    }
+
+    void oneF3OpensTheSearchDialogOnce_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::newRow("lot box") << QStringLiteral("lotBox");
+        QTest::newRow("chamber box") << QStringLiteral("chamberBox");
+    }
+
+    // The key reaches the box through the application, as a user's key does.
+    void oneF3OpensTheSearchDialogOnce()
+    {
+        QFETCH(QString, box);
+        auto *control = w().findChild<QPlainTextEdit *>(box);
+        QVERIFY(control);
+        control->setFocus();
+        DialogCounter dialogs(search::searchDialog);
+        QTest::keyClick(control, Qt::Key_F3);
+        QCOMPARE(dialogs.shown, 1);
+        QVERIFY(messages_.isEmpty());
     }
 
     void f3WithShiftOpensTheLotPickerAndTheChosenLotIsAppended()
     {
-        w().edtLote->setPlainText(QStringLiteral("12"));
-        w().edtLote->setFocus();
+        w().lotBox->setPlainText(QStringLiteral("12"));
+        w().lotBox->setFocus();
         QString offered;
         onNextModal([&](QWidget *m) {
-            auto *dialog = qobject_cast<search::TF_PesquisaGlobal7Report *>(m);
+            auto *dialog = qobject_cast<search::SearchDialog *>(m);
             QVERIFY(dialog);
-            offered = dialog->parametrosPesquisa.Sql;
+            offered = dialog->parameters.sql;
             // One lot of company 1 is left on that day (30); OK returns it untouched.
-            QTest::mouseClick(dialog->findChild<QToolButton *>(QStringLiteral("B_OK")), Qt::LeftButton);
+            QTest::mouseClick(dialog->findChild<QToolButton *>(QStringLiteral("okButton")), Qt::LeftButton);
         }, &w());
-        QTest::keyClick(w().edtLote, Qt::Key_F3, Qt::ShiftModifier);
-        QVERIFY(waitUntil([&] { return !offered.isEmpty(); }));
+        QTest::keyClick(w().lotBox, Qt::Key_F3, Qt::ShiftModifier);
+        QVERIFY(QTest::qWaitFor([&] { return !offered.isEmpty(); }, 10000));
         QVERIFY(offered.contains(QStringLiteral("and l.data =  '01/03/2024'")));
         QVERIFY(offered.contains(QStringLiteral("o.codigo_empresa = 1")));
         QCOMPARE(keysUnder(connection(), 4), QStringList({"12"}));
-        QCOMPARE(w().edtLote->toPlainText(), QStringLiteral("12\n30"));
-        QCOMPARE(w().txtLote->text(), QString());
+        QCOMPARE(w().lotBox->toPlainText(), QStringLiteral("12\n30"));
+        QCOMPARE(w().lotSummary->text(), QString());
     }
 
     void chamberPickerOfAnotherCompanysLine()
@@ -264,42 +304,42 @@ private slots:
         w().setLineValue(20); // company 2: no parameters row
         QStringList chosen;
         onNextModal([&](QWidget *m) {
-            auto *dialog = qobject_cast<search::TF_PesquisaGlobal7Report *>(m);
+            auto *dialog = qobject_cast<search::SearchDialog *>(m);
             QVERIFY(dialog);
-            QVERIFY(dialog->parametrosPesquisa.Sql.contains(QStringLiteral("A.CODIGO_EMPRESA = 2")));
+            QVERIFY(dialog->parameters.sql.contains(QStringLiteral("A.CODIGO_EMPRESA = 2")));
             chosen << QStringLiteral("seen");
-            QTest::mouseClick(dialog->findChild<QToolButton *>(QStringLiteral("B_OK")), Qt::LeftButton);
+            QTest::mouseClick(dialog->findChild<QToolButton *>(QStringLiteral("okButton")), Qt::LeftButton);
         }, &w());
-        QTest::mouseClick(w().btnCamara, Qt::LeftButton);
-        QVERIFY(waitUntil([&] { return !chosen.isEmpty(); }));
-        QCOMPARE(w().edtCamara->toPlainText(), QStringLiteral("201"));
-        visualiza();
-        QVERIFY(!w().ImprimiDataEmissao);
-        QCOMPARE(w().data.cds_Relatorio.recordCount(), 1);
-        data::Dataset &rows = w().data.cds_Relatorio; // the legend walk left its cursor past the end
+        QTest::mouseClick(w().chamberPickerButton, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return !chosen.isEmpty(); }, 10000));
+        QCOMPARE(w().chamberBox->toPlainText(), QStringLiteral("201"));
+        runPreview();
+        QVERIFY(!w().printsEmissionDate);
+        QCOMPARE(w().reportData.reportRows.recordCount(), 1);
+        data::Dataset &rows = w().reportData.reportRows; // the legend walk left its cursor past the end
         QCOMPARE(rows.valueAt(0, rows.indexOf(QStringLiteral("BANDA"))).toString(), QStringLiteral("AB"));
     }
 
-    void visualizaThenImprimeGiveTheSameRows()
+    void previewThenPrintGiveTheSameRows()
     {
-        w().edtCamara->setPlainText(QStringLiteral("101"));
-        visualiza();
-        const QStringList shown = reportRows(w().data.cds_Relatorio);
+        w().chamberBox->setPlainText(QStringLiteral("101"));
+        runPreview();
+        const QStringList shown = reportRows(w().reportData.reportRows);
         const QString pdf = dir_.filePath(QStringLiteral("impresso.pdf"));
         forms::setPrintDialogHandler([&](QPrinter &printer, QWidget *) {
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(pdf);
             return true;
         });
-        QTest::mouseClick(w().B_Imprime, Qt::LeftButton);
+        QTest::mouseClick(w().printButton, Qt::LeftButton);
         forms::setPrintDialogHandler({});
         QVERIFY2(messages_.isEmpty(), qPrintable(messages_.value(0).second));
-        QCOMPARE(reportRows(w().data.cds_Relatorio), shown);
+        QCOMPARE(reportRows(w().reportData.reportRows), shown);
         QCOMPARE(shown.size(), 4); // chamber 101 only: carcasses 101, 102, 105, 107
         QVERIFY(QFileInfo(pdf).size() > 1000);
-        QCOMPARE(w().layout.ppListaCamara().caption, QStringLiteral("101"));
+        QCOMPARE(w().reportPage.chamberListLabel().caption, QStringLiteral("101"));
     }
 };
 
-QTEST_MAIN(TestReportWindow)
+QTEST_MAIN(tst_ReportWindow)
 #include "tst_reportwindow.moc"

@@ -80,8 +80,8 @@ void queryCommand(const QStringList &args)
         throw Error(QStringLiteral("Defina R11_PASSWORD ou rode num terminal para digitar a senha."));
 
     plantdb::install();
-    session::TGlobal_Library library;
-    data::Connection &connection = library.DBXConnection;
+    session::SessionModule library;
+    data::Connection &connection = library.connection;
     connection.setParam(data::Connection::kDatabase, QStringLiteral("sqlite:") + path);
     connection.setParam(data::Connection::kUserName, user);
     connection.setParam(data::Connection::kPassword, *password);

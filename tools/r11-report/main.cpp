@@ -86,7 +86,7 @@ int main(int argc, char **argv)
         // Every output is made in full before any is put in place.
         std::optional<QByteArray> csv;
         if (!options.csvPath.isEmpty())
-            csv = r11::reports::toCsv(run.data().cds_Relatorio);
+            csv = r11::reports::toCsv(run.data().reportRows);
         std::optional<r11::tools::PdfOutput> pdf;
         if (!options.pdfPath.isEmpty()) {
             pdf.emplace(run, options.pdfPath);

@@ -19,7 +19,7 @@ QStringList pieces(const QString &list)
 void checkKeys(const QString &option, const QStringList &lines)
 {
     try {
-        reports::montaFiltro(lines, QString());
+        reports::buildKeyFilter(lines, QString());
     } catch (const ConversionError &e) {
         throw Error(QStringLiteral("--%1: %2").arg(option, e.message()));
     }

@@ -37,28 +37,28 @@ void PdfOutput::generate()
     reserve.close();
 
     reports::R11Data &data = run_.data();
-    reports::R11Layout layout(data.cds_Relatorio, data.cdsLegenda);
-    ProgressBar progress(data.cds_Relatorio.recordCount());
+    reports::R11Layout layout(data.reportRows, data.legend);
+    ProgressBar progress(data.reportRows.recordCount());
     progress.setPhase(QStringLiteral("páginas"));
     const QMetaObject::Connection watch = QObject::connect(
-        &data.cds_Relatorio, &data::Dataset::currentChanged, [&progress](int row) { progress.update(row); });
+        &data.reportRows, &data::Dataset::currentChanged, [&progress](int row) { progress.update(row); });
 
-    layout.carregaLogotipoEmpresa = [this] {
-        const std::optional<QImage> logo = session::CarregaLogotipoEmpresa(run_.connection());
+    layout.loadCompanyLogo = [this] {
+        const std::optional<QImage> logo = session::loadCompanyLogo(run_.connection());
         return logo ? *logo : QImage();
     };
-    layout.imprimiDataEmissao = [this] { return run_.imprimiDataEmissao(); };
-    layout.gravaSiglasLegenda = [&data, &progress] {
+    layout.printsEmissionDate = [this] { return run_.printsEmissionDate(); };
+    layout.writeLegendCodes = [&data, &progress] {
         progress.setPhase(QStringLiteral("legenda"));
-        data.GravaSiglasLegenda();
+        data.writeLegendCodes();
         data.reopenLegend();
     };
-    layout.ppLblListaLotes().caption = run_.listaLoteFiltro().lista;
-    layout.ppListaCamara().caption = run_.listaCamaraFiltro().lista;
-    layout.ppRelatorio.deviceType = QStringLiteral("Printer");
+    layout.lotListLabel().caption = run_.lotListText().listText;
+    layout.chamberListLabel().caption = run_.chamberListText().listText;
+    layout.report.deviceType = QStringLiteral("Printer");
 
     try {
-        banding::writePdf(layout.ppRelatorio, temporary_);
+        banding::writePdf(layout.report, temporary_);
     } catch (...) {
         QObject::disconnect(watch);
         throw;
