@@ -14,6 +14,7 @@ namespace {
 // Namespace-scope rather than function-local: they must exist before the
 // library's load runs, so that they are still alive when its unload runs.
 QApplication *gOwnApplication = nullptr;
+bool gWithoutDisplay = false;
 std::vector<QPointer<QWidget>> gAdopted;
 
 QApplication *&ownApplication() { return gOwnApplication; }
@@ -38,6 +39,8 @@ QApplication *application() { return qobject_cast<QApplication *>(QCoreApplicati
 
 bool ownsApplication() { return ownApplication() != nullptr; }
 
+bool withoutDisplay() { return ownsApplication() && gWithoutDisplay; }
+
 QApplication *ensureApplication()
 {
     if (QCoreApplication *existing = QCoreApplication::instance()) {
@@ -54,7 +57,8 @@ QApplication *ensureApplication()
     static int argc = 0;
     argv[1] = platformOption;
     argv[2] = offscreen;
-    argc = platformKnown() ? 1 : 3;
+    gWithoutDisplay = !platformKnown();
+    argc = gWithoutDisplay ? 3 : 1;
     ownApplication() = new QApplication(argc, argv);
     return ownApplication();
 }
@@ -76,6 +80,8 @@ void destroyAdoptedWindows()
     // Taken out first: a window's destructor may close or delete another one.
     std::vector<QPointer<QWidget>> windows;
     windows.swap(adopted());
+    if (!application())
+        return;
     for (QPointer<QWidget> &w : windows)
         delete w.data();
 }
@@ -85,6 +91,7 @@ void releaseApplication()
     destroyAdoptedWindows();
     delete ownApplication();
     ownApplication() = nullptr;
+    gWithoutDisplay = false;
 }
 
 } // namespace r11::frame

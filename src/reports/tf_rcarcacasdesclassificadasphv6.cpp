@@ -83,7 +83,7 @@ TF_RCarcacasDesclassificadasPHV6::TF_RCarcacasDesclassificadasPHV6(data::Connect
     : forms::TCF_Print_Form7(owner),
       data(connection),
       layout(data.cds_Relatorio, data.cdsLegenda),
-      connection_(connection)
+      connection_(&connection)
 {
     setWindowTitle(QStringLiteral("R11 - Carcaças Desclassificadas - pH"));
     setClientSize(559, 319);
@@ -94,14 +94,25 @@ TF_RCarcacasDesclassificadasPHV6::TF_RCarcacasDesclassificadasPHV6(data::Connect
     bindImprime([this](QObject *sender) { B_VisualizaClick(sender); });
 
     layout.carregaLogotipoEmpresa = [this] {
-        const std::optional<QImage> logo = session::CarregaLogotipoEmpresa(connection_);
+        const std::optional<QImage> logo = session::CarregaLogotipoEmpresa(this->connection());
         return logo ? *logo : QImage();
     };
     layout.imprimiDataEmissao = [this] { return ImprimiDataEmissao; };
+    // The legend reads back the codes it has just written to the session.
     layout.gravaSiglasLegenda = [this] {
-        data.GravaSiglasLegenda();
-        data.reopenLegend();
+        this->connection().inOneSession([this] {
+            data.GravaSiglasLegenda();
+            data.reopenLegend();
+        });
     };
+}
+
+data::Connection &TF_RCarcacasDesclassificadasPHV6::connection() const
+{
+    if (!connection_)
+        throw Error(QStringLiteral("A biblioteca do relatório foi finalizada (LibExit): esta janela não tem mais "
+                                   "conexão com o banco de dados. Feche-a."));
+    return *connection_;
 }
 
 TF_RCarcacasDesclassificadasPHV6::~TF_RCarcacasDesclassificadasPHV6() = default;
@@ -238,9 +249,10 @@ void TF_RCarcacasDesclassificadasPHV6::btnLoteClick(QObject *)
         ui::showWarning(kSemData, this);
         return;
     }
-    session::LimpaClausulaIn(connection_, kChaveLote);
-    montaFiltro(boxLines(edtLote->toPlainText()), kTodosLotes, [this](qint32 lote) {
-        session::InsereClausulaIn(connection_, kChaveLote, session::TaggedValue::int32(lote));
+    data::Connection &c = connection();
+    session::LimpaClausulaIn(c, kChaveLote);
+    montaFiltro(boxLines(edtLote->toPlainText()), kTodosLotes, [&c](qint32 lote) {
+        session::InsereClausulaIn(c, kChaveLote, session::TaggedValue::int32(lote));
     });
     const std::optional<QStringList> chosen =
         pick(R11Data::lotLookupSql(data.currentLineCompany(), cxDateEditDataAbate->text()));
@@ -253,9 +265,10 @@ void TF_RCarcacasDesclassificadasPHV6::btnLoteClick(QObject *)
 
 void TF_RCarcacasDesclassificadasPHV6::btnCamaraClick(QObject *)
 {
-    session::LimpaClausulaIn(connection_, kChaveCamara);
-    montaFiltro(boxLines(edtCamara->toPlainText()), kTodasCamaras, [this](qint32 camara) {
-        session::InsereClausulaIn(connection_, kChaveCamara, session::TaggedValue::int32(camara));
+    data::Connection &c = connection();
+    session::LimpaClausulaIn(c, kChaveCamara);
+    montaFiltro(boxLines(edtCamara->toPlainText()), kTodasCamaras, [&c](qint32 camara) {
+        session::InsereClausulaIn(c, kChaveCamara, session::TaggedValue::int32(camara));
     });
     const std::optional<QStringList> chosen =
         pick(R11Data::chamberLookupSql(data.currentLineCompany(), cxDateEditDataAbate->date()));
@@ -289,14 +302,14 @@ void TF_RCarcacasDesclassificadasPHV6::edtCamaraExit(QObject *) { markEmpty(edtC
 
 void TF_RCarcacasDesclassificadasPHV6::MontaFiltroCamara()
 {
-    const ListaFiltro f = reports::MontaFiltroCamara(connection_, boxLines(edtCamara->toPlainText()));
+    const ListaFiltro f = reports::MontaFiltroCamara(connection(), boxLines(edtCamara->toPlainText()));
     filtrarCamara = f.filtrar;
     listaCamaraFiltro = f.lista;
 }
 
 void TF_RCarcacasDesclassificadasPHV6::MontaFiltroLote()
 {
-    const ListaFiltro f = reports::MontaFiltroLote(connection_, boxLines(edtLote->toPlainText()));
+    const ListaFiltro f = reports::MontaFiltroLote(connection(), boxLines(edtLote->toPlainText()));
     filtrarLote = f.filtrar;
     listaLoteFiltro = f.lista;
 }
@@ -306,9 +319,12 @@ void TF_RCarcacasDesclassificadasPHV6::B_VisualizaClick(QObject *sender)
     forms::TCF_Print_Form7::B_VisualizaClick(sender);
     {
         ui::WaitCursor wait;
-        MontaFiltroCamara();
-        MontaFiltroLote();
-        data.openReport(lineValue(), cxDateEditDataAbate->date(), filtrarLote, filtrarCamara);
+        // The report reads the key lists that the filters have just written to the session.
+        connection().inOneSession([this] {
+            MontaFiltroCamara();
+            MontaFiltroLote();
+            data.openReport(lineValue(), cxDateEditDataAbate->date(), filtrarLote, filtrarCamara);
+        });
         ImprimiDataEmissao = data.readEmissionDateSwitch(data.currentLineCompany());
     }
     layout.ppLblListaLotes().caption = listaLoteFiltro;

@@ -14,9 +14,11 @@ bool hasLineEnd(const std::string &s) { return s.find_first_of("\r\n") != std::s
 const char *usage()
 {
     return "uso: r11-host [--plugin ARQUIVO] (--server SERVIDOR --user USUARIO [--company N] | --params-file ARQUIVO)\n"
-           "              [--set-company N] [--modeless] [--session-only]\n"
+           "              [--set-company N] [--modeless] [--session-only] [--keep-loaded]\n"
            "     r11-host --help | --version\n"
-           "A senha vem da variável R11_PASSWORD ou é pedida sem eco; nunca da linha de comando.\n";
+           "A senha vem da variável R11_PASSWORD ou é pedida sem eco; nunca da linha de comando.\n"
+           "--keep-loaded: depois de LibExit a biblioteca não é descarregada (sem dlclose) e fica até o fim do\n"
+           "processo, como fazem os hospedeiros que nunca a descarregam.\n";
 }
 
 HostOptions parseOptions(const std::vector<std::string> &args)
@@ -50,6 +52,8 @@ HostOptions parseOptions(const std::vector<std::string> &args)
             o.modeless = true;
         else if (a == "--session-only")
             o.sessionOnly = true;
+        else if (a == "--keep-loaded")
+            o.keepLoaded = true;
         else if (a == "--help" || a == "-h")
             o.help = true;
         else if (a == "--password" || a.rfind("--password=", 0) == 0)

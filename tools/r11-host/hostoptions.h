@@ -15,6 +15,7 @@ struct HostOptions {
     std::optional<double> setCompany;
     bool modeless = false;
     bool sessionOnly = false;
+    bool keepLoaded = false;   // never dlclose: the library stays until the process ends
     bool help = false;
 };
 

@@ -23,11 +23,13 @@ namespace {
 
 enum ExitCode { Ok = 0, PluginFailed = 1, BadUsage = 2, LoadFailed = 3 };
 
+// A message in which the password stands is not printed at all: masking it
+// in place would still show its length, and a short one would take letters
+// out of ordinary words.
 std::string oneLine(std::string text, const std::string &secret)
 {
-    if (!secret.empty())
-        for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 3))
-            text.replace(at, secret.size(), "***");
+    if (!secret.empty() && text.find(secret) != std::string::npos)
+        return "a mensagem do erro foi omitida porque continha a senha";
     for (char &c : text)
         if (c == '\r' || c == '\n')
             c = ' ';
@@ -105,9 +107,10 @@ struct Plugin {
     }
     ~Plugin()
     {
-        if (handle)
+        if (handle && !keepLoaded)
             dlclose(handle);
     }
+    bool keepLoaded = false;
     template <typename F> F find(const char *name)
     {
         if (void *symbol = dlsym(handle, name))
@@ -159,6 +162,7 @@ int main(int argc, char **argv)
 
     try {
         Plugin plugin(options.plugin.empty() ? defaultPlugin() : options.plugin);
+        plugin.keepLoaded = options.keepLoaded;
         int code = Ok;
         try {
             plugin.dbSyncXE(0, 0, text.c_str());
