@@ -72,18 +72,7 @@ void fileReleaseAtExit()
     __cxa_atexit(&releaseAtExit, nullptr, &__dso_handle);
 }
 
-} // namespace
-
-void requireDBSyncXE()
-{
-    // DBSyncXE stores a server name, empty or not, whether or not it connects.
-    if (!session::globalConnection().hasParam(data::Connection::kDatabase))
-        throw Error(QStringLiteral("DBSyncXE ainda não foi chamado: a biblioteca não tem os parâmetros de conexão. "
-                                   "Chame DBSyncXE primeiro."));
-}
-
-namespace {
-
+// The passwords a message must not carry: the user's and the role's.
 QStringList secrets()
 {
     QStringList list;
@@ -99,6 +88,14 @@ QStringList secrets()
 }
 
 } // namespace
+
+void requireDBSyncXE()
+{
+    // DBSyncXE stores a server name, empty or not, whether or not it connects.
+    if (!session::globalConnection().hasParam(data::Connection::kDatabase))
+        throw Error(QStringLiteral("DBSyncXE ainda não foi chamado: a biblioteca não tem os parâmetros de conexão. "
+                                   "Chame DBSyncXE primeiro."));
+}
 
 void onLoad()
 {
