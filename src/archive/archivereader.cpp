@@ -17,6 +17,10 @@ namespace {
 // what the body can hold is refused before anything is reserved for it.
 constexpr qsizetype kSmallestItem = 1 + 4 * 8 + 1;
 constexpr qint64 kReadStep = 1 << 20;
+// Deflate expands at most about 1032 times: a chunk claiming more than that
+// of its stored bytes is damaged, and a few bytes never cost megabytes.
+constexpr qint64 kMostInflation = 1040;
+constexpr qint64 kInflationSlack = 4096;
 
 class Reader {
 public:
@@ -130,6 +134,8 @@ private:
             truncated();
         if (crc32(header.left(12), stored) != crc)
             damaged(QStringLiteral("a soma de verificação de um bloco não confere"));
+        if (qint64(rawSize) > qint64(storedSize) * kMostInflation + kInflationSlack)
+            damaged(QStringLiteral("um bloco diz conter mais do que os seus dados compactados podem dar"));
 
         body = QByteArray(qsizetype(rawSize), Qt::Uninitialized);
         uLongf produced = rawSize;

@@ -223,6 +223,9 @@ void tst_ArchiveRefusals::refusals_data()
     QTest::newRow("inflating to less than declared")
         << QByteArray(fileHeader() + documentChunk() + framed(Tag::Page, 65, zeros, quint32(zeros.size()))) << none
         << Refusal::Damaged << QStringLiteral("os dados compactados de um bloco são inválidos");
+    QTest::newRow("a chunk inflating beyond what deflate can")
+        << QByteArray(fileHeader() + documentChunk() + framed(Tag::Page, 60u << 20, QByteArray(20, 'x'), 20)) << none
+        << Refusal::Damaged << QStringLiteral("mais do que os seus dados compactados podem dar");
     QTest::newRow("an unknown chunk") << QByteArray(fileHeader() + documentChunk() + framed(Tag(0x454b4146), 0, {}, 0))
                                       << none << Refusal::Damaged << QStringLiteral("bloco de tipo desconhecido");
     QTest::newRow("a page before the document")
