@@ -41,10 +41,11 @@ inline constexpr quint32 kNoImage = 0xffffffffu; // an image item with an empty 
 
 // Sizes beyond these are refused, by the reader before it allocates and by the
 // writer before it writes what no reader would take. The defaults are far
-// above any real report (a 100,000-row run is about 1,600 pages).
+// above any real report (a 100,000-row run is 2,476 pages, 58 MiB inflated)
+// and keep what one hostile file can make the reader hold below a gigabyte.
 struct Limits {
     qint64 chunkBytes = 64ll << 20;  // one chunk, stored or inflated
-    qint64 totalBytes = 768ll << 20; // all chunks inflated
+    qint64 totalBytes = 256ll << 20; // all chunks inflated (100,000 rows take 58 MiB)
     int pages = 100000;
     int itemsPerPage = 1000000;
     int fonts = 1024;
