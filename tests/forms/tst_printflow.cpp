@@ -265,7 +265,8 @@ void tst_PrintFlow::realDialogOffersTheArchive()
                 QVERIFY(button);
                 buttonText = button->text();
                 QTimer::singleShot(0, button, &QPushButton::click);
-            } else if (fileDialogAnswered && !printDialogCancelled) {
+            } else if (fileDialogAnswered && !acceptFile && !printDialogCancelled) {
+                // Giving up the file goes back to the print dialog, still open.
                 printDialogCancelled = true;
                 QTimer::singleShot(0, print, &QPrintDialog::reject);
             }
