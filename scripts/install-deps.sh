@@ -4,7 +4,7 @@
 set -euo pipefail
 PACKAGES=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev libqt6sql6-sqlite libsqlite3-dev sqlite3 libgl1-mesa-dev
+  qt6-base-dev libqt6sql6-sqlite libsqlite3-dev sqlite3 libgl1-mesa-dev zlib1g-dev
   fonts-liberation2 fonts-dejavu-core fontconfig
   poppler-utils xvfb xauth openbox xdotool x11-utils
   dpkg-dev   # scripts/package.sh: dpkg-shlibdeps reads the package's dependencies
