@@ -106,6 +106,13 @@ void writePdf(Report &report, const QString &fileName)
     print(report, pdf, fileFailure(fileName));
 }
 
+void writePdf(Report &report, QIODevice &device, const QString &name)
+{
+    QPdfWriter pdf(&device);
+    configurePdf(pdf, report.printJobName);
+    print(report, pdf, fileFailure(name));
+}
+
 void writePdf(const std::vector<Page> &pages, const QString &fileName, const QString &title)
 {
     QPdfWriter pdf(fileName);

@@ -7,6 +7,7 @@
 #include <QString>
 #include <vector>
 
+class QIODevice;
 class QPagedPaintDevice;
 
 namespace r11::banding {
@@ -23,6 +24,9 @@ void printReport(Report &report, QPagedPaintDevice &device);
 // Writes the report to a PDF file titled with its print job name: font
 // subsets embedded, images compressed, no encryption.
 void writePdf(Report &report, const QString &fileName);
+// The same into an open device (whose own errors its owner checks); `name`
+// says in a failure what the device is.
+void writePdf(Report &report, QIODevice &device, const QString &name);
 void writePdf(const std::vector<Page> &pages, const QString &fileName, const QString &title);
 
 } // namespace r11::banding
