@@ -14,6 +14,14 @@
 
 namespace r11::test {
 
+// A bound on a tool's resident memory that any run of these tests keeps well
+// inside: an input read without end (/dev/zero) passes it in a second or two.
+#ifdef R11_SANITIZED
+constexpr long kMemoryBoundKiB = 2048 * 1024;
+#else
+constexpr long kMemoryBoundKiB = 512 * 1024;
+#endif
+
 enum class Stdout { Pipe, Closed, Full };
 enum class Stdin { Empty, Endless };
 

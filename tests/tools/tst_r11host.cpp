@@ -17,7 +17,6 @@ const QByteArray kTool = QByteArrayLiteral(R11_HOST_PROGRAM);
 const QByteArray kPlantDb = QByteArrayLiteral(R11_PLANTDB_PROGRAM);
 const QString kUserPassword = QStringLiteral("senha-do-host");
 const QString kRolePassword = QStringLiteral("papel-do-host");
-constexpr long kMemoryBoundKiB = 768 * 1024; // /dev/zero as parameter file once grew past 3 GB
 constexpr int kLargeFile = 100000;
 
 } // namespace

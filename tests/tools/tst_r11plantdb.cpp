@@ -25,7 +25,6 @@ namespace {
 const QByteArray kTool = QByteArrayLiteral(R11_PLANTDB_PROGRAM);
 const QString kUserPassword = QStringLiteral("senha-do-teste");
 const QString kRolePassword = QStringLiteral("papel-do-teste");
-constexpr long kMemoryBoundKiB = 512 * 1024; // /dev/zero once grew past 3 GB
 
 // What a row does to its folder or its settings before the run.
 enum class Setup {

@@ -24,7 +24,6 @@ const QByteArray kTool = QByteArrayLiteral(R11_REPORT_PROGRAM);
 const QByteArray kPlantDb = QByteArrayLiteral(R11_PLANTDB_PROGRAM);
 const QString kUserPassword = QStringLiteral("senha-do-relatorio");
 const QString kRolePassword = QStringLiteral("papel-do-relatorio");
-constexpr long kMemoryBoundKiB = 768 * 1024;
 
 QList<QByteArray> bytes(const QStringList &list)
 {
