@@ -4,9 +4,9 @@
 // on stderr and a non-zero exit; the password is never printed.
 #include "base/errors.h"
 #include "base/smallfile.h"
-#include "cli/processguard.h"
-#include "cli/secretinput.h"
-#include "cli/visibletext.h"
+#include "common/processguard.h"
+#include "common/secretinput.h"
+#include "common/visibletext.h"
 #include "hostoptions.h"
 #include "programversion.h"
 #include "r11ph.h"
@@ -35,7 +35,7 @@ std::string oneLine(std::string text, const std::string &secret)
     if (!secret.empty())
         for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 3))
             text.replace(at, secret.size(), "***");
-    return r11::cli::visibleText(QString::fromStdString(text)).toStdString();
+    return r11::tools::visibleText(QString::fromStdString(text)).toStdString();
 }
 
 std::string executableDir()
@@ -63,7 +63,7 @@ std::string readPassword()
     if (const char *env = std::getenv("R11_PASSWORD"))
         return env;
     try {
-        return r11::cli::readSecretLine(QStringLiteral("Senha: ")).value_or(QByteArray()).toStdString();
+        return r11::tools::readSecretLine(QStringLiteral("Senha: ")).value_or(QByteArray()).toStdString();
     } catch (const r11::Error &e) {
         throw std::invalid_argument(e.what());
     }
@@ -74,7 +74,7 @@ std::string readFile(const std::string &path)
     try {
         const std::optional<r11::SmallFile> file =
             r11::readSmallFile(QByteArray::fromStdString(path), kParamsFileLimit, QStringLiteral("o arquivo de parâmetros"),
-                               r11::cli::visibleName(QByteArray::fromStdString(path)));
+                               r11::tools::visibleName(QByteArray::fromStdString(path)));
         if (!file)
             throw std::invalid_argument("o arquivo de parâmetros " + path + " não existe");
         return file->content.toStdString();
@@ -133,7 +133,7 @@ std::string companyText(const HostOptions &o)
 
 int main(int argc, char **argv)
 {
-    r11::cli::guardProcess();
+    r11::tools::guardProcess();
     if (const int code = r11::tools::answerVersion(argc, argv, "r11-host"); code >= 0)
         return code;
     HostOptions options;

@@ -1,7 +1,7 @@
 #include "admincommand.h"
 
 #include "base/errors.h"
-#include "cli/outputfiles.h"
+#include "common/outputfiles.h"
 #include "plantdb/plantfile.h"
 #include "session/global_library.h"
 #include "terminal.h"
@@ -43,7 +43,7 @@ const Command *find(const QString &name)
 }
 
 // Checked: a report that reaches nobody is a failure.
-void say(const QString &line) { cli::writeStandardOutput((line + QLatin1Char('\n')).toUtf8()); }
+void say(const QString &line) { writeStandardOutput((line + QLatin1Char('\n')).toUtf8()); }
 
 // The file's own permissions decide who administers it: the same account
 // that could change it with any SQLite client.

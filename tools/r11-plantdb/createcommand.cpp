@@ -1,9 +1,9 @@
 #include "createcommand.h"
 
 #include "base/errors.h"
-#include "cli/arguments.h"
-#include "cli/outputfiles.h"
-#include "cli/visibletext.h"
+#include "common/arguments.h"
+#include "common/outputfiles.h"
+#include "common/visibletext.h"
 #include "plantdb/demodata.h"
 #include "plantdb/plantfile.h"
 #include "plantdb/sqlitestatement.h"
@@ -42,21 +42,21 @@ void createCommand(const QList<QByteArray> &args)
     plantdb::DemoOptions options;
     qint64 clockOffset = 0;
     QByteArray path;
-    cli::OnceOnly once;
+    OnceOnly once;
     for (qsizetype i = 0; i < args.size(); ++i) {
         if (!args[i].startsWith("--")) {
             if (!path.isEmpty())
-                throw Error(QStringLiteral("Mais de um arquivo informado: %1").arg(cli::visibleName(args[i])));
+                throw Error(QStringLiteral("Mais de um arquivo informado: %1").arg(visibleName(args[i])));
             path = args[i];
             if (path.isEmpty())
                 throw Error(QStringLiteral("Informe o arquivo a criar."));
             continue;
         }
-        const QString a = cli::textArgument(args[i], QStringLiteral("argumento"));
+        const QString a = textArgument(args[i], QStringLiteral("argumento"));
         once.check(a);
         if (i + 1 >= args.size())
             throw Error(QStringLiteral("Falta o valor de %1.").arg(a));
-        const QString v = cli::textArgument(args[++i], a);
+        const QString v = textArgument(args[++i], a);
         if (a == QLatin1String("--carcasses"))
             options.carcasses = int(integerOption(a, v, 0, 10'000'000));
         else if (a == QLatin1String("--days"))
@@ -82,7 +82,7 @@ void createCommand(const QList<QByteArray> &args)
     if (path.isEmpty())
         throw Error(QStringLiteral("Informe o arquivo a criar."));
     // A file that exists stays as it is; the name is checked before any work.
-    cli::OutputFiles outputs(cli::OutputFiles::Existing::Refuse);
+    OutputFiles outputs(OutputFiles::Existing::Refuse);
     const int output = outputs.add(QString(), path);
     const QString shown = outputs.shownName(output);
 
@@ -146,7 +146,7 @@ void createCommand(const QList<QByteArray> &args)
         if (outputs.isStandardOutput(output))
             fputs(report.constData(), stderr);
         else
-            cli::writeStandardOutput(report);
+            writeStandardOutput(report);
     } catch (const Error &e) {
         throw Error(QStringLiteral("%1 foi criado, mas %2").arg(shown, e.message()));
     }

@@ -2,10 +2,10 @@
 // production-dialect statement against one, and administers its accounts.
 #include "admincommand.h"
 #include "base/errors.h"
-#include "cli/arguments.h"
-#include "cli/outputfiles.h"
-#include "cli/processguard.h"
-#include "cli/visibletext.h"
+#include "common/arguments.h"
+#include "common/outputfiles.h"
+#include "common/processguard.h"
+#include "common/visibletext.h"
 #include "createcommand.h"
 #include "programversion.h"
 #include "querycommand.h"
@@ -32,11 +32,11 @@ QString usage() { return QString::fromUtf8(kUsage) + r11::tools::adminUsage() + 
 
 int main(int argc, char **argv)
 {
-    r11::cli::guardProcess();
+    r11::tools::guardProcess();
     if (const int code = r11::tools::answerVersion(argc, argv, "r11-plantdb"); code >= 0)
         return code;
     QCoreApplication app(argc, argv);
-    QList<QByteArray> args = r11::cli::rawArguments(argc, argv);
+    QList<QByteArray> args = r11::tools::rawArguments(argc, argv);
     const QByteArray command = args.isEmpty() ? QByteArray() : args.takeFirst();
     try {
         if (command == "create") {
@@ -46,19 +46,19 @@ int main(int argc, char **argv)
         } else if (r11::tools::isAdminCommand(QString::fromUtf8(command))) {
             QStringList words;
             for (const QByteArray &a : args)
-                words << r11::cli::textArgument(a, QStringLiteral("argumento"));
+                words << r11::tools::textArgument(a, QStringLiteral("argumento"));
             r11::tools::adminCommand(QString::fromUtf8(command), words);
         } else if (command == "--help" || command == "-h") {
-            r11::cli::writeStandardOutput(usage().toUtf8());
+            r11::tools::writeStandardOutput(usage().toUtf8());
         } else {
             std::fputs(usage().toUtf8().constData(), stderr);
             return 2;
         }
     } catch (const r11::Error &e) {
-        r11::cli::printFailure("r11-plantdb", e.message());
+        r11::tools::printFailure("r11-plantdb", e.message());
         return 1;
     } catch (const std::exception &e) {
-        r11::cli::printFailure("r11-plantdb", QString::fromLocal8Bit(e.what()));
+        r11::tools::printFailure("r11-plantdb", QString::fromLocal8Bit(e.what()));
         return 1;
     }
     return 0;

@@ -1,8 +1,8 @@
 #include "querycommand.h"
 
 #include "base/errors.h"
-#include "cli/arguments.h"
-#include "cli/outputfiles.h"
+#include "common/arguments.h"
+#include "common/outputfiles.h"
 #include "data/dataset.h"
 #include "data/statement.h"
 #include "plantdb/plantdialect.h"
@@ -52,20 +52,20 @@ void queryCommand(const QList<QByteArray> &args)
 {
     QString path, user, company, sql;
     QList<QPair<QString, QVariant>> params;
-    cli::OnceOnly once;
+    OnceOnly once;
     for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString a = cli::textArgument(args[i], QStringLiteral("argumento"));
+        const QString a = textArgument(args[i], QStringLiteral("argumento"));
         if (a == QLatin1String("--user") || a == QLatin1String("--company") || a == QLatin1String("--param")) {
             if (i + 1 >= args.size())
                 throw Error(QStringLiteral("Falta o valor de %1.").arg(a));
-            const QString v = cli::textArgument(args[++i], a);
+            const QString v = textArgument(args[++i], a);
             if (a == QLatin1String("--user")) {
                 once.check(a);
                 user = v;
             } else if (a == QLatin1String("--company")) {
                 once.check(a);
                 company = v;
-                cli::finiteNumber(a, company, QStringLiteral("não é um código de empresa"));
+                finiteNumber(a, company, QStringLiteral("não é um código de empresa"));
             } else {
                 const qsizetype equals = v.indexOf(QLatin1Char('='));
                 const QString name = v.left(equals);
@@ -118,7 +118,7 @@ void queryCommand(const QList<QByteArray> &args)
             fields << csvField(rows.valueAt(r, c));
         out += fields.join(QLatin1Char(',')).toUtf8() + '\n';
     }
-    cli::writeStandardOutput(out);
+    writeStandardOutput(out);
 }
 
 } // namespace r11::tools

@@ -1,6 +1,6 @@
 #include "terminal.h"
 
-#include "cli/secretinput.h"
+#include "common/secretinput.h"
 
 #include <unistd.h>
 
@@ -12,7 +12,7 @@ std::optional<QString> secretFrom(const char *variable, const QString &prompt)
         return qEnvironmentVariable(variable);
     if (!isatty(STDIN_FILENO))
         return std::nullopt;
-    const std::optional<QByteArray> line = cli::readSecretLine(prompt);
+    const std::optional<QByteArray> line = readSecretLine(prompt);
     return QString::fromLocal8Bit(line.value_or(QByteArray()));
 }
 

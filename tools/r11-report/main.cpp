@@ -1,13 +1,13 @@
 // r11-report: the declassified-carcass pH report without a display, from
 // command-line parameters to its rows as CSV and/or its pages as PDF. Any
 // failure prints one line on standard error, exits non-zero and leaves every
-// output as it was (see cli/outputfiles.h).
+// output as it was (see common/outputfiles.h).
 #include "base/errors.h"
 #include "base/formatsettings.h"
-#include "cli/arguments.h"
-#include "cli/outputfiles.h"
-#include "cli/processguard.h"
-#include "cli/visibletext.h"
+#include "common/arguments.h"
+#include "common/outputfiles.h"
+#include "common/processguard.h"
+#include "common/visibletext.h"
 #include "options.h"
 #include "password.h"
 #include "pdfoutput.h"
@@ -22,7 +22,7 @@
 
 namespace {
 
-void fail(const QString &message) { r11::cli::printFailure("r11-report", message); }
+void fail(const QString &message) { r11::tools::printFailure("r11-report", message); }
 
 // Pages need fonts and a paint engine; a tool that only writes files never
 // needs a screen, so it draws off-screen unless told otherwise.
@@ -39,13 +39,13 @@ std::unique_ptr<QCoreApplication> makeApplication(int &argc, char **argv, bool p
 
 int main(int argc, char **argv)
 {
-    r11::cli::guardProcess();
+    r11::tools::guardProcess();
     if (const int code = r11::tools::answerVersion(argc, argv, "r11-report"); code >= 0)
         return code;
-    const QList<QByteArray> arguments = r11::cli::rawArguments(argc, argv);
+    const QList<QByteArray> arguments = r11::tools::rawArguments(argc, argv);
     try {
         if (arguments.contains("--help") || arguments.contains("-h")) {
-            r11::cli::writeStandardOutput(r11::tools::reportUsage().toUtf8());
+            r11::tools::writeStandardOutput(r11::tools::reportUsage().toUtf8());
             return 0;
         }
     } catch (const r11::Error &e) {
@@ -56,7 +56,7 @@ int main(int argc, char **argv)
     // Every output is checked before anything connects: a folder given as a
     // file or one file given twice never costs a password prompt.
     r11::tools::ReportOptions options;
-    r11::cli::OutputFiles outputs;
+    r11::tools::OutputFiles outputs;
     int csv = -1;
     int pdf = -1;
     try {

@@ -1,7 +1,7 @@
 #include "options.h"
 
 #include "base/errors.h"
-#include "cli/arguments.h"
+#include "common/arguments.h"
 #include "reports/listafiltro.h"
 
 namespace r11::tools {
@@ -44,17 +44,17 @@ QString reportUsage()
 ReportOptions parseReportOptions(const QList<QByteArray> &arguments)
 {
     ReportOptions o;
-    cli::OnceOnly once;
+    OnceOnly once;
     bool hasLine = false;
     bool hasDate = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString name = cli::textArgument(arguments.at(i), QStringLiteral("argumento"));
+        const QString name = textArgument(arguments.at(i), QStringLiteral("argumento"));
         auto bytes = [&]() -> QByteArray {
             if (i + 1 >= arguments.size())
                 throw Error(QStringLiteral("%1 precisa de um valor").arg(name));
             return arguments.at(++i);
         };
-        auto value = [&]() { return cli::textArgument(bytes(), name); };
+        auto value = [&]() { return textArgument(bytes(), name); };
         if (name.startsWith(QLatin1String("--")))
             once.check(name);
         if (name == QLatin1String("--server")) {
@@ -62,7 +62,7 @@ ReportOptions parseReportOptions(const QList<QByteArray> &arguments)
         } else if (name == QLatin1String("--user")) {
             o.user = value();
         } else if (name == QLatin1String("--line")) {
-            o.line = cli::finiteNumber(name, value(), QStringLiteral("não é um número de linha de produção"));
+            o.line = finiteNumber(name, value(), QStringLiteral("não é um número de linha de produção"));
             hasLine = true;
         } else if (name == QLatin1String("--date")) {
             const QString text = value();
@@ -78,7 +78,7 @@ ReportOptions parseReportOptions(const QList<QByteArray> &arguments)
             checkKeys(QStringLiteral("chambers"), o.chambers);
         } else if (name == QLatin1String("--company")) {
             o.company = value();
-            cli::finiteNumber(name, o.company, QStringLiteral("não é um código de empresa"));
+            finiteNumber(name, o.company, QStringLiteral("não é um código de empresa"));
         } else if (name == QLatin1String("--csv")) {
             o.csvPath = bytes();
             if (o.csvPath.isEmpty())

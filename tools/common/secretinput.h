@@ -7,7 +7,7 @@
 #include <QString>
 #include <optional>
 
-namespace r11::cli {
+namespace r11::tools {
 
 constexpr qsizetype kMaxSecretBytes = 1024;
 
@@ -15,4 +15,4 @@ constexpr qsizetype kMaxSecretBytes = 1024;
 // ends before any byte. Throws r11::Error for a line longer than the limit.
 std::optional<QByteArray> readSecretLine(const QString &prompt);
 
-} // namespace r11::cli
+} // namespace r11::tools

@@ -8,7 +8,7 @@
 #include <QByteArray>
 #include <QString>
 
-namespace r11::cli {
+namespace r11::tools {
 
 QString visibleText(const QString &text);
 QString visibleName(const QByteArray &bytes);
@@ -19,4 +19,4 @@ bool isUtf8(const QByteArray &bytes);
 // "program: message" and a line end on standard error.
 void printFailure(const char *program, const QString &message);
 
-} // namespace r11::cli
+} // namespace r11::tools

@@ -8,7 +8,7 @@
 #include <QSet>
 #include <QString>
 
-namespace r11::cli {
+namespace r11::tools {
 
 // argv without the program name.
 QList<QByteArray> rawArguments(int argc, char **argv);
@@ -29,4 +29,4 @@ private:
     QSet<QString> seen_;
 };
 
-} // namespace r11::cli
+} // namespace r11::tools

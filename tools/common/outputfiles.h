@@ -25,7 +25,7 @@
 #include <memory>
 #include <vector>
 
-namespace r11::cli {
+namespace r11::tools {
 
 class OutputFiles {
 public:
@@ -74,4 +74,4 @@ private:
 // Writes all bytes to standard output, checked. Throws r11::Error.
 void writeStandardOutput(const QByteArray &bytes);
 
-} // namespace r11::cli
+} // namespace r11::tools

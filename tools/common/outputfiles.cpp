@@ -16,7 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace r11::cli {
+namespace r11::tools {
 
 namespace {
 
@@ -385,4 +385,4 @@ void writeStandardOutput(const QByteArray &bytes)
         throw Error(QStringLiteral("não foi possível escrever na saída padrão: %1").arg(systemReason(errno)));
 }
 
-} // namespace r11::cli
+} // namespace r11::tools

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace r11::cli {
+namespace r11::tools {
 
 namespace {
 
@@ -112,4 +112,4 @@ void printFailure(const char *program, const QString &message)
     std::fflush(stderr);
 }
 
-} // namespace r11::cli
+} // namespace r11::tools

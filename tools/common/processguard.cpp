@@ -9,7 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace r11::cli {
+namespace r11::tools {
 
 namespace {
 
@@ -84,4 +84,4 @@ void releaseTemporary(int slot)
         held[slot] = 0;
 }
 
-} // namespace r11::cli
+} // namespace r11::tools

@@ -6,7 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-namespace r11::cli {
+namespace r11::tools {
 
 namespace {
 
@@ -54,4 +54,4 @@ std::optional<QByteArray> readSecretLine(const QString &prompt)
     return line;
 }
 
-} // namespace r11::cli
+} // namespace r11::tools

@@ -12,7 +12,7 @@
 //   and calls unlink(), both safe inside a signal handler.
 #include <QByteArray>
 
-namespace r11::cli {
+namespace r11::tools {
 
 void guardProcess();
 
@@ -22,4 +22,4 @@ int holdTemporary(const QByteArray &path);
 // Forgets the slot, once the temporary is renamed into place or removed.
 void releaseTemporary(int slot);
 
-} // namespace r11::cli
+} // namespace r11::tools

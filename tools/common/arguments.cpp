@@ -6,7 +6,7 @@
 #include <QLocale>
 #include <cmath>
 
-namespace r11::cli {
+namespace r11::tools {
 
 QList<QByteArray> rawArguments(int argc, char **argv)
 {
@@ -39,4 +39,4 @@ void OnceOnly::check(const QString &option)
     seen_.insert(option);
 }
 
-} // namespace r11::cli
+} // namespace r11::tools
