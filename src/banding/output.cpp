@@ -133,6 +133,13 @@ void writePdf(Report &report, const QString &fileName)
     pdf.finish();
 }
 
+void writePdf(Report &report, QIODevice &device, const QString &name)
+{
+    QPdfWriter pdf(&device);
+    configurePdf(pdf, report.printJobName);
+    print(report, pdf, fileFailure(name));
+}
+
 void writePdf(const std::vector<Page> &pages, const QString &fileName, const QString &title)
 {
     PdfPageWriter pdf(fileName, title, pages.empty() ? QSizeF(210, 297) : pages.front().size);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+class QIODevice;
 class QPagedPaintDevice;
 class QPdfWriter;
 
@@ -26,6 +27,9 @@ void printReport(Report &report, QPagedPaintDevice &device);
 // Writes the report to a PDF file titled with its print job name: font
 // subsets embedded, images compressed, no encryption.
 void writePdf(Report &report, const QString &fileName);
+// The same into an open device (whose own errors its owner checks); `name`
+// says in a failure what the device is.
+void writePdf(Report &report, QIODevice &device, const QString &name);
 void writePdf(const std::vector<Page> &pages, const QString &fileName, const QString &title);
 
 // A PDF file that takes pages one at a time, as a generation hands them over,

@@ -1,6 +1,8 @@
 #include "hostoptions.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <set>
 #include <stdexcept>
 
 namespace r11::host {
@@ -8,6 +10,16 @@ namespace r11::host {
 namespace {
 
 bool hasLineEnd(const std::string &s) { return s.find_first_of("\r\n") != std::string::npos; }
+
+// A finite number in the C notation; "nan" and "inf" are no company codes.
+double companyCode(const std::string &option, const std::string &text)
+{
+    char *end = nullptr;
+    const double code = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !std::isfinite(code))
+        throw std::invalid_argument(option + " espera um número: " + text);
+    return code;
+}
 
 } // namespace
 
@@ -18,14 +30,23 @@ const char *usage()
            "     r11-host --help | --version\n"
            "A senha vem da variável R11_PASSWORD ou é pedida sem eco; nunca da linha de comando.\n"
            "--keep-loaded: depois de LibExit a biblioteca não é descarregada (sem dlclose) e fica até o fim do\n"
-           "processo, como fazem os hospedeiros que nunca a descarregam.\n";
+           "processo, como fazem os hospedeiros que nunca a descarregam.\n"
+           "O arquivo de parâmetros é um arquivo comum de até 64 KiB. Cada opção vale uma vez só.\n";
+
 }
 
 HostOptions parseOptions(const std::vector<std::string> &args)
 {
     HostOptions o;
+    std::set<std::string> seen;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string &a = args[i];
+        if (a == "--password" || a.rfind("--password=", 0) == 0)
+            // Anything on a command line can be read by every user of the machine.
+            throw std::invalid_argument("a senha não é aceita na linha de comando; use R11_PASSWORD");
+        // A second one would silently win over the first.
+        if (a.rfind("--", 0) == 0 && !seen.insert(a).second)
+            throw std::invalid_argument(a + " foi informada mais de uma vez; informe-a uma vez só");
         auto value = [&]() -> std::string {
             if (i + 1 >= args.size())
                 throw std::invalid_argument("falta o valor de " + a);
@@ -37,18 +58,14 @@ HostOptions parseOptions(const std::vector<std::string> &args)
             o.server = value();
         else if (a == "--user")
             o.user = value();
-        else if (a == "--company")
+        else if (a == "--company") {
             o.company = value();
-        else if (a == "--params-file")
+            companyCode(a, o.company);
+        } else if (a == "--params-file")
             o.paramsFile = value();
-        else if (a == "--set-company") {
-            const std::string v = value();
-            char *end = nullptr;
-            const double code = std::strtod(v.c_str(), &end);
-            if (v.empty() || *end != '\0')
-                throw std::invalid_argument("--set-company espera um número: " + v);
-            o.setCompany = code;
-        } else if (a == "--modeless")
+        else if (a == "--set-company")
+            o.setCompany = companyCode(a, value());
+        else if (a == "--modeless")
             o.modeless = true;
         else if (a == "--session-only")
             o.sessionOnly = true;
@@ -56,9 +73,6 @@ HostOptions parseOptions(const std::vector<std::string> &args)
             o.keepLoaded = true;
         else if (a == "--help" || a == "-h")
             o.help = true;
-        else if (a == "--password" || a.rfind("--password=", 0) == 0)
-            // Anything on a command line can be read by every user of the machine.
-            throw std::invalid_argument("a senha não é aceita na linha de comando; use R11_PASSWORD");
         else
             throw std::invalid_argument("opção desconhecida: " + a);
     }

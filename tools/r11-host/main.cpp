@@ -2,6 +2,11 @@
 // path, finds the four functions by name, hands over the parameter text, sets
 // the company, opens the report and releases everything. A failure is one line
 // on stderr and a non-zero exit; the password is never printed.
+#include "base/errors.h"
+#include "base/smallfile.h"
+#include "common/processguard.h"
+#include "common/secretinput.h"
+#include "common/visibletext.h"
 #include "hostoptions.h"
 #include "programversion.h"
 #include "r11ph.h"
@@ -11,29 +16,27 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
-#include <fstream>
 #include <iostream>
 #include <sstream>
-#include <termios.h>
 #include <unistd.h>
 
 using namespace r11::host;
 
 namespace {
 
-enum ExitCode { Ok = 0, PluginFailed = 1, BadUsage = 2, LoadFailed = 3 };
+enum ExitCode { Ok = 0, PluginFailed = 1, BadUsage = 2, LoadFailed = 3, OutputFailed = 4 };
+
+// The parameter text holds four short lines; anything far larger is no parameter file.
+constexpr qint64 kParamsFileLimit = 64 * 1024;
 
 // A message in which the password stands is not printed at all: masking it
 // in place would still show its length, and a short one would take letters
-// out of ordinary words.
+// out of ordinary words. Control characters are shown as escapes.
 std::string oneLine(std::string text, const std::string &secret)
 {
     if (!secret.empty() && text.find(secret) != std::string::npos)
         return "a mensagem do erro foi omitida porque continha a senha";
-    for (char &c : text)
-        if (c == '\r' || c == '\n')
-            c = ' ';
-    return text;
+    return r11::tools::visibleText(QString::fromStdString(text)).toStdString();
 }
 
 std::string executableDir()
@@ -60,31 +63,25 @@ std::string readPassword()
 {
     if (const char *env = std::getenv("R11_PASSWORD"))
         return env;
-    std::string password;
-    termios saved{};
-    const bool tty = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
-    if (tty) {
-        std::fputs("Senha: ", stderr);
-        termios quiet = saved;
-        quiet.c_lflag &= ~tcflag_t(ECHO);
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    try {
+        return r11::tools::readSecretLine(QStringLiteral("Senha: ")).value_or(QByteArray()).toStdString();
+    } catch (const r11::Error &e) {
+        throw std::invalid_argument(e.what());
     }
-    std::getline(std::cin, password);
-    if (tty) {
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
-        std::fputs("\n", stderr);
-    }
-    return password;
 }
 
 std::string readFile(const std::string &path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw std::invalid_argument("não foi possível ler o arquivo de parâmetros " + path);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
+    try {
+        const std::optional<r11::SmallFile> file =
+            r11::readSmallFile(QByteArray::fromStdString(path), kParamsFileLimit, QStringLiteral("o arquivo de parâmetros"),
+                               r11::tools::visibleName(QByteArray::fromStdString(path)));
+        if (!file)
+            throw std::invalid_argument("o arquivo de parâmetros " + path + " não existe");
+        return file->content.toStdString();
+    } catch (const r11::Error &e) {
+        throw std::invalid_argument(e.what());
+    }
 }
 
 // The loaded library and its four functions; unloaded when it goes.
@@ -138,6 +135,7 @@ std::string companyText(const HostOptions &o)
 
 int main(int argc, char **argv)
 {
+    r11::tools::guardProcess();
     if (const int code = r11::tools::answerVersion(argc, argv, "r11-host"); code >= 0)
         return code;
     HostOptions options;
@@ -146,8 +144,10 @@ int main(int argc, char **argv)
     try {
         options = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
         if (options.help) {
-            std::fputs(usage(), stdout);
-            return Ok;
+            if (std::fputs(usage(), stdout) >= 0 && std::fflush(stdout) == 0)
+                return Ok;
+            std::cerr << "r11-host: não foi possível escrever na saída padrão" << std::endl;
+            return OutputFailed;
         }
         if (options.paramsFile.empty()) {
             password = readPassword();
@@ -170,7 +170,10 @@ int main(int argc, char **argv)
                 plugin.setEmpresa(*options.setCompany);
             std::cout << "Sessão configurada no servidor " << (options.server.empty() ? "do arquivo" : options.server)
                       << "; empresa atual: " << companyText(options) << "." << std::endl;
-            if (!options.sessionOnly) {
+            if (!std::cout) {
+                std::cerr << "r11-host: não foi possível escrever na saída padrão" << std::endl;
+                code = OutputFailed;
+            } else if (!options.sessionOnly) {
                 plugin.report(0, options.modeless ? 0 : 1);
                 // A modeless window lives on in the event loop until the last one closes.
                 if (options.modeless && QCoreApplication::instance())

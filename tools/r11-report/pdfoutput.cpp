@@ -1,90 +1,44 @@
 #include "pdfoutput.h"
 
 #include "banding/output.h"
-#include "base/errors.h"
 #include "progressbar.h"
 #include "reportrun.h"
 #include "reports/r11layout.h"
 #include "session/routines.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryFile>
-#include <cstdio>
-#include <sys/stat.h>
-
 namespace r11::tools {
 
-PdfOutput::PdfOutput(ReportRun &run, const QString &path) : run_(run), path_(path) {}
-
-PdfOutput::~PdfOutput()
+void writeReportPdf(ReportRun &run, QIODevice &device, const QString &name)
 {
-    if (!temporary_.isEmpty())
-        QFile::remove(temporary_);
-}
-
-void PdfOutput::generate()
-{
-    // A hidden name in the target's folder, so that the final rename stays on one file system.
-    const QFileInfo target(path_);
-    QTemporaryFile reserve(target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
-    reserve.setAutoRemove(false);
-    if (!reserve.open())
-        throw Error(QStringLiteral("não foi possível criar um arquivo em %1: %2")
-                        .arg(target.absolutePath(), reserve.errorString()));
-    temporary_ = reserve.fileName();
-    reserve.close();
-
-    reports::R11Data &data = run_.data();
+    reports::R11Data &data = run.data();
     reports::R11Layout layout(data.cds_Relatorio, data.cdsLegenda);
     ProgressBar progress(data.cds_Relatorio.recordCount());
     progress.setPhase(QStringLiteral("páginas"));
     const QMetaObject::Connection watch = QObject::connect(
         &data.cds_Relatorio, &data::Dataset::currentChanged, [&progress](int row) { progress.update(row); });
 
-    layout.carregaLogotipoEmpresa = [this] {
-        const std::optional<QImage> logo = session::CarregaLogotipoEmpresa(run_.connection());
+    layout.carregaLogotipoEmpresa = [&run] {
+        const std::optional<QImage> logo = session::CarregaLogotipoEmpresa(run.connection());
         return logo ? *logo : QImage();
     };
-    layout.imprimiDataEmissao = [this] { return run_.imprimiDataEmissao(); };
+    layout.imprimiDataEmissao = [&run] { return run.imprimiDataEmissao(); };
     layout.gravaSiglasLegenda = [&data, &progress] {
         progress.setPhase(QStringLiteral("legenda"));
         data.GravaSiglasLegenda();
         data.reopenLegend();
     };
-    layout.ppLblListaLotes().caption = run_.listaLoteFiltro().lista;
-    layout.ppListaCamara().caption = run_.listaCamaraFiltro().lista;
+    layout.ppLblListaLotes().caption = run.listaLoteFiltro().lista;
+    layout.ppListaCamara().caption = run.listaCamaraFiltro().lista;
     layout.ppRelatorio.deviceType = QStringLiteral("Printer");
 
     try {
-        banding::writePdf(layout.ppRelatorio, temporary_);
+        banding::writePdf(layout.ppRelatorio, device, name);
     } catch (...) {
         QObject::disconnect(watch);
         throw;
     }
     QObject::disconnect(watch);
     progress.complete();
-}
-
-void PdfOutput::commit()
-{
-    // The hidden file was made private; the report gets the mode a new file would
-    // have, or keeps the mode of the report it replaces.
-    struct stat existing {};
-    mode_t mode = 0;
-    if (::stat(QFile::encodeName(path_).constData(), &existing) == 0) {
-        mode = existing.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    ::chmod(QFile::encodeName(temporary_).constData(), mode);
-    // rename() replaces an existing file in one step: a reader sees the old report or the new one.
-    if (std::rename(QFile::encodeName(temporary_).constData(), QFile::encodeName(path_).constData()) != 0)
-        throw Error(QStringLiteral("não foi possível gravar %1").arg(path_));
-    temporary_.clear();
 }
 
 } // namespace r11::tools

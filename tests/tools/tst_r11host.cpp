@@ -1,0 +1,156 @@
+// r11-host, the built program, over hostile and clumsy input in a folder of
+// its own: parameter files that are devices, FIFOs, folders or far too large,
+// repeated options, company codes that are no numbers, an endless password,
+// standard output full or closed. Each row says the exit code, the message,
+// what reached standard output, and every file of the folder afterwards.
+#include "toolharness.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace r11::test;
+
+namespace {
+
+const QByteArray kTool = QByteArrayLiteral(R11_HOST_PROGRAM);
+const QByteArray kPlantDb = QByteArrayLiteral(R11_PLANTDB_PROGRAM);
+const QString kUserPassword = QStringLiteral("senha-do-host");
+const QString kRolePassword = QStringLiteral("papel-do-host");
+constexpr int kLargeFile = 100000;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Stdout)
+Q_DECLARE_METATYPE(Stdin)
+
+class TestR11Host : public QObject {
+    Q_OBJECT
+    QTemporaryDir shared_;
+    QByteArray server_;
+
+    QByteArray parameterText() const
+    {
+        return "SERVER NAME=" + server_ + "\r\nUSER NAME=demo\r\nPASSWORD=" + kUserPassword.toUtf8() + "\r\n";
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(shared_.isValid());
+        const QString plant = shared_.filePath(QStringLiteral("plant.db"));
+        const Outcome made = run({kPlantDb, {"create", QFile::encodeName(plant), "--carcasses", "20", "--days", "1", "--lines", "1"},
+                                  cleanEnvironment({"R11_PASSWORD=" + kUserPassword, "R11_ROLE_PASSWORD=" + kRolePassword}),
+                                  QFile::encodeName(shared_.path())});
+        QVERIFY2(made.exitCode == 0, made.err.constData());
+        server_ = "sqlite:" + QFile::encodeName(plant);
+    }
+
+    void hostileInput_data();
+    void hostileInput();
+};
+
+void TestR11Host::hostileInput_data()
+{
+    QTest::addColumn<QList<QByteArray>>("arguments"); // "@server" stands for the demo database
+    QTest::addColumn<Stdout>("out");
+    QTest::addColumn<Stdin>("in"); // Endless: no R11_PASSWORD, /dev/zero to read it from
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");   // part of standard error; empty: nothing on it
+    QTest::addColumn<QString>("stdoutGot"); // part of standard output; empty: nothing
+    // The folder afterwards is always its standard entries and the two parameter files: r11-host writes no file.
+
+    using L = QList<QByteArray>;
+    const L session{"--server", "@server", "--user", "demo", "--session-only"};
+    const Stdout pipe = Stdout::Pipe;
+    const Stdin quiet = Stdin::Empty;
+    const QString noText;
+
+    QTest::newRow("parameter text from a file") << L{"--params-file", "params.txt", "--session-only"} << pipe << quiet << 0
+                                                << noText << "Sessão configurada no servidor do arquivo";
+    QTest::newRow("parameter file /dev/zero")
+        << L{"--params-file", "/dev/zero", "--session-only"} << pipe << quiet << 2
+        << "o arquivo de parâmetros (/dev/zero) não é um arquivo comum: é um dispositivo" << noText;
+    QTest::newRow("parameter file that is a FIFO") << L{"--params-file", "fifo", "--session-only"} << pipe << quiet << 2
+                                                   << "o arquivo de parâmetros (fifo) não é um arquivo comum: é um FIFO"
+                                                   << noText;
+    QTest::newRow("parameter file through a link to /dev/null")
+        << L{"--params-file", "nulo", "--session-only"} << pipe << quiet << 2 << "(nulo) não é um arquivo comum: é um dispositivo"
+        << noText;
+    QTest::newRow("parameter file that is a folder") << L{"--params-file", "pasta", "--session-only"} << pipe << quiet << 2
+                                                     << "(pasta) não é um arquivo comum: é uma pasta" << noText;
+    QTest::newRow("parameter file far too large")
+        << L{"--params-file", "grande.txt", "--session-only"} << pipe << quiet << 2
+        << QStringLiteral("(grande.txt) tem %1 bytes; o limite é 64 KiB").arg(kLargeFile) << noText;
+    QTest::newRow("parameter file that does not exist") << L{"--params-file", "nenhum.txt"} << pipe << quiet << 2
+                                                        << "o arquivo de parâmetros nenhum.txt não existe" << noText;
+    QTest::newRow("--user twice") << session + L{"--user", "outro"} << pipe << quiet << 2
+                                  << "--user foi informada mais de uma vez" << noText;
+    QTest::newRow("--session-only twice") << session + L{"--session-only"} << pipe << quiet << 2
+                                          << "--session-only foi informada mais de uma vez" << noText;
+    QTest::newRow("a company that is no number") << session + L{"--company", "nan"} << pipe << quiet << 2
+                                                 << "--company espera um número: nan" << noText;
+    QTest::newRow("a company switch that is no number") << session + L{"--set-company", "nan"} << pipe << quiet << 2
+                                                        << "--set-company espera um número: nan" << noText;
+    QTest::newRow("an infinite company switch") << session + L{"--set-company", "inf"} << pipe << quiet << 2
+                                                << "--set-company espera um número: inf" << noText;
+    QTest::newRow("a full standard output") << session << Stdout::Full << quiet << 4
+                                            << "não foi possível escrever na saída padrão" << noText;
+    QTest::newRow("a closed standard output") << session << Stdout::Closed << quiet << 4
+                                              << "não foi possível escrever na saída padrão" << noText;
+    QTest::newRow("help to a full standard output") << L{"--help"} << Stdout::Full << quiet << 4
+                                                    << "não foi possível escrever na saída padrão" << noText;
+    QTest::newRow("a password from an endless input") << session << pipe << Stdin::Endless << 2
+                                                      << "a senha lida da entrada passa de 1024 bytes" << noText;
+}
+
+void TestR11Host::hostileInput()
+{
+    QFETCH(QList<QByteArray>, arguments);
+    QFETCH(Stdout, out);
+    QFETCH(Stdin, in);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    QFETCH(QString, stdoutGot);
+
+    Folder folder;
+    QTemporaryDir runtime, config;
+    QVERIFY(folder.isValid() && runtime.isValid() && config.isValid());
+    makeStandardEntries(folder.path());
+    for (const auto &[name, content] : {std::pair{"params.txt", parameterText()}, std::pair{"grande.txt", QByteArray(kLargeFile, 'x')}}) {
+        QFile f(folder.filePath(QString::fromLatin1(name)));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    const QStringList before = snapshot(folder.path());
+    QStringList env = cleanEnvironment({"R11_ROLE_PASSWORD=" + kRolePassword, "XDG_RUNTIME_DIR=" + runtime.path(),
+                                        "XDG_CONFIG_HOME=" + config.path()});
+    if (in != Stdin::Endless)
+        env << "R11_PASSWORD=" + kUserPassword;
+    for (QByteArray &a : arguments)
+        a.replace("@server", server_);
+
+    FifoReader reader(QFile::encodeName(folder.filePath(QStringLiteral("fifo"))));
+    const Outcome o = run({kTool, arguments, env, QFile::encodeName(folder.path()), out, in});
+    QCOMPARE(reader.finish(), QByteArray());
+    const QString err = QString::fromUtf8(o.err);
+
+    QCOMPARE(checkSystemDevices(), QString());
+    QVERIFY2(!o.hung, "the run did not end");
+    QVERIFY2(o.peakRssKiB < kMemoryBoundKiB, qPrintable(QString::number(o.peakRssKiB)));
+    QCOMPARE(o.exitCode, exitCode);
+    if (message.isEmpty())
+        QVERIFY2(err.isEmpty(), qPrintable(err));
+    else
+        QVERIFY2(err.section(QLatin1Char('\n'), 0, 0).contains(message), qPrintable(err));
+    if (stdoutGot.isEmpty())
+        QCOMPARE(o.out, QByteArray());
+    else
+        QVERIFY2(QString::fromUtf8(o.out).contains(stdoutGot), o.out.constData());
+    QVERIFY(!o.out.contains(kUserPassword.toUtf8()) && !o.err.contains(kUserPassword.toUtf8()));
+    QCOMPARE(snapshot(folder.path()), before);
+    QVERIFY(before.contains(QStringLiteral("params.txt: 644 ") + describeContent(parameterText())));
+}
+
+QTEST_GUILESS_MAIN(TestR11Host)
+#include "tst_r11host.moc"
