@@ -1,6 +1,7 @@
 #include "application.h"
 
 #include "base/errors.h"
+#include "qttranslation.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -41,8 +42,10 @@ bool ownsApplication() { return ownApplication() != nullptr; }
 QApplication *ensureApplication()
 {
     if (QCoreApplication *existing = QCoreApplication::instance()) {
-        if (auto *app = qobject_cast<QApplication *>(existing))
+        if (auto *app = qobject_cast<QApplication *>(existing)) {
+            installQtTranslations(app);
             return app;
+        }
         throw Error(QStringLiteral("O programa hospedeiro tem um objeto de aplicação sem janelas (QApplication); "
                                    "a biblioteca não pode abrir as suas."));
     }
@@ -56,6 +59,7 @@ QApplication *ensureApplication()
     argv[2] = offscreen;
     argc = platformKnown() ? 1 : 3;
     ownApplication() = new QApplication(argc, argv);
+    installQtTranslations(ownApplication());
     return ownApplication();
 }
 
@@ -83,6 +87,7 @@ void destroyAdoptedWindows()
 void releaseApplication()
 {
     destroyAdoptedWindows();
+    removeQtTranslations();
     delete ownApplication();
     ownApplication() = nullptr;
 }
