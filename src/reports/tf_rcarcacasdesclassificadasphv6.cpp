@@ -164,8 +164,8 @@ void TF_RCarcacasDesclassificadasPHV6::buildControls()
     connect(btnCamara, &QToolButton::clicked, this, [this] { ui::guarded([this] { btnCamaraClick(btnCamara); }, this); });
     forms::onExit(edtLote, [this](QObject *sender) { edtLoteExit(sender); });
     forms::onExit(edtCamara, [this](QObject *sender) { edtCamaraExit(sender); });
-    edtLote->installEventFilter(this);
-    edtCamara->installEventFilter(this);
+    // The boxes' keys reach eventFilter through the base form's keyboard preview:
+    // a filter of their own would see every key a second time.
 }
 
 void TF_RCarcacasDesclassificadasPHV6::showEvent(QShowEvent *event)
