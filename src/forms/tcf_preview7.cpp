@@ -204,7 +204,12 @@ void TCF_Preview7::buildToolBar()
                                QStringLiteral("50%"), QStringLiteral("75%"), QStringLiteral("100%"),
                                QStringLiteral("150%")});
     AdrockComboBox1->setToolTip(QStringLiteral("Zoom"));
-    AdrockComboBox1->setGeometry(7, 21, 124, 22);
+    // 124 pixels fit the longest caption in the designed font; a wider font
+    // widens the list and its group rather than cutting "Largura da Página".
+    const int zoomWidth = std::max(124, AdrockComboBox1->sizeHint().width());
+    AdrockComboBox1->setGeometry(7, 21, zoomWidth, 22);
+    Panel3->setFixedWidth(zoomWidth + 14);
+    Label3->resize(Panel3->width() - 4, Label3->height());
     AdrockComboBox1->setMaxVisibleItems(9);
     setTabOrder(NumEdit1, AdrockComboBox1);
 

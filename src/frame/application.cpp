@@ -1,6 +1,7 @@
 #include "application.h"
 
 #include "base/errors.h"
+#include "qttranslation.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -44,8 +45,10 @@ bool withoutDisplay() { return ownsApplication() && gWithoutDisplay; }
 QApplication *ensureApplication()
 {
     if (QCoreApplication *existing = QCoreApplication::instance()) {
-        if (auto *app = qobject_cast<QApplication *>(existing))
+        if (auto *app = qobject_cast<QApplication *>(existing)) {
+            installQtTranslations(app);
             return app;
+        }
         throw Error(QStringLiteral("O programa hospedeiro tem um objeto de aplicação sem janelas (QApplication); "
                                    "a biblioteca não pode abrir as suas."));
     }
@@ -60,6 +63,7 @@ QApplication *ensureApplication()
     gWithoutDisplay = !platformKnown();
     argc = gWithoutDisplay ? 3 : 1;
     ownApplication() = new QApplication(argc, argv);
+    installQtTranslations(ownApplication());
     return ownApplication();
 }
 
@@ -89,6 +93,7 @@ void destroyAdoptedWindows()
 void releaseApplication()
 {
     destroyAdoptedWindows();
+    removeQtTranslations();
     delete ownApplication();
     ownApplication() = nullptr;
     gWithoutDisplay = false;

@@ -16,8 +16,9 @@ QApplication *application();
 
 // Creates the library's own application object when the process has none.
 // With no display at all (no DISPLAY, no WAYLAND_DISPLAY, no platform chosen)
-// it runs on the offscreen platform. Throws r11::Error when the host's
-// application object cannot show windows.
+// it runs on the offscreen platform. Either way Qt's own texts come in
+// Brazilian Portuguese unless the host chose their language. Throws r11::Error
+// when the host's application object cannot show windows.
 QApplication *ensureApplication();
 
 // True while the application object is the library's own.

@@ -57,9 +57,29 @@ QLabel *makeFilterLabel(QWidget *parent, const QString &text, QPoint at)
     return label;
 }
 
+// A box of one value a line. Enter moves on (the form's rule); Ctrl+Enter
+// starts a new line, as it types a line feed where the users come from. Qt's
+// text box itself inserts nothing for Ctrl+Enter.
+class LineListBox : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier && !isReadOnly()) {
+            insertPlainText(QStringLiteral("\n"));
+            event->accept();
+            return;
+        }
+        QPlainTextEdit::keyPressEvent(event);
+    }
+};
+
 QPlainTextEdit *makeBox(QWidget *parent, const QRect &geometry)
 {
-    auto *box = new QPlainTextEdit(parent);
+    auto *box = new LineListBox(parent);
     box->setGeometry(geometry);
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     box->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -155,8 +175,8 @@ void TF_RCarcacasDesclassificadasPHV6::buildControls()
     connect(btnCamara, &QToolButton::clicked, this, [this] { ui::guarded([this] { btnCamaraClick(btnCamara); }, this); });
     forms::onExit(edtLote, [this](QObject *sender) { edtLoteExit(sender); });
     forms::onExit(edtCamara, [this](QObject *sender) { edtCamaraExit(sender); });
-    edtLote->installEventFilter(this);
-    edtCamara->installEventFilter(this);
+    // The boxes' keys reach eventFilter through the base form's keyboard preview:
+    // a filter of their own would see every key a second time.
 }
 
 void TF_RCarcacasDesclassificadasPHV6::showEvent(QShowEvent *event)

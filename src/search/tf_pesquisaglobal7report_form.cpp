@@ -3,6 +3,8 @@
 // in tf_pesquisaglobal7report.cpp.
 #include "tf_pesquisaglobal7report.h"
 
+#include "forms/formstyle.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -208,6 +210,11 @@ void TF_PesquisaGlobal7Report::createControls()
     PopupMenu2 = new QMenu(Word_Search);
     PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
     Localizar1 = menuItem(PopupMenu2, "Localizar1", QStringLiteral("Localizar"), QKeySequence(Qt::Key_Enter));
+
+    // Alt and the underlined letter click at once, from whichever control has the focus.
+    for (QAbstractButton *button : std::initializer_list<QAbstractButton *>{
+             B_OK, B_Cancela, B_Localiza, RadioMaiuscula, RadioMinuscula, RadioIdentico})
+        forms::bindAccessKey(button);
 }
 
 void TF_PesquisaGlobal7Report::connectHandlers()

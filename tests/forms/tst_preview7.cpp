@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPrinter>
 #include <QScrollBar>
+#include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -101,6 +102,14 @@ void tst_Preview7::windowLayout()
         zooms << window.AdrockComboBox1->itemText(i);
     QCOMPARE(zooms, (QStringList{"Largura da Página", "Página Inteira", "Tamanho Normal", "10%", "25%", "50%",
                                  "75%", "100%", "150%"}));
+    // Each caption whole in the list's field, whatever font stands in for the designed one.
+    QComboBox *zoom = window.AdrockComboBox1;
+    QStyleOptionComboBox option;
+    option.initFrom(zoom);
+    const QRect field = zoom->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, zoom);
+    for (const QString &caption : zooms)
+        QVERIFY2(zoom->fontMetrics().horizontalAdvance(caption) <= field.width(), qPrintable(caption));
+    QVERIFY(window.Panel3->rect().contains(zoom->geometry()));
     QCOMPARE(window.Label2->text(), QStringLiteral("Paginação"));
     QCOMPARE(window.Label3->text(), QStringLiteral("Zoom"));
     QCOMPARE(window.ToolBar1->height(), 55);
