@@ -137,7 +137,9 @@ void writePdf(Report &report, QIODevice &device, const QString &name)
 {
     QPdfWriter pdf(&device);
     configurePdf(pdf, report.printJobName);
-    print(report, pdf, fileFailure(name));
+    DeviceWriter writer(pdf, report.page.paper, fileFailure(name));
+    report.generate([&writer](Page &page) { writer.add(page); });
+    writer.finish();
 }
 
 void writePdf(const std::vector<Page> &pages, const QString &fileName, const QString &title)
