@@ -228,9 +228,10 @@ private slots:
         session::InsereClausulaIn(connection(), 4, session::TaggedValue::int32(999));
         w().cxDateEditDataAbate->clear();
         bool dialogOpened = false;
-        onNextModal([&](QWidget *m) { dialogOpened = true; m->close(); }, &w());
+        QPointer<QTimer> watch = onNextModal([&](QWidget *m) { dialogOpened = true; m->close(); }, &w());
         QTest::mouseClick(w().btnLote, Qt::LeftButton);
         QTest::qWait(100);
+        delete watch; // no dialog came: the watch must not close the next test's
         QCOMPARE(messages_.size(), 1);
         QCOMPARE(messages_.front().first, ui::MessageKind::Warning);
         QCOMPARE(messages_.front().second, QStringLiteral("Atenção! Informe a Data do Abate antes de informar o Lote. "));
