@@ -95,6 +95,14 @@ PdfPageWriter::PdfPageWriter(const QString &fileName, const QString &title, cons
     paper_ = paperMm;
 }
 
+PdfPageWriter::PdfPageWriter(QIODevice &device, const QString &name, const QString &title, const QSizeF &paperMm)
+    : pdf_(std::make_unique<QPdfWriter>(&device))
+{
+    configurePdf(*pdf_, title);
+    device_ = std::make_unique<Device>(*pdf_, paperMm, fileFailure(name));
+    paper_ = paperMm;
+}
+
 PdfPageWriter::~PdfPageWriter() = default;
 
 void PdfPageWriter::add(const Page &page)
@@ -135,11 +143,9 @@ void writePdf(Report &report, const QString &fileName)
 
 void writePdf(Report &report, QIODevice &device, const QString &name)
 {
-    QPdfWriter pdf(&device);
-    configurePdf(pdf, report.printJobName);
-    DeviceWriter writer(pdf, report.page.paper, fileFailure(name));
-    report.generate([&writer](Page &page) { writer.add(page); });
-    writer.finish();
+    PdfPageWriter pdf(device, name, report.printJobName, report.page.paper);
+    report.generate([&pdf](Page &page) { pdf.add(page); });
+    pdf.finish();
 }
 
 void writePdf(const std::vector<Page> &pages, const QString &fileName, const QString &title)

@@ -38,6 +38,9 @@ void writePdf(const std::vector<Page> &pages, const QString &fileName, const QSt
 class PdfPageWriter {
 public:
     PdfPageWriter(const QString &fileName, const QString &title, const QSizeF &paperMm);
+    // Into an open device (whose own errors its owner checks); `name` says in
+    // a failure what the device is.
+    PdfPageWriter(QIODevice &device, const QString &name, const QString &title, const QSizeF &paperMm);
     ~PdfPageWriter();
     PdfPageWriter(const PdfPageWriter &) = delete;
     PdfPageWriter &operator=(const PdfPageWriter &) = delete;

@@ -16,18 +16,6 @@ using namespace r11;
 
 namespace {
 
-// The words of every page with their boxes, without the document's metadata
-// (its creation date differs from one writing to the next).
-QStringList wordBoxes(const QString &pdf)
-{
-    const QString html = pdfwords::runTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-    QStringList lines = html.split(QLatin1Char('\n'));
-    lines.removeIf([](const QString &line) {
-        return !line.contains(QLatin1String("<word")) && !line.contains(QLatin1String("<page"));
-    });
-    return lines;
-}
-
 QString infoLine(const QString &info, const QString &key)
 {
     const QRegularExpression re(QStringLiteral("^%1:\\s*(.*)$").arg(key), QRegularExpression::MultilineOption);
@@ -65,8 +53,8 @@ void tst_ArchivePdf::reopenedArchivePrintsTheSamePdf()
     const archive::Archive back = archive::readArchive(archivePath);
     banding::writePdf(back.pages, reopened, back.title);
 
-    const QStringList expected = wordBoxes(direct);
-    const QStringList actual = wordBoxes(reopened);
+    const QStringList expected = pdfwords::wordBoxLines(direct);
+    const QStringList actual = pdfwords::wordBoxLines(reopened);
     QVERIFY(expected.size() > 500);
     QVERIFY(expected.join(QLatin1Char('\n')).contains(QStringLiteral(">Carcaças</word>")));
     QCOMPARE(actual.size(), expected.size());

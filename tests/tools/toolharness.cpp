@@ -235,6 +235,8 @@ QString describeContent(const QByteArray &content)
         return QStringLiteral("banco");
     if (content.startsWith("%PDF-"))
         return QStringLiteral("pdf");
+    if (content.startsWith("R11RAF\r\n"))
+        return QStringLiteral("raf");
     const QByteArray firstLine = content.left(content.indexOf('\n') + 1);
     if (firstLine.endsWith("\r\n") && firstLine.split(',').contains("LOTE"))
         return QStringLiteral("csv");

@@ -77,7 +77,7 @@ QStringList cleanEnvironment(const QStringList &extra = {});
 // mode and describeContent(). Bytes of a name beyond ASCII are written %HH.
 QStringList snapshot(const QString &folder);
 
-// What a content is, for listings: "banco" (an SQLite file), "pdf", "csv"
+// What a content is, for listings: "banco" (an SQLite file), "pdf", "raf" (a report archive), "csv"
 // (the report's rows: CR LF lines with a LOTE column), "vazio", or the text
 // itself with line ends written \n.
 QString describeContent(const QByteArray &content);

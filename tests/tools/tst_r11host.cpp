@@ -3,9 +3,12 @@
 // repeated options, company codes that are no numbers, an endless password,
 // standard output full or closed. Each row says the exit code, the message,
 // what reached standard output, and every file of the folder afterwards.
+// Then report archives shown without the plug-in, and the ones it refuses.
+#include "archive/archivewriter.h"
 #include "toolharness.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -48,7 +51,30 @@ private slots:
 
     void hostileInput_data();
     void hostileInput();
+    void archiveRefused_data();
+    void archiveRefused();
+    void archiveShownUntilClosed();
 };
+
+namespace {
+
+// An archive of three pages, each with a frame and its title.
+void writeSampleArchive(const QString &path)
+{
+    std::vector<r11::banding::Page> pages(3);
+    for (int n = 1; n <= 3; ++n) {
+        r11::banding::Page &page = pages[size_t(n - 1)];
+        page.number = n;
+        page.items.emplace_back(r11::banding::BoxPrim{QRectF(10, 10, 190, 277), QColor(), true});
+        r11::banding::TextPrim title;
+        title.rect = QRectF(20, 20, 170, 10);
+        title.text = QStringLiteral("Página arquivada %1").arg(n);
+        page.items.emplace_back(title);
+    }
+    r11::archive::writeArchive(pages, QStringLiteral("Report"), path);
+}
+
+} // namespace
 
 void TestR11Host::hostileInput_data()
 {
@@ -150,6 +176,97 @@ void TestR11Host::hostileInput()
     QVERIFY(!o.out.contains(kUserPassword.toUtf8()) && !o.err.contains(kUserPassword.toUtf8()));
     QCOMPARE(snapshot(folder.path()), before);
     QVERIFY(before.contains(QStringLiteral("params.txt: 644 ") + describeContent(parameterText())));
+}
+
+void TestR11Host::archiveRefused_data()
+{
+    QTest::addColumn<QList<QByteArray>>("arguments");
+    QTest::addColumn<QStringList>("environment"); // beyond the clean one (which draws off-screen)
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+
+    using L = QList<QByteArray>;
+    const QStringList none;
+    QTest::newRow("a file that is no archive") << L{"--open-raf", "params.txt"} << none << 5
+                                               << "O arquivo \"params.txt\" não é um arquivo de relatório (.raf).";
+    QTest::newRow("a damaged archive") << L{"--open-raf", "danificado.raf"} << none << 5
+                                       << "O arquivo de relatório \"danificado.raf\" está danificado: a soma de "
+                                          "verificação de um bloco não confere.";
+    QTest::newRow("an archive cut short") << L{"--open-raf", "cortado.raf"} << none << 5
+                                          << "O arquivo de relatório \"cortado.raf\" está incompleto";
+    QTest::newRow("an archive that does not exist") << L{"--open-raf", "nenhum.raf"} << none << 5
+                                                    << "Não foi possível abrir o arquivo de relatório \"nenhum.raf\"";
+    QTest::newRow("a folder") << L{"--open-raf", "pasta"} << none << 5
+                              << "Não foi possível abrir o arquivo de relatório \"pasta\"";
+    QTest::newRow("with a session's options") << L{"--open-raf", "bom.raf", "--server", "@server"} << none << 2
+                                              << "--open-raf não se combina com outras opções";
+    QTest::newRow("without a name") << L{"--open-raf", ""} << none << 2 << "--open-raf: informe um arquivo";
+    QTest::newRow("without any display")
+        << L{"--open-raf", "bom.raf"} << QStringList{"QT_QPA_PLATFORM=", "DISPLAY=", "WAYLAND_DISPLAY="} << 5
+        << "não há tela para mostrar o arquivo de relatório bom.raf";
+}
+
+void TestR11Host::archiveRefused()
+{
+    QFETCH(QList<QByteArray>, arguments);
+    QFETCH(QStringList, environment);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+
+    Folder folder;
+    QTemporaryDir runtime;
+    QVERIFY(folder.isValid() && runtime.isValid());
+    makeStandardEntries(folder.path());
+    writeSampleArchive(folder.filePath(QStringLiteral("bom.raf")));
+    QFile good(folder.filePath(QStringLiteral("bom.raf")));
+    QVERIFY(good.open(QIODevice::ReadOnly));
+    QByteArray bytes = good.readAll();
+    for (const auto &[name, content] : {std::pair{"params.txt", parameterText()},
+                                        std::pair{"cortado.raf", bytes.left(bytes.size() / 2)},
+                                        std::pair{"danificado.raf", [&bytes] {
+                                            // A byte of the first chunk's stored data: its checksum no longer matches.
+                                            QByteArray b = bytes;
+                                            b[30] = char(b[30] ^ 0x20);
+                                            return b;
+                                        }()}}) {
+        QFile f(folder.filePath(QString::fromLatin1(name)));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    for (QByteArray &a : arguments)
+        a.replace("@server", server_);
+
+    // No password anywhere: an archive must never ask for one.
+    const Outcome o = run({kTool, arguments, cleanEnvironment(QStringList{"XDG_RUNTIME_DIR=" + runtime.path()} + environment),
+                           QFile::encodeName(folder.path())});
+    QVERIFY2(!o.hung, "the run did not end");
+    QCOMPARE(o.exitCode, exitCode);
+    const QString err = QString::fromUtf8(o.err);
+    QVERIFY2(err.section(QLatin1Char('\n'), 0, 0).contains(message), qPrintable(err));
+    QCOMPARE(o.out, QByteArray());
+}
+
+void TestR11Host::archiveShownUntilClosed()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    writeSampleArchive(folder.filePath(QStringLiteral("ReportArchive.raf")));
+    QProcess host;
+    host.setWorkingDirectory(folder.path());
+    QProcessEnvironment env;
+    for (const QString &e : cleanEnvironment({"XDG_RUNTIME_DIR=" + folder.path(), "QT_QPA_PLATFORM=offscreen"}))
+        env.insert(e.section(QLatin1Char('='), 0, 0), e.section(QLatin1Char('='), 1));
+    host.setProcessEnvironment(env);
+    host.start(QString::fromUtf8(kTool), {QStringLiteral("--open-raf"), QStringLiteral("ReportArchive.raf")});
+    QVERIFY(host.waitForStarted());
+    QByteArray out;
+    QTRY_VERIFY_WITH_TIMEOUT((out += host.readAllStandardOutput()).contains('\n'), 30000);
+    QCOMPARE(out, QByteArray("Arquivo de relatório ReportArchive.raf: 3 páginas.\n"));
+    // The preview window is modal: the program stays until it is closed.
+    QVERIFY(!host.waitForFinished(1000));
+    QCOMPARE(host.state(), QProcess::Running);
+    host.terminate();
+    QVERIFY(host.waitForFinished(10000));
 }
 
 QTEST_GUILESS_MAIN(TestR11Host)

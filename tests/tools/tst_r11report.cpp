@@ -124,6 +124,25 @@ void TestR11Report::hostileOutputsAndInput_data()
     QTest::newRow("pdf onto a FIFO streams into it") << L{"--pdf", "fifo"} << pipe << quiet << 0 << noText << noText
                                                      << "pdf" << none;
     QTest::newRow("pdf to standard output") << L{"--pdf", "-"} << pipe << quiet << 0 << noText << "pdf" << noText << none;
+    QTest::newRow("archive to a new file") << L{"--raf", "novo.raf"} << pipe << quiet << 0 << noText << noText << noText
+                                           << QStringList{"novo.raf: 644 raf"};
+    QTest::newRow("archive and pdf of one run") << L{"--pdf", "novo.pdf", "--raf", "novo.raf"} << pipe << quiet << 0
+                                                << noText << noText << noText
+                                                << QStringList{"novo.pdf: 644 pdf", "novo.raf: 644 raf"};
+    QTest::newRow("archive onto a FIFO streams into it") << L{"--raf", "fifo"} << pipe << quiet << 0 << noText << noText
+                                                         << "raf" << none;
+    QTest::newRow("archive to standard output") << L{"--raf", "-"} << pipe << quiet << 0 << noText << "raf" << noText
+                                                << none;
+    QTest::newRow("one file for the pdf and the archive")
+        << L{"--pdf", "x.pdf", "--raf", "x.pdf"} << pipe << quiet << 2 << "--raf: 'x.pdf' é o mesmo arquivo de --pdf"
+        << noText << noText << none;
+    QTest::newRow("a failing archive leaves the pdf unwritten")
+        << L{"--pdf", "novo.pdf", "--raf", "/dev/full"} << pipe << quiet << 1
+        << "--raf: não foi possível escrever em '/dev/full': não há espaço no dispositivo" << noText << noText << none;
+    QTest::newRow("--raf twice") << L{"--raf", "a.raf", "--raf", "b.raf"} << pipe << quiet << 2
+                                 << "--raf foi informada mais de uma vez" << noText << noText << none;
+    QTest::newRow("an archive to reopen beside a run") << L{"--open-raf", "a.raf", "--pdf", "b.pdf"} << pipe << quiet << 2
+                                                       << "--open-raf só se combina com --pdf" << noText << noText << none;
     QTest::newRow("pdf given a folder: the csv is not touched")
         << L{"--csv", "old.csv", "--pdf", "pasta"} << pipe << quiet << 2 << "--pdf: 'pasta' é uma pasta; informe um arquivo"
         << noText << noText << none;

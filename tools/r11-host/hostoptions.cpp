@@ -27,11 +27,14 @@ const char *usage()
 {
     return "uso: r11-host [--plugin ARQUIVO] (--server SERVIDOR --user USUARIO [--company N] | --params-file ARQUIVO)\n"
            "              [--set-company N] [--modeless] [--session-only] [--keep-loaded]\n"
+           "     r11-host --open-raf ARQUIVO\n"
            "     r11-host --help | --version\n"
            "A senha vem da variável R11_PASSWORD ou é pedida sem eco; nunca da linha de comando.\n"
            "--keep-loaded: depois de LibExit a biblioteca não é descarregada (sem dlclose) e fica até o fim do\n"
            "processo, como fazem os hospedeiros que nunca a descarregam.\n"
-           "O arquivo de parâmetros é um arquivo comum de até 64 KiB. Cada opção vale uma vez só.\n";
+           "O arquivo de parâmetros é um arquivo comum de até 64 KiB. Cada opção vale uma vez só.\n"
+           "--open-raf: mostra um arquivo de relatório (.raf) na janela de visualização, sem biblioteca,\n"
+           "sem banco de dados e sem senha; um arquivo recusado termina com código 5.\n";
 
 }
 
@@ -71,6 +74,11 @@ HostOptions parseOptions(const std::vector<std::string> &args)
             o.sessionOnly = true;
         else if (a == "--keep-loaded")
             o.keepLoaded = true;
+        else if (a == "--open-raf") {
+            o.openArchive = value();
+            if (o.openArchive.empty())
+                throw std::invalid_argument("--open-raf: informe um arquivo");
+        }
         else if (a == "--help" || a == "-h")
             o.help = true;
         else
@@ -78,6 +86,12 @@ HostOptions parseOptions(const std::vector<std::string> &args)
     }
     if (o.help)
         return o;
+    if (!o.openArchive.empty()) {
+        // The archive holds the pages: nothing of a session applies to it.
+        if (seen.size() > 1)
+            throw std::invalid_argument("--open-raf não se combina com outras opções");
+        return o;
+    }
     if (!o.paramsFile.empty()) {
         if (!o.server.empty() || !o.user.empty() || !o.company.empty())
             throw std::invalid_argument("--params-file não se combina com --server, --user ou --company");

@@ -1,17 +1,22 @@
 // r11-host: drives libr11ph.so the way the suite does. It loads the library by
 // path, finds the four functions by name, hands over the parameter text, sets
-// the company, opens the report and releases everything. A failure is one line
-// on stderr and a non-zero exit; the password is never printed.
+// the company, opens the report and releases everything. With --open-raf it
+// shows a report archive in the preview window instead, without the plug-in.
+// A failure is one line on stderr and a non-zero exit; the password is never
+// printed.
 #include "base/errors.h"
 #include "base/smallfile.h"
 #include "common/processguard.h"
 #include "common/secretinput.h"
 #include "common/visibletext.h"
+#include "forms/archivepreview.h"
+#include "frame/qttranslation.h"
 #include "hostoptions.h"
 #include "programversion.h"
 #include "r11ph.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QFile>
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,7 +29,7 @@ using namespace r11::host;
 
 namespace {
 
-enum ExitCode { Ok = 0, PluginFailed = 1, BadUsage = 2, LoadFailed = 3, OutputFailed = 4 };
+enum ExitCode { Ok = 0, PluginFailed = 1, BadUsage = 2, LoadFailed = 3, OutputFailed = 4, ArchiveFailed = 5 };
 
 // The parameter text holds four short lines; anything far larger is no parameter file.
 constexpr qint64 kParamsFileLimit = 64 * 1024;
@@ -131,6 +136,32 @@ std::string companyText(const HostOptions &o)
     return o.company.empty() ? "0" : o.company;
 }
 
+// The archive's pages in the preview window, where they can be paged, zoomed
+// and printed; the plug-in, a database and a password are not needed.
+int showArchive(const std::string &path, int &argc, char **argv)
+{
+    const QByteArray bytes = QByteArray::fromStdString(path);
+    const std::string name = r11::tools::visibleName(bytes).toStdString();
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        std::cerr << "r11-host: não há tela para mostrar o arquivo de relatório " << name
+                  << " (DISPLAY ou WAYLAND_DISPLAY)" << std::endl;
+        return ArchiveFailed;
+    }
+    QApplication app(argc, argv);
+    r11::frame::installQtTranslations(&app);
+    try {
+        r11::forms::previewArchive(QFile::decodeName(bytes), nullptr, [&name](int pages) {
+            std::cout << "Arquivo de relatório " << name << ": " << pages << (pages == 1 ? " página." : " páginas.")
+                      << std::endl;
+        });
+    } catch (const r11::Error &e) {
+        std::cerr << "r11-host: " << r11::tools::visibleText(e.message()).toStdString() << std::endl;
+        return ArchiveFailed;
+    }
+    return Ok;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -149,6 +180,8 @@ int main(int argc, char **argv)
             std::cerr << "r11-host: não foi possível escrever na saída padrão" << std::endl;
             return OutputFailed;
         }
+        if (!options.openArchive.empty())
+            return showArchive(options.openArchive, argc, argv);
         if (options.paramsFile.empty()) {
             password = readPassword();
             text = parameterText(options, password);

@@ -1,5 +1,6 @@
 // r11-report: the declassified-carcass pH report without a display, from
-// command-line parameters to its rows as CSV and/or its pages as PDF. Any
+// command-line parameters to its rows as CSV and/or its pages as PDF and as a
+// report archive; or a report archive back into its PDF. Any
 // failure prints one line on standard error, exits non-zero and leaves every
 // output as it was (see common/outputfiles.h).
 #include "base/errors.h"
@@ -9,14 +10,15 @@
 #include "common/processguard.h"
 #include "common/visibletext.h"
 #include "options.h"
+#include "pageoutputs.h"
 #include "password.h"
-#include "pdfoutput.h"
 #include "programversion.h"
 #include "plantdb/plantdialect.h"
 #include "reportrun.h"
 #include "reports/csvexport.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QGuiApplication>
 #include <memory>
 
@@ -59,18 +61,41 @@ int main(int argc, char **argv)
     r11::tools::OutputFiles outputs;
     int csv = -1;
     int pdf = -1;
+    int raf = -1;
     try {
         options = r11::tools::parseReportOptions(arguments);
         if (!options.csvPath.isEmpty())
             csv = outputs.add(QStringLiteral("--csv"), options.csvPath);
         if (!options.pdfPath.isEmpty())
             pdf = outputs.add(QStringLiteral("--pdf"), options.pdfPath);
+        if (!options.rafPath.isEmpty())
+            raf = outputs.add(QStringLiteral("--raf"), options.rafPath);
     } catch (const r11::Error &e) {
         fail(e.message() + QStringLiteral(" (--help mostra o uso)"));
         return 2;
     }
 
-    const auto app = makeApplication(argc, argv, pdf >= 0);
+    const auto app = makeApplication(argc, argv, pdf >= 0 || raf >= 0);
+    const auto target = [&outputs](int output) {
+        return output < 0 ? r11::tools::PageTarget{}
+                          : r11::tools::PageTarget{&outputs.device(output), outputs.shownName(output)};
+    };
+    if (!options.openRafPath.isEmpty()) {
+        // An archive needs neither the database nor a password.
+        try {
+            QFile archive(QFile::decodeName(options.openRafPath));
+            const QString name = r11::tools::visibleName(options.openRafPath);
+            if (!archive.open(QIODevice::ReadOnly))
+                throw r11::Error(QStringLiteral("--open-raf: não foi possível abrir '%1': %2").arg(name, archive.errorString()));
+            outputs.prepare();
+            r11::tools::writeArchivePdf(archive, name, target(pdf));
+            outputs.commit();
+        } catch (const r11::Error &e) {
+            fail(e.message());
+            return 1;
+        }
+        return 0;
+    }
     r11::plantdb::install();
     r11::initFormatSettings();
     try {
@@ -79,8 +104,8 @@ int main(int argc, char **argv)
         run.run();
         if (csv >= 0)
             outputs.device(csv).write(r11::reports::toCsv(run.data().cds_Relatorio));
-        if (pdf >= 0)
-            r11::tools::writeReportPdf(run, outputs.device(pdf), outputs.shownName(pdf));
+        if (pdf >= 0 || raf >= 0)
+            r11::tools::writeReportPages(run, target(pdf), target(raf));
         outputs.commit();
     } catch (const r11::Error &e) {
         fail(e.message());

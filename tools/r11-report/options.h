@@ -20,6 +20,8 @@ struct ReportOptions {
     QString company;        // "DEFAULT COMPANY"; empty when not given
     QByteArray csvPath;     // as given: a file name is bytes; "-" for standard output; empty when not asked
     QByteArray pdfPath;     // the report's pages, the same way
+    QByteArray rafPath;     // the report's pages as an archive, the same way
+    QByteArray openRafPath; // an archive to turn into the PDF instead of a run; empty when not asked
 };
 
 // Parses arguments (without the program name). Throws r11::Error with a
