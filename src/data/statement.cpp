@@ -18,12 +18,6 @@ namespace r11::data {
 
 namespace {
 
-QString driverMessage(const QSqlError &error)
-{
-    const QString db = error.databaseText().trimmed();
-    return db.isEmpty() ? error.text().trimmed() : db;
-}
-
 // The ":name" placeholders of a statement text, as spelled, skipping string
 // literals, quoted identifiers and comments (where a colon is just a colon).
 QStringList placeholders(const QString &sql)
@@ -191,48 +185,51 @@ void run(QSqlQuery &q, Connection &connection, const QString &text, const std::m
     const QString sql = connection.rewrite(text);
     q.setForwardOnly(true);
     if (!q.prepare(sql))
-        throw DatabaseError(connection.errorMessage(driverMessage(q.lastError())));
+        connection.raise(q.lastError());
     for (const QString &spelled : placeholders(sql)) {
         auto it = params.find(spelled.mid(1).toUpper());
         q.bindValue(spelled, it == params.end() ? QVariant() : connection.bindValue(it->second));
     }
     if (!q.exec())
-        throw DatabaseError(connection.errorMessage(driverMessage(q.lastError())));
+        connection.raise(q.lastError());
 }
 
 } // namespace
 
 void Statement::execute()
 {
-    QSqlQuery q(connection_.database());
-    run(q, connection_, text(), params_);
+    connection_.runOnSession([&](QSqlDatabase &db) {
+        QSqlQuery q(db);
+        run(q, connection_, text(), params_);
+    });
 }
 
 void Statement::fill(Dataset &into)
 {
-    QSqlQuery q(connection_.database());
-    run(q, connection_, text(), params_);
-    const QSqlRecord rec = q.record();
-    const int count = rec.count();
-    QVector<ColumnInfo> columns;
-    columns.reserve(count);
-    for (int i = 0; i < count; ++i)
-        columns.append(describeColumn(q, rec, i));
-    into.reset(columns);
-    QVector<ColumnInfo> &cols = columns; // expression columns learn their type while rows arrive
-    while (q.next()) {
-        QVector<QVariant> row(count);
+    connection_.runOnSession([&](QSqlDatabase &db) {
+        QSqlQuery q(db);
+        run(q, connection_, text(), params_);
+        const QSqlRecord rec = q.record();
+        const int count = rec.count();
+        QVector<ColumnInfo> columns;
+        columns.reserve(count);
         for (int i = 0; i < count; ++i)
-            row[i] = convert(cols[i], q.value(i));
-        into.appendRow(std::move(row));
-    }
-    if (q.lastError().isValid()) {
-        const QString message = connection_.errorMessage(driverMessage(q.lastError()));
-        into.reset(columns); // a result that failed half-way leaves no rows behind
-        throw DatabaseError(message);
-    }
-    into.updateColumns(cols);
-    into.finishLoading();
+            columns.append(describeColumn(q, rec, i));
+        into.reset(columns);
+        QVector<ColumnInfo> &cols = columns; // expression columns learn their type while rows arrive
+        while (q.next()) {
+            QVector<QVariant> row(count);
+            for (int i = 0; i < count; ++i)
+                row[i] = convert(cols[i], q.value(i));
+            into.appendRow(std::move(row));
+        }
+        if (q.lastError().isValid()) {
+            into.reset(columns); // a result that failed half-way leaves no rows behind
+            connection_.raise(q.lastError());
+        }
+        into.updateColumns(cols);
+        into.finishLoading();
+    });
 }
 
 } // namespace r11::data

@@ -382,7 +382,10 @@ void NumericEdit::paintEvent(QPaintEvent *event)
         x = areaRight - textWidth - margins.left - 1;
     else if (alignment_ & Qt::AlignHCenter)
         x = (area.left() + areaRight - textWidth) / 2;
-    const int y = area.top() + margins.top;
+    // Centred in the height as the line edit centres it while focused, so that
+    // the text stays where it is when the focus leaves.
+    const QMargins text = textMargins();
+    const int y = area.top() + text.top() + (area.height() - text.top() - text.bottom() - metrics.height() + 1) / 2;
 
     painter.setFont(font());
     painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));

@@ -204,7 +204,12 @@ void PreviewWindow::buildToolBar()
                                QStringLiteral("50%"), QStringLiteral("75%"), QStringLiteral("100%"),
                                QStringLiteral("150%")});
     zoomBox->setToolTip(QStringLiteral("Zoom"));
-    zoomBox->setGeometry(7, 21, 124, 22);
+    // 124 pixels fit the longest caption in the designed font; a wider font
+    // widens the list and its group rather than cutting "Largura da Página".
+    const int zoomWidth = std::max(124, zoomBox->sizeHint().width());
+    zoomBox->setGeometry(7, 21, zoomWidth, 22);
+    zoomGroup->setFixedWidth(zoomWidth + 14);
+    zoomTitle->resize(zoomGroup->width() - 4, zoomTitle->height());
     zoomBox->setMaxVisibleItems(9);
     setTabOrder(pageBox, zoomBox);
 

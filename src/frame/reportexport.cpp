@@ -2,6 +2,7 @@
 
 #include "application.h"
 #include "base/errors.h"
+#include "plugin.h"
 #include "base/formatsettings.h"
 #include "reports/declassifiedcarcasseswindow.h"
 #include "session/sessionmodule.h"
@@ -67,7 +68,14 @@ void Ex_F_RCarcacasDesclassificadasPHV6(bool modal)
     if (!createReportForm)
         throw Error(QStringLiteral("A janela do relatório \"R11 - Carcaças Desclassificadas - pH\" não está "
                                    "disponível nesta versão da biblioteca."));
+    requireDBSyncXE();
     ensureApplication();
+    // A modal window waits until the user closes it, and nobody can close one
+    // that no display shows: the call would never return.
+    if (modal && withoutDisplay())
+        throw Error(QStringLiteral("Não há tela neste processo (DISPLAY vazio): a janela do relatório não pode ser "
+                                   "aberta de forma modal. Abra-a numa sessão com tela, ou gere o relatório com o "
+                                   "r11-report."));
     QDialog *form = createReportForm(nullptr);
     adoptWindow(form);
     lastReportWindow = form;

@@ -57,9 +57,29 @@ QLabel *makeFilterLabel(QWidget *parent, const QString &text, QPoint at)
     return label;
 }
 
+// A box of one value a line. Enter moves on (the form's rule); Ctrl+Enter
+// starts a new line, as it types a line feed where the users come from. Qt's
+// text box itself inserts nothing for Ctrl+Enter.
+class LineListBox : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier && !isReadOnly()) {
+            insertPlainText(QStringLiteral("\n"));
+            event->accept();
+            return;
+        }
+        QPlainTextEdit::keyPressEvent(event);
+    }
+};
+
 QPlainTextEdit *makeBox(QWidget *parent, const QRect &geometry)
 {
-    auto *box = new QPlainTextEdit(parent);
+    auto *box = new LineListBox(parent);
     box->setGeometry(geometry);
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     box->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -83,7 +103,7 @@ DeclassifiedCarcassesWindow::DeclassifiedCarcassesWindow(data::Connection &conne
     : forms::ReportFormBase(owner),
       reportData(connection),
       reportPage(reportData.reportRows, reportData.legend),
-      connection_(connection)
+      connection_(&connection)
 {
     setWindowTitle(QStringLiteral("R11 - Carcaças Desclassificadas - pH"));
     setClientSize(559, 319);
@@ -94,14 +114,25 @@ DeclassifiedCarcassesWindow::DeclassifiedCarcassesWindow(data::Connection &conne
     bindPrint([this](QObject *sender) { previewClicked(sender); });
 
     reportPage.loadCompanyLogo = [this] {
-        const std::optional<QImage> logo = session::loadCompanyLogo(connection_);
+        const std::optional<QImage> logo = session::loadCompanyLogo(this->connection());
         return logo ? *logo : QImage();
     };
     reportPage.printsEmissionDate = [this] { return printsEmissionDate; };
+    // The legend reads back the codes it has just written to the session.
     reportPage.writeLegendCodes = [this] {
-        reportData.writeLegendCodes();
-        reportData.reopenLegend();
+        this->connection().inOneSession([this] {
+            reportData.writeLegendCodes();
+            reportData.reopenLegend();
+        });
     };
+}
+
+data::Connection &DeclassifiedCarcassesWindow::connection() const
+{
+    if (!connection_)
+        throw Error(QStringLiteral("A biblioteca do relatório foi finalizada (LibExit): esta janela não tem mais "
+                                   "conexão com o banco de dados. Feche-a."));
+    return *connection_;
 }
 
 DeclassifiedCarcassesWindow::~DeclassifiedCarcassesWindow() = default;
@@ -144,8 +175,8 @@ void DeclassifiedCarcassesWindow::buildControls()
     connect(chamberPickerButton, &QToolButton::clicked, this, [this] { ui::guarded([this] { pickChambers(chamberPickerButton); }, this); });
     forms::onExit(lotBox, [this](QObject *sender) { lotBoxExited(sender); });
     forms::onExit(chamberBox, [this](QObject *sender) { chamberBoxExited(sender); });
-    lotBox->installEventFilter(this);
-    chamberBox->installEventFilter(this);
+    // The boxes' keys reach eventFilter through the base form's keyboard preview:
+    // a filter of their own would see every key a second time.
 }
 
 void DeclassifiedCarcassesWindow::showEvent(QShowEvent *event)
@@ -238,9 +269,10 @@ void DeclassifiedCarcassesWindow::pickLots(QObject *)
         ui::showWarning(kNoSlaughterDate, this);
         return;
     }
-    session::clearInClause(connection_, kLotKey);
-    buildKeyFilter(boxLines(lotBox->toPlainText()), kAllLots, [this](qint32 lot) {
-        session::insertInClause(connection_, kLotKey, session::TaggedValue::int32(lot));
+    data::Connection &c = connection();
+    session::clearInClause(c, kLotKey);
+    buildKeyFilter(boxLines(lotBox->toPlainText()), kAllLots, [&c](qint32 lot) {
+        session::insertInClause(c, kLotKey, session::TaggedValue::int32(lot));
     });
     const std::optional<QStringList> chosen =
         pick(R11Data::lotLookupSql(reportData.currentLineCompany(), slaughterDateBox->text()));
@@ -253,9 +285,10 @@ void DeclassifiedCarcassesWindow::pickLots(QObject *)
 
 void DeclassifiedCarcassesWindow::pickChambers(QObject *)
 {
-    session::clearInClause(connection_, kChamberKey);
-    buildKeyFilter(boxLines(chamberBox->toPlainText()), kAllChambers, [this](qint32 chamber) {
-        session::insertInClause(connection_, kChamberKey, session::TaggedValue::int32(chamber));
+    data::Connection &c = connection();
+    session::clearInClause(c, kChamberKey);
+    buildKeyFilter(boxLines(chamberBox->toPlainText()), kAllChambers, [&c](qint32 chamber) {
+        session::insertInClause(c, kChamberKey, session::TaggedValue::int32(chamber));
     });
     const std::optional<QStringList> chosen =
         pick(R11Data::chamberLookupSql(reportData.currentLineCompany(), slaughterDateBox->date()));
@@ -289,14 +322,14 @@ void DeclassifiedCarcassesWindow::chamberBoxExited(QObject *) { markEmpty(chambe
 
 void DeclassifiedCarcassesWindow::buildChamberFilter()
 {
-    const KeyFilter f = reports::buildChamberFilter(connection_, boxLines(chamberBox->toPlainText()));
+    const KeyFilter f = reports::buildChamberFilter(connection(), boxLines(chamberBox->toPlainText()));
     chamberFilterOn = f.active;
     chamberListText = f.listText;
 }
 
 void DeclassifiedCarcassesWindow::buildLotFilter()
 {
-    const KeyFilter f = reports::buildLotFilter(connection_, boxLines(lotBox->toPlainText()));
+    const KeyFilter f = reports::buildLotFilter(connection(), boxLines(lotBox->toPlainText()));
     lotFilterOn = f.active;
     lotListText = f.listText;
 }
@@ -306,9 +339,12 @@ void DeclassifiedCarcassesWindow::previewClicked(QObject *sender)
     forms::ReportFormBase::previewClicked(sender);
     {
         ui::WaitCursor wait;
-        buildChamberFilter();
-        buildLotFilter();
-        reportData.openReport(lineValue(), slaughterDateBox->date(), lotFilterOn, chamberFilterOn);
+        // The report reads the key lists that the filters have just written to the session.
+        connection().inOneSession([this] {
+            buildChamberFilter();
+            buildLotFilter();
+            reportData.openReport(lineValue(), slaughterDateBox->date(), lotFilterOn, chamberFilterOn);
+        });
         printsEmissionDate = reportData.readEmissionDateSwitch(reportData.currentLineCompany());
     }
     reportPage.lotListLabel().caption = lotListText;

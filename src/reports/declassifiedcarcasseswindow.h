@@ -7,6 +7,7 @@
 #include "r11data.h"
 #include "r11layout.h"
 
+#include <QPointer>
 #include <memory>
 
 class QComboBox;
@@ -76,8 +77,11 @@ private:
     std::optional<QStringList> pick(const QString &sql);
     static void appendLines(QPlainTextEdit *box, const QStringList &keys);
     static void markEmpty(QPlainTextEdit *box, QLabel *label, const QString &none);
+    // The connection, or r11::Error when it is gone: the library was finalised
+    // (LibExit) while this window stayed open, and nothing of it may be touched.
+    data::Connection &connection() const;
 
-    data::Connection &connection_;
+    QPointer<data::Connection> connection_;
 };
 
 // The report window's factory, as the plug-in's export creates it.

@@ -3,6 +3,8 @@
 // in searchdialog.cpp.
 #include "searchdialog.h"
 
+#include "forms/formstyle.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -208,6 +210,11 @@ void SearchDialog::createControls()
     searchBoxMenu = new QMenu(searchBox);
     searchBoxMenu->setObjectName(QStringLiteral("searchBoxMenu"));
     findInBoxAction = menuItem(searchBoxMenu, "findInBoxAction", QStringLiteral("Localizar"), QKeySequence(Qt::Key_Enter));
+
+    // Alt and the underlined letter click at once, from whichever control has the focus.
+    for (QAbstractButton *button : std::initializer_list<QAbstractButton *>{
+             okButton, cancelButton, findButton, upperCaseOption, lowerCaseOption, exactCaseOption})
+        forms::bindAccessKey(button);
 }
 
 void SearchDialog::connectHandlers()

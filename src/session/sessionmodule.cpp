@@ -2,8 +2,11 @@
 
 #include "base/errors.h"
 #include "base/formatsettings.h"
+#include "base/secrets.h"
 #include "data/statement.h"
 #include "settings.h"
+
+#include <cmath>
 
 namespace r11::session {
 
@@ -43,7 +46,8 @@ double companyFromText(const QString &text)
     t.replace(formatSettings().decimalSeparator, QLatin1Char('.'));
     bool ok = false;
     const double value = t.toDouble(&ok); // the C locale: no grouping, '.' only
-    return ok ? value : 0;
+    // "nan" and "inf" read as numbers, but no company has such a code.
+    return ok && std::isfinite(value) ? value : 0;
 }
 
 void SessionModule::setUpSession(data::Connection &connected)
@@ -59,8 +63,9 @@ void SessionModule::setUpSession(data::Connection &connected)
         q.execute();
     } catch (const DatabaseError &e) {
         // Whatever the server says, the password never travels on in a message.
-        QString message = e.message();
-        throw DatabaseError(message.replace(*password, QStringLiteral("***")));
+        throw DatabaseError(withoutSecrets(e.message(), {*password},
+                                           QStringLiteral("O banco de dados recusou a ativação do papel TALVEX_USER; "
+                                                          "a mensagem dele foi omitida porque continha a senha do papel.")));
     }
 
     q.setText(QStringLiteral("BEGIN TALVEX.SET_NLS_PARAMETERS; END;"));

@@ -34,7 +34,7 @@ data::Connection &globalConnection();
 QString roleStatement(const QString &password);
 
 // "DEFAULT COMPANY" as a number with the library's number settings; 0 when
-// empty or not a number.
+// empty or not a finite number.
 double companyFromText(const QString &text);
 
 } // namespace r11::session

@@ -85,6 +85,8 @@ private slots:
     void cachedPagesOnADeviceWithMargins();
     void pdfIsTitledEmbedsFontsAndIsNotEncrypted();
     void unwritableFileFails();
+    void oneGenerationFeedsAPdfAndAnotherSink();
+    void pdfOfNoPageIsOneBlankPage();
 };
 
 void tst_Output::fontsMapToInstalledFamilies_data()
@@ -209,6 +211,33 @@ void tst_Output::unwritableFileFails()
 {
     Sample s;
     QVERIFY_THROWS_EXCEPTION(r11::Error, writePdf(s.report, QStringLiteral("/nonexistent-dir/x.pdf")));
+}
+
+void tst_Output::oneGenerationFeedsAPdfAndAnotherSink()
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("fed.pdf"));
+    Sample s;
+    std::vector<Page> kept;
+    PdfPageWriter writer(pdf, QStringLiteral("Report"), s.report.page.paper);
+    s.report.generate([&](Page &page) {
+        writer.add(page);
+        kept.push_back(page);
+    });
+    writer.finish();
+    QCOMPARE(kept.size(), size_t(1));
+    compareTexts(kept.front(), wordsOf(pdf, 1));
+}
+
+void tst_Output::pdfOfNoPageIsOneBlankPage()
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("blank.pdf"));
+    writePdf(std::vector<Page>{}, pdf, QStringLiteral("Report"));
+    const QString info = runTool(QStringLiteral("pdfinfo"), {pdf});
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("^Pages:\\s+1$"), QRegularExpression::MultilineOption)),
+             qPrintable(info));
+    QVERIFY(wordsOf(pdf, 1).isEmpty());
 }
 
 QTEST_MAIN(tst_Output)

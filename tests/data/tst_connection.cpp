@@ -5,6 +5,8 @@
 #include "plainsqlite.h"
 
 #include <QFile>
+#include <QRegularExpression>
+#include <QSqlError>
 #include <QTest>
 
 using namespace r11;
@@ -69,13 +71,62 @@ private slots:
         QVERIFY(!c.hasParam(QStringLiteral("DEFAULT COMPANY")));
     }
 
-    void failingAfterConnectLeavesTheConnectionOpen()
+    // A set-up that did not complete leaves no session behind: the next open
+    // connects and sets up again.
+    void failingAfterConnectClosesTheConnectionAgain()
     {
         Connection c;
-        c.setAfterConnect([](Connection &) { throw DatabaseError(QStringLiteral("papel recusado")); });
+        bool refuse = true;
+        int setups = 0;
+        c.setAfterConnect([&](Connection &) {
+            ++setups;
+            if (refuse)
+                throw DatabaseError(QStringLiteral("papel recusado"));
+        });
         connectTo(c, path_);
+        // Nothing may hold the database any more when it is removed.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("still in use")));
         QVERIFY_THROWS_EXCEPTION(DatabaseError, c.open());
+        QVERIFY(!c.isOpen());
+        QVERIFY(QSqlDatabase::connectionNames().isEmpty());
+        refuse = false;
+        c.open();
         QVERIFY(c.isOpen());
+        QCOMPARE(setups, 2);
+        QCOMPARE(c.connectCount(), 2);
+    }
+
+    // The production driver's codes (native code, or "ORA-" in the text) for a
+    // session that is gone; other refusals, and other drivers, are no loss.
+    void connectionLossIsRecognised_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<QString>("databaseText");
+        QTest::addColumn<QString>("nativeCode");
+        QTest::addColumn<bool>("lost");
+        const QString oci = QStringLiteral("QOCI");
+        QTest::newRow("end-of-file on the channel") << oci << "ORA-03113: end-of-file on communication channel" << "3113" << true;
+        QTest::newRow("not connected") << oci << "ORA-03114: not connected to ORACLE" << "3114" << true;
+        QTest::newRow("session killed") << oci << "ORA-00028: your session has been killed" << "28" << true;
+        QTest::newRow("idle time exceeded") << oci << "ORA-02396: exceeded maximum idle time, please connect again" << "2396" << true;
+        QTest::newRow("lost contact") << oci << "ORA-03135: connection lost contact" << "3135" << true;
+        QTest::newRow("not logged on") << oci << "ORA-01012: not logged on" << "1012" << true;
+        QTest::newRow("instance terminated") << oci << "ORA-01092: ORACLE instance terminated. Disconnection forced" << "1092" << true;
+        QTest::newRow("code only in the text") << oci << "ORA-03113: end-of-file on communication channel" << "" << true;
+        QTest::newRow("table missing") << oci << "ORA-00942: table or view does not exist" << "942" << false;
+        QTest::newRow("wrong password") << oci << "ORA-01017: invalid username/password; logon denied" << "1017" << false;
+        QTest::newRow("unique key") << oci << "ORA-00001: unique constraint violated" << "1" << false;
+        QTest::newRow("same number, embedded driver") << "QSQLITE" << "disk I/O error" << "3113" << false;
+    }
+
+    void connectionLossIsRecognised()
+    {
+        QFETCH(QString, driver);
+        QFETCH(QString, databaseText);
+        QFETCH(QString, nativeCode);
+        QFETCH(bool, lost);
+        const QSqlError error(QStringLiteral("Unable to execute statement"), databaseText, QSqlError::StatementError, nativeCode);
+        QCOMPARE(Connection::isConnectionLoss(driver, error), lost);
     }
 
     void statementConnectsAutomaticallyButNeverReconnectsByItself()

@@ -77,6 +77,7 @@ private slots:
     void acceptsNoMoreThanFitsItsWidth();
     void paintsTheFormattedValueWithoutFocus_data();
     void paintsTheFormattedValueWithoutFocus();
+    void theTextKeepsItsHeightWhenTheFocusLeaves();
 };
 
 void tst_NumericEdit::initTestCase()
@@ -310,5 +311,47 @@ void tst_NumericEdit::paintsTheFormattedValueWithoutFocus()
         QVERIFY2(qAbs((left + right) / 2 - width / 2) <= 2, qPrintable(QString::number((left + right) / 2)));
 }
 
+// The first and last rows of dark pixels of the box.
+static std::pair<int, int> inkRows(NumericEdit *edit)
+{
+    const QImage image = edit->grab().toImage();
+    int top = image.height(), bottom = -1;
+    for (int y = 3; y < image.height() - 3; ++y)
+        for (int x = 3; x < image.width() - 3; ++x)
+            if (image.pixelColor(x, y).lightness() < 100) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    return {top, bottom};
+}
+
+// The page box of the preview: a bold font that nearly fills the box's height.
+void tst_NumericEdit::theTextKeepsItsHeightWhenTheFocusLeaves()
+{
+    Fixture f;
+    QFont font = f.edit->font();
+    font.setBold(true);
+    font.setPixelSize(13);
+    f.edit->setFont(font);
+    f.edit->setDecimals(0);
+    f.edit->setValueAlignment(Qt::AlignHCenter);
+    f.window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&f.window));
+    f.edit->setFocus();
+    f.edit->selectAll();
+    QTest::keyClicks(f.edit, QStringLiteral("12"));
+    QVERIFY(f.edit->hasFocus());
+    f.edit->setReadOnly(true); // no caret in the picture
+    const auto focused = inkRows(f.edit);
+    f.edit->setReadOnly(false);
+    f.neighbour->setFocus();
+    QVERIFY(!f.edit->hasFocus());
+    QCOMPARE(f.edit->paintedText(), QStringLiteral("12"));
+    const auto unfocused = inkRows(f.edit);
+    QVERIFY(focused.second > focused.first);
+    QCOMPARE(unfocused, focused);
+}
+
 QTEST_MAIN(tst_NumericEdit)
 #include "tst_numericedit.moc"
+

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPrinter>
 #include <QScrollBar>
+#include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -101,6 +102,14 @@ void tst_PreviewWindow::windowLayout()
         zooms << window.zoomBox->itemText(i);
     QCOMPARE(zooms, (QStringList{"Largura da Página", "Página Inteira", "Tamanho Normal", "10%", "25%", "50%",
                                  "75%", "100%", "150%"}));
+    // Each caption whole in the list's field, whatever font stands in for the designed one.
+    QComboBox *zoom = window.zoomBox;
+    QStyleOptionComboBox option;
+    option.initFrom(zoom);
+    const QRect field = zoom->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, zoom);
+    for (const QString &caption : zooms)
+        QVERIFY2(zoom->fontMetrics().horizontalAdvance(caption) <= field.width(), qPrintable(caption));
+    QVERIFY(window.zoomGroup->rect().contains(zoom->geometry()));
     QCOMPARE(window.pagingTitle->text(), QStringLiteral("Paginação"));
     QCOMPARE(window.zoomTitle->text(), QStringLiteral("Zoom"));
     QCOMPARE(window.toolBar->height(), 55);

@@ -5,6 +5,7 @@
 #include "../session/plantsession.h"
 #include "r11ph.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
@@ -210,6 +211,87 @@ private slots:
         QVERIFY(first && second);
         plugin.unload();
         QVERIFY(!first && !second);
+    }
+
+    // After LibExit a modeless window may still be open; what it used (the
+    // connection, the search dialog) is gone. Each command of it says so and
+    // touches nothing that was freed.
+    void aWindowLeftOpenAfterLibExitRefusesItsCommands_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("Visualiza") << QStringLiteral("previewButton");
+        QTest::newRow("Imprime") << QStringLiteral("printButton");
+        QTest::newRow("lot search") << QStringLiteral("lotPickerButton");
+        QTest::newRow("chamber search") << QStringLiteral("chamberPickerButton");
+    }
+
+    void aWindowLeftOpenAfterLibExitRefusesItsCommands()
+    {
+        QFETCH(QString, button);
+        Plugin plugin;
+        QVERIFY(plugin.complete());
+        plugin.DBSyncXE(0, 0, parameterText(server_, kUserPassword, QStringLiteral("1")).constData());
+        plugin.Ex_F_RCarcacasDesclassificadasPHV6(0, 0);
+        const QList<QWidget *> windows = topLevel("DeclassifiedCarcassesWindow");
+        QCOMPARE(windows.size(), 1);
+        QPointer<QWidget> window = windows.first();
+        plugin.LibExit();
+        QVERIFY(window && window->isVisible());
+
+        auto *command = window->findChild<QAbstractButton *>(button);
+        QVERIFY(command);
+        {
+            ModalCloser closer;
+            QTest::mouseClick(command, Qt::LeftButton);
+            QCOMPARE(closer.seen, QStringList{QStringLiteral("A biblioteca do relatório foi finalizada (LibExit): esta "
+                                                             "janela não tem mais conexão com o banco de dados. Feche-a.")});
+        }
+        QVERIFY(window && window->isVisible() && command->isEnabled()); // still there, and still answers
+        QVERIFY(QSqlDatabase::connectionNames().isEmpty());
+        plugin.unload();
+        QVERIFY(!window);
+    }
+
+    // With no display at all the plug-in's own application object runs
+    // offscreen, where nobody could close a modal window: it is refused at
+    // once. The host's application object is the host's choice, offscreen or not.
+    void aModalReportWithoutADisplayIsRefusedAtOnce()
+    {
+        const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+        if (!kHostApplication) {
+            qunsetenv("QT_QPA_PLATFORM");
+            qunsetenv("DISPLAY");
+            qunsetenv("WAYLAND_DISPLAY");
+        }
+        Plugin plugin;
+        QVERIFY(plugin.complete());
+        plugin.DBSyncXE(0, 0, parameterText(server_, kUserPassword, QStringLiteral("1")).constData());
+        qputenv("QT_QPA_PLATFORM", platform);
+        const QString title = QStringLiteral("R11 - Carcaças Desclassificadas - pH");
+        {
+            ModalCloser closer;
+            if (kHostApplication) {
+                plugin.Ex_F_RCarcacasDesclassificadasPHV6(0, 1);
+                QCOMPARE(closer.seen, QStringList{title});
+            } else {
+                try {
+                    plugin.Ex_F_RCarcacasDesclassificadasPHV6(0, 1);
+                    QFAIL("the modal call returned normally");
+                } catch (const r11ph::Error &e) {
+                    QCOMPARE(QString::fromStdString(e.message()),
+                             QStringLiteral("Não há tela neste processo (DISPLAY vazio): a janela do relatório não pode "
+                                            "ser aberta de forma modal. Abra-a numa sessão com tela, ou gere o relatório "
+                                            "com o r11-report."));
+                }
+                QVERIFY(closer.seen.isEmpty()); // no window was ever shown
+            }
+        }
+        QVERIFY(topLevel("DeclassifiedCarcassesWindow").isEmpty());
+        // Modeless stays as it is: the window is made (offscreen) and left open.
+        plugin.Ex_F_RCarcacasDesclassificadasPHV6(0, 0);
+        QCOMPARE(topLevel("DeclassifiedCarcassesWindow").size(), 1);
+        plugin.LibExit();
+        plugin.unload();
     }
 
     void failuresReachTheHostAsItsExceptionType_data()

@@ -77,6 +77,8 @@ private slots:
         QTest::newRow("company switched after connecting") << QStringList{"--company", "1", "--set-company", "2"}
                                                            << "empresa atual: 2.";
         QTest::newRow("no company") << QStringList{} << "empresa atual: 0.";
+        // A host that keeps the library until the process ends (no dlclose after LibExit).
+        QTest::newRow("kept loaded until exit") << QStringList{"--company", "1", "--keep-loaded"} << "empresa atual: 1.";
     }
 
     void sessionIsSetUp()

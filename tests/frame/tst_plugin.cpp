@@ -4,6 +4,7 @@
 #include "base/formatsettings.h"
 #include "frame/application.h"
 #include "frame/plugin.h"
+#include "frame/reportexport.h"
 #include "r11ph.h"
 #include "search/searchdialog.h"
 #include "session/sessionmodule.h"
@@ -14,6 +15,7 @@
 #include <QPointer>
 #include <QSqlDatabase>
 #include <QTest>
+#include <limits>
 
 using namespace r11;
 using namespace r11::test;
@@ -152,10 +154,118 @@ private slots:
         frame::DBSyncXE(parameterText(path_, QStringLiteral("12")).constData());
         qputenv("R11_ROLE_PASSWORD", "Errada-1");
         connection().close();
-        // The automatic connect fails in its set-up, after the role step: SET_EMPRESA never runs.
+        // The automatic connect fails in its set-up, after the role step: SET_EMPRESA never runs,
+        // and a session without its set-up is not left connected.
         QVERIFY_THROWS_EXCEPTION(Error, frame::SetEmpresa(7));
+        QVERIFY(!connection().isOpen());
+        QCOMPARE(connection().connectCount(), 2);
+    }
+
+    // The role step failed (the role password was wrong); once the setting is
+    // fixed, the next call sets the session up from the start.
+    void aSetUpThatFailedRunsAgainOnTheNextCall_data()
+    {
+        QTest::addColumn<bool>("throughDBSyncXE"); // else through the next statement
+        QTest::addColumn<int>("company");
+        QTest::newRow("DBSyncXE again with the same text") << true << 12;
+        QTest::newRow("the next statement (SetEmpresa)") << false << 7;
+    }
+
+    void aSetUpThatFailedRunsAgainOnTheNextCall()
+    {
+        QFETCH(bool, throughDBSyncXE);
+        QFETCH(int, company);
+        const QByteArray text = parameterText(path_, QStringLiteral("12"));
+        qputenv("R11_ROLE_PASSWORD", "Errada-1");
+        QVERIFY_THROWS_EXCEPTION(Error, frame::DBSyncXE(text.constData()));
+        QVERIFY(!connection().isOpen());
+
+        qputenv("R11_ROLE_PASSWORD", kRolePassword.toUtf8());
+        if (throughDBSyncXE)
+            frame::DBSyncXE(text.constData());
+        else
+            frame::SetEmpresa(7);
         QVERIFY(connection().isOpen());
-        QCOMPARE(currentCompany(connection()).toInt(), 0);
+        QCOMPARE(connection().connectCount(), 2);
+        // Steps run in order and the company is the last: it is set, so the role and the date settings are too.
+        QCOMPARE(currentCompany(connection()).toInt(), company);
+        data::Statement companies(connection());
+        companies.add(QStringLiteral("SELECT COUNT(*) N FROM TALVEX_FIS.EMPRESA"));
+        data::Dataset rows;
+        companies.fill(rows);
+        QCOMPARE(rows.value(0).toInt(), 3);
+    }
+
+    void aCompanyCodeThatIsNoFiniteNumberIsRefused_data()
+    {
+        QTest::addColumn<double>("code");
+        QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("+inf") << std::numeric_limits<double>::infinity();
+        QTest::newRow("-inf") << -std::numeric_limits<double>::infinity();
+    }
+
+    void aCompanyCodeThatIsNoFiniteNumberIsRefused()
+    {
+        QFETCH(double, code);
+        frame::DBSyncXE(parameterText(path_, QStringLiteral("7")).constData());
+        try {
+            frame::SetEmpresa(code);
+            QFAIL("SetEmpresa accepted it");
+        } catch (const Error &e) {
+            QVERIFY2(e.message().startsWith(QStringLiteral("SetEmpresa recebeu um código de empresa que não é um número "
+                                                           "finito")),
+                     qPrintable(e.message()));
+        }
+        QCOMPARE(currentCompany(connection()).toInt(), 7); // the session keeps its company
+    }
+
+    // Each wrong server setting names its own cause.
+    void serverSettingsFailWithTheirOwnCause_data()
+    {
+        QTest::addColumn<QByteArray>("text"); // null: no DBSyncXE before the export
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("empty SERVER NAME")
+            << QByteArray("SERVER NAME=\r\nUSER NAME=sessao\r\n")
+            << QStringLiteral("O nome do servidor (SERVER NAME) está vazio: informe o identificador de conexão do banco de "
+                              "produção, ou sqlite:<arquivo> para o banco embutido.");
+        QTest::newRow("no SERVER NAME line") << QByteArray("USER NAME=sessao\r\n")
+                                             << QStringLiteral("O nome do servidor (SERVER NAME) está vazio: informe o "
+                                                               "identificador de conexão do banco de produção, ou "
+                                                               "sqlite:<arquivo> para o banco embutido.");
+        QTest::newRow("a blank before the name")
+            << QByteArray(" SERVER NAME=sqlite:/tmp/plant.db\r\nUSER NAME=sessao\r\n")
+            << QStringLiteral("O texto de parâmetros não tem a linha SERVER NAME: a linha \" SERVER NAME=\" tem espaços "
+                              "em volta do nome e não vale como SERVER NAME.");
+        QTest::newRow("a blank before the value")
+            << QByteArray("SERVER NAME= sqlite:/tmp/plant.db\r\nUSER NAME=sessao\r\n")
+            << QStringLiteral("O nome do servidor (SERVER NAME) \" sqlite:/tmp/plant.db\" começa ou termina com espaço; "
+                              "escreva-o sem espaços em volta.");
+        QTest::newRow("export before DBSyncXE")
+            << QByteArray() << QStringLiteral("DBSyncXE ainda não foi chamado: a biblioteca não tem os parâmetros de "
+                                              "conexão. Chame DBSyncXE primeiro.");
+        QTest::newRow("production server without its driver")
+            << QByteArray("SERVER NAME=PLANTA01\r\nUSER NAME=sessao\r\n")
+            << QStringLiteral("O driver QOCI do Qt para o banco de produção (servidor \"PLANTA01\") não está instalado: "
+                              "coloque o plug-in libqsqloci.so, compilado para este Qt 6, na pasta sqldrivers dos "
+                              "plug-ins do Qt, com o cliente do banco instalado.");
+    }
+
+    void serverSettingsFailWithTheirOwnCause()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, expected);
+        if (QSqlDatabase::isDriverAvailable(QStringLiteral("QOCI")) && QTest::currentDataTag() == QByteArray("production server without its driver"))
+            QSKIP("this machine has the production driver");
+        try {
+            if (text.isNull())
+                frame::Ex_F_RCarcacasDesclassificadasPHV6(true);
+            else
+                frame::DBSyncXE(text.constData());
+            QFAIL("returned normally");
+        } catch (const Error &e) {
+            QCOMPARE(e.message(), expected);
+        }
+        QVERIFY(!connection().isOpen());
     }
 
     void connectFailuresReachTheHostWithoutThePassword_data()
@@ -164,7 +274,7 @@ private slots:
         QTest::addColumn<QByteArray>("rolePassword");
         QTest::addColumn<bool>("open");
         QTest::newRow("wrong user password") << QStringLiteral("Nao-E-Esta-3310") << kRolePassword.toUtf8() << false;
-        QTest::newRow("wrong role password") << kUserPassword << QByteArray("Papel-Errado-7") << true;
+        QTest::newRow("wrong role password") << kUserPassword << QByteArray("Papel-Errado-7") << false;
     }
 
     void connectFailuresReachTheHostWithoutThePassword()
@@ -175,7 +285,7 @@ private slots:
         qputenv("R11_ROLE_PASSWORD", rolePassword);
         const QByteArray text = parameterText(path_, QStringLiteral("1"), password);
         try {
-            frame::atExportBoundary([&] { frame::DBSyncXE(text.constData()); });
+            frame::atExportBoundary([&] { frame::DBSyncXE(text.constData()); }, "DBSyncXE");
             QFAIL("DBSyncXE returned normally");
         } catch (const r11ph::Error &e) {
             const QString message = QString::fromStdString(e.message());
@@ -190,30 +300,50 @@ private slots:
 
     void exportBoundaryCarriesTheMessage_data()
     {
+        QTest::addColumn<QString>("password");
         QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("library error") << 0 << QStringLiteral("Tipo de dado inválido!");
-        QTest::newRow("database error naming the password") << 1 << QStringLiteral("login *** recusado");
-        QTest::newRow("standard exception naming the password") << 2 << QStringLiteral("falhou: ***");
-        QTest::newRow("host error passes unchanged") << 3 << QStringLiteral("já pronto");
-        QTest::newRow("anything else") << 4 << QStringLiteral("Erro inesperado na biblioteca do relatório R11.");
+        const QString omitted = QStringLiteral("SetEmpresa falhou; a mensagem do banco de dados foi omitida porque continha "
+                                               "uma senha.");
+        QTest::newRow("library error") << QStringLiteral("S3gr3d0") << 0 << QStringLiteral("Tipo de dado inválido!")
+                                       << QStringLiteral("Tipo de dado inválido!");
+        QTest::newRow("database error naming the password")
+            << QStringLiteral("S3gr3d0") << 1 << QStringLiteral("login S3gr3d0 recusado") << omitted;
+        QTest::newRow("the password in other letter case")
+            << QStringLiteral("S3gr3d0") << 1 << QStringLiteral("LOGIN S3GR3D0 RECUSADO") << omitted;
+        QTest::newRow("standard exception naming the password")
+            << QStringLiteral("S3gr3d0") << 2 << QStringLiteral("falhou: S3gr3d0") << omitted;
+        // Masked in place, a one-letter password would show through: "Usuári*** ***u senha inválid***s".
+        QTest::newRow("one-letter password inside words")
+            << QStringLiteral("o") << 1 << QStringLiteral("Usuário ou senha inválidos") << omitted;
+        QTest::newRow("the role password") << QStringLiteral("S3gr3d0") << 1
+                                           << QStringLiteral("papel %1 recusado").arg(kRolePassword) << omitted;
+        QTest::newRow("no password in it") << QStringLiteral("S3gr3d0") << 1 << QStringLiteral("ORA-00942: tabela não existe")
+                                           << QStringLiteral("ORA-00942: tabela não existe");
+        QTest::newRow("host error passes unchanged") << QStringLiteral("S3gr3d0") << 3 << QStringLiteral("já pronto")
+                                                     << QStringLiteral("já pronto");
+        QTest::newRow("anything else") << QStringLiteral("S3gr3d0") << 4 << QString()
+                                       << QStringLiteral("Erro inesperado na biblioteca do relatório R11.");
     }
 
     void exportBoundaryCarriesTheMessage()
     {
+        QFETCH(QString, password);
         QFETCH(int, kind);
+        QFETCH(QString, message);
         QFETCH(QString, expected);
-        connection().setParam(data::Connection::kPassword, QStringLiteral("S3gr3d0"));
+        connection().setParam(data::Connection::kPassword, password);
         try {
             frame::atExportBoundary([&] {
                 switch (kind) {
-                case 0: throw Error(QStringLiteral("Tipo de dado inválido!"));
-                case 1: throw DatabaseError(QStringLiteral("login S3gr3d0 recusado"));
-                case 2: throw std::runtime_error("falhou: S3gr3d0");
-                case 3: throw r11ph::Error("já pronto");
+                case 0: throw Error(message);
+                case 1: throw DatabaseError(message);
+                case 2: throw std::runtime_error(message.toStdString());
+                case 3: throw r11ph::Error(message.toStdString());
                 default: throw 42;
                 }
-            });
+            }, "SetEmpresa");
             QFAIL("returned normally");
         } catch (const r11ph::Error &e) {
             QCOMPARE(QString::fromStdString(e.message()), expected);

@@ -9,6 +9,7 @@
 #include "faultfixture.h"
 #include "frame/plugin.h"
 #include "modalhelper.h"
+#include "plantdb/plantdialect.h"
 #include "reports/declassifiedcarcasseswindow.h"
 #include "search/searchdialog.h"
 #include "widgets/dateedit.h"
@@ -295,19 +296,30 @@ private slots:
         const QString message = openFailure(c);
         QVERIFY2(message.contains(QLatin1String("SET_NLS_PARAMETERS")), qPrintable(message));
         QVERIFY(!message.contains(reports::test::kRolePassword));
-        // Open, with the role of the step before; the company step never ran.
-        QVERIFY(c.isOpen());
+        // A session without its date settings and company is not left connected:
+        // the next statement sets up again, and meets the same missing routine.
+        QVERIFY(!c.isOpen());
         QCOMPARE(c.connectCount(), 1);
-        QCOMPARE(currentCompany(c).toInt(), 0);
-        data::Statement lines(c);
-        lines.add(QStringLiteral("SELECT COUNT(*) N FROM TALVEX_PCP.LINHA_PRODUCAO"));
-        data::Dataset d;
-        lines.fill(d);
-        QVERIFY(d.value(0).toInt() > 0);
+        try {
+            currentCompany(c);
+            QFAIL("the set-up ran without its routine");
+        } catch (const DatabaseError &e) {
+            QCOMPARE(e.message(), message);
+        }
+        QVERIFY(!c.isOpen());
+        QCOMPARE(c.connectCount(), 2);
+    }
+
+    void aConnectionDroppedUnderTheWindowConnectsAgainWithItsSetUp_data()
+    {
+        QTest::addColumn<bool>("cutByTheDatabase"); // else closed: the connection knows it is closed
+        QTest::newRow("closed") << false;
+        QTest::newRow("cut by the database, unnoticed until the next statement") << true;
     }
 
     void aConnectionDroppedUnderTheWindowConnectsAgainWithItsSetUp()
     {
+        QFETCH(bool, cutByTheDatabase);
         const auto live = openLiveWindow(QStringLiteral("dropped"));
         QVERIFY(live->window);
         DeclassifiedCarcassesWindow &w = *live->window;
@@ -315,15 +327,21 @@ private slots:
         QVERIFY2(runPreview(w), qPrintable(messages_.value(0).second));
         const int rows = w.reportData.reportRows.recordCount();
 
-        frame::atExportBoundary([] { frame::SetEmpresa(2); });
+        frame::atExportBoundary([] { frame::SetEmpresa(2); }, "SetEmpresa");
         QCOMPARE(currentCompany(c).toInt(), 2);
         QCOMPARE(c.connectCount(), 1);
-        c.close(); // the server went away underneath
-        QVERIFY(!c.isOpen());
+        if (cutByTheDatabase) {
+            plantdb::cutSession(c); // the server went away underneath
+            QVERIFY(c.isOpen());    // nobody can tell yet
+        } else {
+            c.close();
+            QVERIFY(!c.isOpen());
+        }
         checkStillUsable(w);
 
         messages_.clear();
         QVERIFY2(runPreview(w), qPrintable(messages_.value(0).second));
+        QVERIFY(messages_.isEmpty());
         QCOMPARE(c.connectCount(), 2);
         QCOMPARE(w.reportData.reportRows.recordCount(), rows);
         // The set-up ran again: the role (the report read the plant's tables) and the DEFAULT COMPANY, not SetEmpresa's.

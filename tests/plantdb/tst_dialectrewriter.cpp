@@ -136,6 +136,10 @@ void tst_DialectRewriter::text_data()
            "\"TALVEX_PEC.PROPRIEDADE_RURAL\" PR LEFT JOIN \"TALVEX_PEC.PARAMETROS\" PR_2"
            " ON(PR_2.CODIGO_EMPRESA = O.CODIGO_EMPRESA) WHERE O.ID_PROPRIEDADE_RURAL = PR.ID_PROPRIEDADE_RURAL";
     QTest::newRow("comment") << "select /*PRG#8430*/ * from t" << true << "SELECT * FROM T";
+    QTest::newRow("100 nested parentheses, the most taken")
+        << "SELECT " + QString(100, QLatin1Char('(')) + "1" + QString(100, QLatin1Char(')')) + " FROM T" << true
+        << "SELECT " + QString(100, QLatin1Char('(')) + "1" + QString(100, QLatin1Char(')')) + " FROM T";
+    QTest::newRow("trailing semicolons are no second statement") << "SELECT 1 FROM T;;" << true << "SELECT 1 FROM T";
     QTest::newRow("quoted identifier with accents keeps its case")
         << "select l.sequencia \"Sequência\" from t l" << true << "SELECT L.SEQUENCIA \"Sequência\" FROM T L";
     QTest::newRow("dd/mm/yyyy compared with a DATE column after NLS")
@@ -230,6 +234,19 @@ void tst_DialectRewriter::refused_data()
     QTest::newRow("statement in a block that is no procedure") << "BEGIN DELETE T; END;" << "bloco anônimo";
     QTest::newRow("unterminated text") << "SELECT 'abc FROM DUAL" << "não terminado";
     QTest::newRow("unbalanced parenthesis") << "SELECT (1 FROM DUAL" << "parêntese";
+    // Each nesting level was a level of recursion: these overflowed the stack.
+    const auto nested = [](int depth) {
+        return QStringLiteral("SELECT %1 1 %2 FROM DUAL").arg(QString(depth, QLatin1Char('(')), QString(depth, QLatin1Char(')')));
+    };
+    QTest::newRow("101 nested parentheses") << nested(101) << "mais de 100 níveis";
+    QTest::newRow("10000 nested parentheses") << nested(10000) << "mais de 100 níveis";
+    QTest::newRow("40000 parentheses never closed") << "SELECT " + QString(40000, QLatin1Char('(')) << "mais de 100 níveis";
+    QTest::newRow("101 nested CASE")
+        << "SELECT " + QStringLiteral("CASE WHEN 1 = 1 THEN ").repeated(101) + "1" + QStringLiteral(" END").repeated(101)
+               + " FROM DUAL"
+        << "mais de 100 níveis";
+    QTest::newRow("two statements") << "SELECT 1 FROM DUAL; SELECT 2 FROM DUAL" << "Só um comando SQL";
+    QTest::newRow("a statement after SET ROLE") << "SET ROLE TALVEX_USER; DELETE FROM T" << "Só um comando SQL";
 }
 
 void tst_DialectRewriter::refused()

@@ -57,6 +57,8 @@ private slots:
     void declaredTypesReachTheDataset();
     void passwordHash_data();
     void passwordHash();
+    void storedHashOutsideItsBoundsIsDamage_data();
+    void storedHashOutsideItsBoundsIsDamage();
 };
 
 void tst_PlantSession::refused_data()
@@ -289,10 +291,43 @@ void tst_PlantSession::passwordHash()
     QFETCH(int, iterations);
     QFETCH(QByteArray, key);
     QCOMPARE(PasswordHash::pbkdf2(password, salt, iterations, int(key.size())), key);
-    const PasswordHash stored = PasswordHash::make(QString::fromUtf8(password), 10);
+    const PasswordHash stored = PasswordHash::make(QString::fromUtf8(password), PasswordHash::kMinIterations);
     QVERIFY(stored.matches(QString::fromUtf8(password)));
     QVERIFY(!stored.matches(QString::fromUtf8(password) + QLatin1Char('x')));
-    QVERIFY(stored.salt != PasswordHash::make(QString::fromUtf8(password), 10).salt);
+    QVERIFY(stored.salt != PasswordHash::make(QString::fromUtf8(password), PasswordHash::kMinIterations).salt);
+}
+
+void tst_PlantSession::storedHashOutsideItsBoundsIsDamage_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QVariant>("value");
+    // 2^31 - 1 iterations once kept a login computing for hours.
+    QTest::newRow("user, 2147483647 iterations") << "R11_USUARIO" << "ITERACOES" << QVariant(qint64(2147483647));
+    QTest::newRow("user, 2^40 iterations, beyond an int") << "R11_USUARIO" << "ITERACOES" << QVariant(qint64(1) << 40);
+    QTest::newRow("user, one more than the most") << "R11_USUARIO" << "ITERACOES"
+                                                 << QVariant(qint64(PasswordHash::kMaxIterations) + 1);
+    QTest::newRow("user, one less than the fewest") << "R11_USUARIO" << "ITERACOES"
+                                                   << QVariant(qint64(PasswordHash::kMinIterations) - 1);
+    QTest::newRow("user, negative iterations") << "R11_USUARIO" << "ITERACOES" << QVariant(qint64(-5));
+    QTest::newRow("user, a salt of 4 bytes") << "R11_USUARIO" << "SAL" << QVariant(QByteArray("abcd"));
+    QTest::newRow("user, a key of 31 bytes") << "R11_USUARIO" << "HASH" << QVariant(QByteArray(31, 'k'));
+    QTest::newRow("role, 2147483647 iterations") << "R11_PAPEL" << "ITERACOES" << QVariant(qint64(2147483647));
+}
+
+void tst_PlantSession::storedHashOutsideItsBoundsIsDamage()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, column);
+    QFETCH(QVariant, value);
+    PlantFixture fixture;
+    fixture.write(QStringLiteral("UPDATE %1 SET %2 = ?").arg(table, column), {value});
+    const QString error = failure([&] {
+        auto c = fixture.connect(QStringLiteral("ana"), kAnaPassword, 1, false);
+        setUpSession(*c, kRolePassword, 1);
+    });
+    QVERIFY2(error.contains(QStringLiteral("está danificado: uma senha guardada tem parâmetros fora do aceito")),
+             qPrintable(error));
 }
 
 QTEST_GUILESS_MAIN(tst_PlantSession)

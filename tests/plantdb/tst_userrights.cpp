@@ -144,7 +144,8 @@ void tst_UserRights::refused_data()
         << structure + "CREATE TEMP VIEW PECUARISTAS)";
     QTest::newRow("trigger on the users") << "CREATE TRIGGER GATILHO AFTER INSERT ON R11_USUARIO FOR EACH ROW "
                                              "BEGIN DELETE FROM R11_PAPEL; END"
-                                          << structure + "CREATE TRIGGER GATILHO)";
+                                          // its body's ';' makes two statements, which the tool refuses first
+                                          << QStringLiteral("Só um comando SQL é aceito por vez");
     QTest::newRow("drop a plant table") << "DROP TABLE TALVEX_PEC.REGISTRO_ABATE"
                                         << structure + "DROP TABLE TALVEX_PEC.REGISTRO_ABATE)";
     QTest::newRow("create a table") << "CREATE TABLE NOVA (A NUMBER)" << structure + "CREATE TABLE NOVA)";

@@ -14,6 +14,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QTest>
 
 namespace {
@@ -290,6 +291,93 @@ private slots:
         QCOMPARE(total.captured(1).toInt(), expectedRows(lots_, QString()).size());
         QVERIFY(pages.contains(QStringLiteral("Legenda")));
         QCOMPARE(QFile(pdf).permissions() & QFileDevice::ReadOther, QFileDevice::ReadOther);
+    }
+
+    // The archive of a run, reopened without the database or a password, gives
+    // the PDF of that same run: every word at the same place (pdftotext -bbox),
+    // the same pages, title and pictures.
+    void archiveOfARunReopensAsItsPdf()
+    {
+        const QString pdf = dir_.filePath(QStringLiteral("run.pdf"));
+        const QString archive = dir_.filePath(QStringLiteral("run.raf"));
+        const QString reopened = dir_.filePath(QStringLiteral("reopened.pdf"));
+        QStringList args = reportArguments(QString::number(line_), day_.toString(QStringLiteral("dd/MM/yyyy")),
+                                           dir_.filePath(QStringLiteral("run.csv")));
+        args << "--pdf" << pdf << "--raf" << archive;
+        const Outcome o = runTool(kReport, args);
+        QVERIFY2(o.exitCode == 0, o.err.constData());
+
+        QProcess again;
+        QProcessEnvironment env = environment();
+        env.remove(QStringLiteral("R11_PASSWORD"));
+        env.remove(QStringLiteral("R11_ROLE_PASSWORD"));
+        again.setProcessEnvironment(env);
+        again.start(kReport, {QStringLiteral("--open-raf"), archive, QStringLiteral("--pdf"), reopened});
+        again.closeWriteChannel();
+        QVERIFY(again.waitForFinished(120000));
+        QVERIFY2(again.exitCode() == 0, again.readAllStandardError().constData());
+
+        const QStringList expected = pdfwords::wordBoxLines(pdf);
+        const QStringList actual = pdfwords::wordBoxLines(reopened);
+        QVERIFY2(expected.size() > 200, qPrintable(QString::number(expected.size())));
+        QCOMPARE(actual.size(), expected.size());
+        for (qsizetype i = 0; i < expected.size(); ++i)
+            QCOMPARE(actual.at(i), expected.at(i));
+        const auto info = [](const QString &file) {
+            QString text = pdfwords::runTool(QStringLiteral("pdfinfo"), {file});
+            return text.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^(Title|Pages|Page size):")));
+        };
+        QCOMPARE(info(reopened), info(pdf));
+        QCOMPARE(info(pdf).size(), 3);
+        QCOMPARE(pdfwords::runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), reopened}),
+                 pdfwords::runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}));
+    }
+
+    // What the reader refuses ends the reopening with its message and no PDF.
+    void reopeningARefusedArchiveWritesNothing_data()
+    {
+        QTest::addColumn<QString>("content"); // "cut", "flipped" or "pdf"
+        QTest::addColumn<QString>("message");
+        QTest::newRow("cut short") << "cut" << "está incompleto";
+        QTest::newRow("a flipped byte") << "flipped" << "está danificado: a soma de verificação de um bloco não confere";
+        QTest::newRow("a PDF") << "pdf" << "não é um arquivo de relatório (.raf)";
+    }
+
+    void reopeningARefusedArchiveWritesNothing()
+    {
+        QFETCH(QString, content);
+        QFETCH(QString, message);
+        const QString archive = dir_.filePath(QStringLiteral("whole.raf"));
+        QStringList args = reportArguments(QString::number(line_), day_.toString(QStringLiteral("dd/MM/yyyy")),
+                                           dir_.filePath(QStringLiteral("whole.csv")));
+        args << "--raf" << archive << "--pdf" << dir_.filePath(QStringLiteral("whole.pdf"));
+        QCOMPARE(runTool(kReport, args).exitCode, 0);
+        QFile whole(content == QLatin1String("pdf") ? dir_.filePath(QStringLiteral("whole.pdf")) : archive);
+        QVERIFY(whole.open(QIODevice::ReadOnly));
+        QByteArray bytes = whole.readAll();
+        if (content == QLatin1String("cut"))
+            bytes.truncate(bytes.size() / 2);
+        else if (content == QLatin1String("flipped")) {
+            // A byte inside the first page's compressed data, found by walking the chunk headers.
+            qsizetype at = 12;
+            while (at + 16 <= bytes.size() && bytes.mid(at, 4) != "PAGE")
+                at += 16 + qFromLittleEndian<quint32>(bytes.constData() + at + 8);
+            QVERIFY(at + 40 < bytes.size());
+            bytes[at + 30] = char(bytes[at + 30] ^ 0x01);
+        }
+        const QString bad = dir_.filePath(QStringLiteral("bad.raf"));
+        QFile out(bad);
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(bytes);
+        out.close();
+
+        const QString pdf = dir_.filePath(QStringLiteral("never-reopened.pdf"));
+        const Outcome o = runTool(kReport, {"--open-raf", bad, "--pdf", pdf});
+        QCOMPARE(o.exitCode, 1);
+        QVERIFY2(QString::fromUtf8(o.err).startsWith(QStringLiteral("r11-report: O arquivo")), o.err.constData());
+        QVERIFY2(QString::fromUtf8(o.err).contains(message), o.err.constData());
+        QVERIFY(!QFile::exists(pdf));
+        QCOMPARE(QDir(dir_.path()).entryList({"*never-reopened*"}, QDir::Files | QDir::Hidden), QStringList());
     }
 
     // The CSV writes each pH as the shortest text of the number held, and the

@@ -185,7 +185,7 @@ private slots:
             << "" << QList<int>{5, 1} << "ok" << -1 << QStringList{"2", "6"};
         QTest::newRow("ticked twice is not ticked") << "" << QList<int>{3, 3, 0} << "ok" << -1 << QStringList{"1"};
         QTest::newRow("Enter in the grid is OK") << "" << QList<int>{7} << "enter" << -1 << QStringList{"8"};
-        QTest::newRow("OK1 in the window menu") << "" << QList<int>{4} << "menu" << -1 << QStringList{"5"};
+        QTest::newRow("okAction in the window menu") << "" << QList<int>{4} << "menu" << -1 << QStringList{"5"};
         QTest::newRow("double click ticks its row and accepts with the rows before")
             << "" << QList<int>{6} << "double" << 3 << QStringList{"4", "7"};
         QTest::newRow("double click on a tick cell") << "" << QList<int>{} << "doubleTick" << 2 << QStringList{"3"};

@@ -299,6 +299,43 @@ private slots:
         QVERIFY(sawSelected);
     }
 
+    void theTickOfTheHighlightedRowStandsOutOfItsBox()
+    {
+        Fixture f;
+        f.grid.setCellPaintHandler([](DataGrid::CellPaint &cell) {
+            if (cell.selectedRow) {
+                cell.textColor = Qt::white;
+                cell.background = QColor(10, 36, 106);
+            }
+        });
+        const QRect cell = f.grid.cellRect(2, 0);
+        auto tickCell = [&] {
+            QCoreApplication::processEvents();
+            return f.grid.viewport()->grab(cell).toImage();
+        };
+        QTest::mouseClick(f.grid.viewport(), Qt::LeftButton, {}, cell.center());
+        QVERIFY(f.grid.gridModel()->isTicked(2));
+        QCOMPARE(f.ds.recNo(), 2); // the ticked row is the highlighted one
+        const QImage ticked = tickCell();
+        QTest::mouseClick(f.grid.viewport(), Qt::LeftButton, {}, cell.center());
+        QVERIFY(!f.grid.gridModel()->isTicked(2));
+        const QImage unticked = tickCell();
+        // Where the tick is drawn, it differs from the empty box by far.
+        int tickPixels = 0;
+        int strongest = 0;
+        for (int y = 0; y < ticked.height(); ++y)
+            for (int x = 0; x < ticked.width(); ++x) {
+                const int a = qGray(ticked.pixel(x, y));
+                const int b = qGray(unticked.pixel(x, y));
+                if (a != b) {
+                    ++tickPixels;
+                    strongest = qMax(strongest, qAbs(a - b));
+                }
+            }
+        QVERIFY(tickPixels > 4);
+        QVERIFY2(strongest > 150, qPrintable(QStringLiteral("tick against box: %1 grey levels").arg(strongest)));
+    }
+
     void columnWidthsSharedOrSizedToContent()
     {
         Fixture f;

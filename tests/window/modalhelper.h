@@ -7,7 +7,9 @@
 #include <QWidget>
 #include <functional>
 
-inline void onNextModal(std::function<void(QWidget *)> action, QWidget *besides = nullptr)
+// Returns the watch, so that a test that expects no modal can take it back
+// before a later test's modal comes.
+inline QTimer *onNextModal(std::function<void(QWidget *)> action, QWidget *besides = nullptr)
 {
     auto *timer = new QTimer;
     timer->setInterval(20);
@@ -20,4 +22,5 @@ inline void onNextModal(std::function<void(QWidget *)> action, QWidget *besides 
         action(modal);
     });
     timer->start();
+    return timer;
 }
