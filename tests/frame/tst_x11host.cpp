@@ -175,8 +175,7 @@ private slots:
         if (!ended)
             host.kill();
         QVERIFY2(ended, errors.constData());
-        QCOMPARE(host.exitStatus(), QProcess::NormalExit);
-        QVERIFY2(host.exitCode() == 0, errors.constData());
+        QVERIFY2(host.exitStatus() == QProcess::NormalExit && host.exitCode() == 0, errors.constData());
         QVERIFY2(host.readAllStandardOutput().contains("Sessão configurada"), errors.constData());
         QVERIFY2(!errors.contains(kPassword.toUtf8()) && !errors.contains(kRolePassword.toUtf8()), errors.constData());
     }
