@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "base/secrets.h"
+#include "drivermessage.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -27,12 +28,6 @@ QString nextConnectionName()
 
 const QString kProductionDriver = QStringLiteral("QOCI");
 
-QString driverMessage(const QSqlError &error)
-{
-    const QString db = error.databaseText().trimmed();
-    return db.isEmpty() ? error.text().trimmed() : db;
-}
-
 // The production server's error number: the driver's native code, or the
 // number of the first "ORA-nnnnn" in its text.
 int serverErrorNumber(const QSqlError &error)
@@ -54,7 +49,6 @@ void wipe(QString &secret)
     std::fill(secret.begin(), secret.end(), QChar());
     secret.clear();
 }
-
 } // namespace
 
 bool Connection::isConnectionLoss(const QString &driverName, const QSqlError &error)

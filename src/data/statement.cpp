@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "dataset.h"
+#include "drivermessage.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -6,39 +6,11 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QPainter>
 #include <QScreen>
 
 namespace r11::forms {
 
 namespace {
-
-QWidget *whitePanel(QWidget *parent)
-{
-    auto *panel = new QWidget(parent);
-    QPalette pal = panel->palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    panel->setPalette(pal);
-    panel->setAutoFillBackground(true);
-    return panel;
-}
-
-// A 3-pixel strip that draws one lowered line along its bottom edge.
-class BottomLineBevel : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        const int y = height() - 1;
-        p.setPen(palette().color(QPalette::Dark));
-        p.drawLine(0, y - 1, width() - 1, y - 1);
-        p.setPen(palette().color(QPalette::Light));
-        p.drawLine(0, y, width() - 1, y);
-    }
-};
 
 // The character a key press types, as far as the Enter rule cares: carriage
 // return for Return and keypad Enter (Ctrl or Alt with them type no carriage
@@ -60,13 +32,13 @@ BaseForm::BaseForm(QWidget *parent)
     applyFormLook(this);
     setClientSize(615, 335);
 
-    toolBarStrip = whitePanel(this);
+    toolBarStrip = new ToolBarStrip(this, false);
     toolBarStrip->setObjectName(QStringLiteral("toolBarStrip"));
-    toolBarTopMargin = whitePanel(toolBarStrip);
+    toolBarTopMargin = new ToolBarStrip(toolBarStrip, false);
     toolBarTopMargin->setObjectName(QStringLiteral("toolBarTopMargin"));
-    toolBar = whitePanel(toolBarStrip);
+    toolBar = new ToolBarStrip(toolBarStrip, false);
     toolBar->setObjectName(QStringLiteral("toolBar"));
-    toolBarBottomLine = new BottomLineBevel(toolBarStrip);
+    toolBarBottomLine = new ToolBarStrip(toolBarStrip); // the line that closes the strip
     toolBarBottomLine->setObjectName(QStringLiteral("toolBarBottomLine"));
 
     toolBarLayout_ = new QHBoxLayout(toolBar);
@@ -75,7 +47,7 @@ BaseForm::BaseForm(QWidget *parent)
     toolBarIndent = new QWidget(toolBar);
     toolBarIndent->setObjectName(QStringLiteral("toolBarIndent"));
     toolBarIndent->setFixedSize(4, 26);
-    toolBarDivider = whitePanel(toolBar);
+    toolBarDivider = new ToolBarStrip(toolBar, false);
     toolBarDivider->setObjectName(QStringLiteral("toolBarDivider"));
     toolBarDivider->setFixedSize(1, 26);
     toolBarLayout_->addWidget(toolBarIndent, 0, Qt::AlignTop);

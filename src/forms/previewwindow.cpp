@@ -2,6 +2,7 @@
 
 #include "banding/pagedreport.h"
 #include "base/formatsettings.h"
+#include "base/texts.h"
 #include "formstyle.h"
 #include "reportviewer.h"
 #include "numericedit.h"
@@ -22,27 +23,20 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <iterator>
 
 namespace r11::forms {
 
 namespace {
 
-const QColor navy(0, 0, 128);
-
-// A strip that draws one lowered line along its bottom edge.
-class LinedStrip : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setPen(palette().color(QPalette::Dark));
-        p.drawLine(0, height() - 2, width() - 1, height() - 2);
-        p.setPen(palette().color(QPalette::Light));
-        p.drawLine(0, height() - 1, width() - 1, height() - 1);
-    }
+// The zoom box's entries, in the order shown; the first is the default.
+struct ZoomChoice {
+    const char16_t *caption;
+    int percent; // 0: page width, -1: whole page
+};
+constexpr ZoomChoice kZoomChoices[] = {
+    {u"Largura da Página", 0}, {u"Página Inteira", -1}, {u"Tamanho Normal", 100},
+    {u"10%", 10},  {u"25%", 25},  {u"50%", 50},  {u"75%", 75},  {u"100%", 100}, {u"150%", 150},
 };
 
 QIcon printerIcon()
@@ -68,21 +62,10 @@ QFrame *groupPanel(QWidget *parent, int width, int height, const QString &title,
     panel->setFrameShadow(QFrame::Sunken);
     panel->setFixedSize(width, height);
     label = new QLabel(title, panel);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, navy);
-    label->setPalette(pal);
+    setNavyText(label);
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     label->setGeometry(2, 3, width - 4, 14);
     return panel;
-}
-
-// The general number format of the library: no thousands separators, no
-// trailing zeros, at most 15 significant digits.
-QString generalNumberText(double value)
-{
-    QString text = QString::number(value, 'g', 15);
-    text.replace(QLatin1Char('.'), formatSettings().decimalSeparator);
-    return text;
 }
 
 } // namespace
@@ -133,18 +116,19 @@ PreviewWindow::PreviewWindow(QWidget *parent)
 
 void PreviewWindow::buildToolBar()
 {
-    toolBar = new LinedStrip(this);
+    toolBar = new ToolBarStrip(this);
     toolBar->setObjectName(QStringLiteral("toolBar"));
     toolBar->setFixedHeight(55);
     auto *bar = new QHBoxLayout(toolBar);
     bar->setContentsMargins(0, 2, 0, 3);
     bar->setSpacing(0);
 
-    closeButton = makeCommandButton(toolBar, QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"), 65, 50);
+    closeButton = makeCommandButton(toolBar, QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"), QSize(65, 50));
     closeButton->setObjectName(QStringLiteral("closeButton"));
     closeButton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     closeButton->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
-    printButton = makeCommandButton(toolBar, QStringLiteral("&Imprime"), QStringLiteral("Imprimir o relatório"), 65, 50);
+    printButton = makeCommandButton(toolBar, QStringLiteral("&Imprime"), QStringLiteral("Imprimir o relatório"),
+                                    QSize(65, 50));
     printButton->setObjectName(QStringLiteral("printButton"));
     printButton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     printButton->setIcon(printerIcon());
@@ -199,10 +183,8 @@ void PreviewWindow::buildToolBar()
     zoomBox = new QComboBox(zoomGroup);
     zoomBox->setObjectName(QStringLiteral("zoomBox"));
     zoomBox->setEditable(false);
-    zoomBox->addItems({QStringLiteral("Largura da Página"), QStringLiteral("Página Inteira"),
-                               QStringLiteral("Tamanho Normal"), QStringLiteral("10%"), QStringLiteral("25%"),
-                               QStringLiteral("50%"), QStringLiteral("75%"), QStringLiteral("100%"),
-                               QStringLiteral("150%")});
+    for (const ZoomChoice &zoom : kZoomChoices)
+        zoomBox->addItem(QString::fromUtf16(zoom.caption));
     zoomBox->setToolTip(QStringLiteral("Zoom"));
     // 124 pixels fit the longest caption in the designed font; a wider font
     // widens the list and its group rather than cutting "Largura da Página".
@@ -210,7 +192,7 @@ void PreviewWindow::buildToolBar()
     zoomBox->setGeometry(7, 21, zoomWidth, 22);
     zoomGroup->setFixedWidth(zoomWidth + 14);
     zoomTitle->resize(zoomGroup->width() - 4, zoomTitle->height());
-    zoomBox->setMaxVisibleItems(9);
+    zoomBox->setMaxVisibleItems(int(std::size(kZoomChoices)));
     setTabOrder(pageBox, zoomBox);
 
     bar->addWidget(closeButton);
@@ -386,22 +368,15 @@ void PreviewWindow::viewerStatusChanged(QObject *) { statusLabel->setText(viewer
 
 void PreviewWindow::zoomChosen(QObject *)
 {
-    const QString text = zoomBox->currentText();
-    const struct {
-        const char16_t *caption;
-        int percent; // 0: page width, -1: whole page
-    } zooms[] = {{u"Largura da Página", 0}, {u"Página Inteira", -1}, {u"Tamanho Normal", 100}, {u"10%", 10},
-                 {u"25%", 25}, {u"50%", 50}, {u"75%", 75}, {u"100%", 100}, {u"150%", 150}};
-    for (const auto &zoom : zooms) {
-        if (text != QStringView(zoom.caption))
-            continue;
-        if (zoom.percent == 0)
+    const int index = zoomBox->currentIndex();
+    if (index >= 0 && index < int(std::size(kZoomChoices))) {
+        const int percent = kZoomChoices[index].percent;
+        if (percent == 0)
             viewer->setZoomSetting(ReportViewer::ZoomSetting::PageWidth);
-        else if (zoom.percent < 0)
+        else if (percent < 0)
             viewer->setZoomSetting(ReportViewer::ZoomSetting::WholePage);
         else
-            viewer->setZoomPercentage(zoom.percent);
-        break;
+            viewer->setZoomPercentage(percent);
     }
     pageBox->setFocus();
 }

@@ -24,17 +24,17 @@ ReportFormBase::ReportFormBase(QWidget *parent)
     setClientSize(481, 199);
 
     previewButton = makeCommandButton(toolBar, QStringLiteral("&Visualiza"),
-                                    QStringLiteral("Exibir o relatório em vídeo"), 65, 26);
+                                    QStringLiteral("Exibir o relatório em vídeo"), QSize(65, 26));
     previewButton->setObjectName(QStringLiteral("previewButton"));
     printButton = makeCommandButton(toolBar, QStringLiteral("&Imprime"),
-                                  QStringLiteral("Imprimir o relatório"), 65, 26);
+                                  QStringLiteral("Imprimir o relatório"), QSize(65, 26));
     printButton->setObjectName(QStringLiteral("printButton"));
     commandSeparator = new QFrame(toolBar);
     commandSeparator->setObjectName(QStringLiteral("commandSeparator"));
     commandSeparator->setFrameShape(QFrame::VLine);
     commandSeparator->setFrameShadow(QFrame::Sunken);
     commandSeparator->setFixedSize(8, 26);
-    closeButton = makeCommandButton(toolBar, QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"), 65, 26);
+    closeButton = makeCommandButton(toolBar, QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"), QSize(65, 26));
     closeButton->setObjectName(QStringLiteral("closeButton"));
     addToToolBar(previewButton);
     addToToolBar(printButton);

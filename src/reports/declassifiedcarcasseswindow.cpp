@@ -2,7 +2,9 @@
 
 #include "base/errors.h"
 #include "base/formatsettings.h"
+#include "base/texts.h"
 #include "forms/controlevents.h"
+#include "forms/formstyle.h"
 #include "forms/printflow.h"
 #include "forms/previewwindow.h"
 #include "keyfilter.h"
@@ -49,9 +51,7 @@ QLabel *makeFilterLabel(QWidget *parent, const QString &text, QPoint at)
     QFont f = label->font();
     f.setBold(true);
     label->setFont(f);
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, QColor(0, 0, 128)); // navy
-    label->setPalette(p);
+    forms::setNavyText(label);
     label->move(at);
     label->resize(300, 16);
     return label;
@@ -89,10 +89,8 @@ QPlainTextEdit *makeBox(QWidget *parent, const QRect &geometry)
 
 QToolButton *makePickerButton(QWidget *parent, const QRect &geometry)
 {
-    auto *button = new QToolButton(parent);
-    button->setGeometry(geometry);
-    button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::NoFocus);
+    auto *button = forms::makeSpeedButton(parent, QString(), geometry.width(), geometry.height());
+    button->move(geometry.topLeft());
     button->setIcon(parent->style()->standardIcon(QStyle::SP_FileDialogContentsView));
     return button;
 }

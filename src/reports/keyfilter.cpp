@@ -1,20 +1,10 @@
 #include "keyfilter.h"
 
 #include "base/formatsettings.h"
+#include "base/texts.h"
 #include "session/routines.h"
 
 namespace r11::reports {
-
-QString trimBlanksAndControls(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin).unicode() <= 0x20)
-        ++begin;
-    while (end > begin && text.at(end - 1).unicode() <= 0x20)
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 bool isBlankLine(const QString &line) { return trimBlanksAndControls(line).isEmpty(); }
 

@@ -27,9 +27,7 @@ struct KeyFilter {
     QList<qint32> keys; // one key per non-blank line, in line order, repeats kept
 };
 
-// The text with blanks and control characters (everything up to U+0020) cut
-// from both ends; a line is blank when nothing is left.
-QString trimBlanksAndControls(const QString &text);
+// A line is blank when r11::trimBlanksAndControls leaves nothing of it.
 bool isBlankLine(const QString &line);
 
 // Walks the lines from first to last, skipping blank ones, converting every

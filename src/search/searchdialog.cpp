@@ -1,6 +1,7 @@
 #include "searchdialog.h"
 
 #include "base/errors.h"
+#include "base/texts.h"
 #include "widgets/guard.h"
 #include "widgets/messages.h"
 #include "widgets/waitcursor.h"
@@ -26,17 +27,6 @@ const QString kWhereMarker = QStringLiteral("/* Clausula WHERE */");
 const QString kOrderByMarker = QStringLiteral("/* Clausula ORDER BY */");
 const QString kChooseAState = QStringLiteral("Informe uma das situações, \"Ativo\" ou \"Inativo\" !");
 
-// Blanks and control characters at both ends go, as the search box's value is meant.
-QString trimmed(const QString &text)
-{
-    qsizetype begin = 0, end = text.size();
-    while (begin < end && text.at(begin).unicode() <= 0x20)
-        ++begin;
-    while (end > begin && text.at(end - 1).unicode() <= 0x20)
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 QString quotedIdentifier(const QString &name)
 {
     QString inner = name;
@@ -44,7 +34,7 @@ QString quotedIdentifier(const QString &name)
     return QLatin1Char('"') + inner + QLatin1Char('"');
 }
 
-bool isTicked(const QVariant &sel) { return data::Dataset::displayText(sel) == QLatin1String("1"); }
+bool isTicked(const QVariant &sel) { return displayText(sel) == QLatin1String("1"); }
 
 } // namespace
 
@@ -86,7 +76,7 @@ void SearchDialog::resetParameters()
 
 SearchCondition SearchDialog::condition(const QString &operatorName, const QString &value)
 {
-    const QString v = trimmed(value);
+    const QString v = trimBlanksAndControls(value); // as the search box's value is meant
     const QString like = QStringLiteral("LIKE :") + kValueParameter;
     if (operatorName == QLatin1String("Iniciado"))
         return {like, v + QLatin1Char('%')};
@@ -183,17 +173,17 @@ void SearchDialog::readKeys(QStringList &list)
     if (!rows.isOpen())
         return; // a failed search left no rows: nothing was chosen
     if (!parameters.multiSelection) {
-        list.append(data::Dataset::displayText(rows.value(0)));
+        list.append(displayText(rows.value(0)));
         return;
     }
     rows.first();
     if (rows.recordCount() == 1) {
-        list.append(data::Dataset::displayText(rows.value(1)));
+        list.append(displayText(rows.value(1)));
         return;
     }
     for (; !rows.eof(); rows.next())
         if (isTicked(rows.value(kTickColumn)))
-            list.append(data::Dataset::displayText(rows.value(1)));
+            list.append(displayText(rows.value(1)));
 }
 
 // --- Statement and search -----------------------------------------------------

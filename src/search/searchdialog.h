@@ -87,7 +87,7 @@ public:
     void paintCell(widgets::DataGrid::CellPaint &cell);
 
     // Controls.
-    QFrame *toolBar = nullptr;
+    QWidget *toolBar = nullptr;
     QToolButton *okButton = nullptr;
     QToolButton *cancelButton = nullptr;
     QToolButton *findButton = nullptr;

@@ -24,23 +24,11 @@ namespace r11::search {
 
 namespace {
 
-const QColor kNavy(0, 0, 128);
-
-QToolButton *toolBarButton(QWidget *parent, const char *name, const QString &caption)
+QToolButton *commandButton(QWidget *parent, const char *name, const QString &caption)
 {
-    auto *b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setText(caption); // the ampersand gives the access key
-    b->setAutoRaise(true);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    QFont f = b->font();
-    f.setBold(true);
-    b->setFont(f);
-    QPalette p = b->palette();
-    p.setColor(QPalette::Active, QPalette::ButtonText, kNavy); // a disabled button keeps the grey
-    p.setColor(QPalette::Inactive, QPalette::ButtonText, kNavy);
-    b->setPalette(p);
-    return b;
+    QToolButton *button = forms::makeCommandButton(parent, caption);
+    button->setObjectName(QLatin1String(name));
+    return button;
 }
 
 QRadioButton *caseOption(QWidget *parent, const char *name, const QString &caption)
@@ -80,13 +68,11 @@ QIcon bulkIcon(int pattern)
 
 QToolButton *bulkButton(QWidget *parent, const char *name, const QString &hint, int pattern)
 {
-    auto *b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoRaise(true);
-    b->setToolTip(hint);
-    b->setIcon(bulkIcon(pattern));
-    b->setIconSize(QSize(18, 18));
-    return b;
+    QToolButton *button = forms::makeSpeedButton(parent, hint, 24, 24);
+    button->setObjectName(QLatin1String(name));
+    button->setIcon(bulkIcon(pattern));
+    button->setIconSize(QSize(18, 18));
+    return button;
 }
 
 QAction *menuItem(QMenu *menu, const char *name, const QString &caption, const QKeySequence &key)
@@ -111,21 +97,17 @@ void SearchDialog::createControls()
     main->setContentsMargins(0, 0, 0, 0);
     main->setSpacing(0);
 
-    toolBar = new QFrame(this);
+    toolBar = new forms::ToolBarStrip(this);
     toolBar->setObjectName(QStringLiteral("toolBar"));
-    toolBar->setAutoFillBackground(true);
-    QPalette white = toolBar->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    toolBar->setPalette(white);
     auto *bar = new QHBoxLayout(toolBar);
     bar->setContentsMargins(2, 2, 2, 2);
     bar->setSpacing(2);
-    okButton = toolBarButton(toolBar, "okButton", QStringLiteral("&OK"));
-    cancelButton = toolBarButton(toolBar, "cancelButton", QStringLiteral("&Cancela"));
+    okButton = commandButton(toolBar, "okButton", QStringLiteral("&OK"));
+    cancelButton = commandButton(toolBar, "cancelButton", QStringLiteral("&Cancela"));
     auto *divider = new QFrame(toolBar);
     divider->setFrameShape(QFrame::VLine);
     divider->setFrameShadow(QFrame::Sunken);
-    findButton = toolBarButton(toolBar, "findButton", QStringLiteral("&Localizar"));
+    findButton = commandButton(toolBar, "findButton", QStringLiteral("&Localizar"));
     findButton->setToolTip(QStringLiteral("Localiza um registro"));
     findButton->setEnabled(false);
     bar->addWidget(okButton);
@@ -211,9 +193,9 @@ void SearchDialog::createControls()
     searchBoxMenu->setObjectName(QStringLiteral("searchBoxMenu"));
     findInBoxAction = menuItem(searchBoxMenu, "findInBoxAction", QStringLiteral("Localizar"), QKeySequence(Qt::Key_Enter));
 
-    // Alt and the underlined letter click at once, from whichever control has the focus.
-    for (QAbstractButton *button : std::initializer_list<QAbstractButton *>{
-             okButton, cancelButton, findButton, upperCaseOption, lowerCaseOption, exactCaseOption})
+    // Alt and the underlined letter click at once, from whichever control has
+    // the focus (the command buttons are bound where they are made).
+    for (QAbstractButton *button : std::initializer_list<QAbstractButton *>{upperCaseOption, lowerCaseOption, exactCaseOption})
         forms::bindAccessKey(button);
 }
 

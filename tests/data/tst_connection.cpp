@@ -1,4 +1,5 @@
 #include "base/errors.h"
+#include "base/texts.h"
 #include "data/connection.h"
 #include "data/dataset.h"
 #include "data/statement.h"
@@ -196,7 +197,7 @@ private slots:
         QCOMPARE(d.value(QStringLiteral("p_data")).toDateTime().date(), QDate(2024, 3, 1));
         d.next();
         QVERIFY(d.value(QStringLiteral("NOME")).isNull());
-        QCOMPARE(Dataset::displayText(d.value(QStringLiteral("NOME"))), QString());
+        QCOMPARE(r11::displayText(d.value(QStringLiteral("NOME"))), QString());
         QVERIFY_THROWS_EXCEPTION(Error, d.value(QStringLiteral("NAO_EXISTE")));
         d.next();
         d.next();
@@ -227,23 +228,6 @@ private slots:
         d.open(); // reopening runs the query again: edits are gone
         d.gotoBookmark(mark);
         QCOMPARE(d.value(QStringLiteral("SEL")).toInt(), 0);
-    }
-
-    void displayTextIsPlain_data()
-    {
-        QTest::addColumn<QVariant>("value");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("whole double") << QVariant(12.0) << "12";
-        QTest::newRow("big integer, no grouping") << QVariant(qlonglong(1234567)) << "1234567";
-        QTest::newRow("fraction uses the library separator") << QVariant(5.5) << "5,5";
-        QTest::newRow("date") << QVariant(QDateTime(QDate(2024, 3, 1), QTime(0, 0))) << "01/03/2024";
-        QTest::newRow("null") << QVariant() << "";
-    }
-    void displayTextIsPlain()
-    {
-        QFETCH(QVariant, value);
-        QFETCH(QString, text);
-        QCOMPARE(Dataset::displayText(value), text);
     }
 };
 

@@ -287,7 +287,7 @@ void tst_NumericEdit::paintsTheFormattedValueWithoutFocus()
     QVERIFY(!f.edit->hasFocus());
 
     const QImage image = f.edit->grab().toImage();
-    QVERIFY(image.save(QStringLiteral("/tmp/r11-forms-numedit-%1.png").arg(QTest::currentDataTag())));
+    QVERIFY(image.save(r11::test::screenshotPath(QStringLiteral("numericedit-%1.png").arg(QTest::currentDataTag()))));
     int left = image.width(), right = -1;
     for (int x = 3; x < image.width() - 3; ++x)
         for (int y = 3; y < image.height() - 3; ++y)

@@ -125,7 +125,7 @@ void tst_PreviewWindow::windowLayout()
     const QImage view = window.viewer->viewport()->grab().toImage();
     QCOMPARE(view.pixelColor(5, 5).rgb(), window.viewer->palette().color(QPalette::Dark).rgb());
     QCOMPARE(view.pixelColor(35, 35).rgb(), window.viewer->palette().color(QPalette::Base).rgb());
-    QVERIFY(window.grab().save(QStringLiteral("/tmp/r11-forms-preview.png")));
+    QVERIFY(window.grab().save(r11::test::screenshotPath(QStringLiteral("previewwindow.png"))));
 }
 
 void tst_PreviewWindow::generatesOnceOnTheFirstFocus()

@@ -134,7 +134,7 @@ void tst_ReportFormBase::toolBarButtons()
     }
     QCOMPARE(form.commandSeparator->mapTo(&form, QPoint(0, 0)), QPoint(135, 5));
     QCOMPARE(form.commandSeparator->width(), 8);
-    QVERIFY(form.grab().save(QStringLiteral("/tmp/r11-forms-print-form.png")));
+    QVERIFY(form.grab().save(r11::test::screenshotPath(QStringLiteral("reportformbase.png"))));
 }
 
 void tst_ReportFormBase::senderIsTheButton_data()

@@ -2,6 +2,7 @@
 // which lines count, how they convert, what the header list shows, and what
 // reaches the key writer before a bad line stops the walk.
 #include "base/errors.h"
+#include "base/texts.h"
 #include "reports/keyfilter.h"
 
 #include <QTest>
@@ -103,7 +104,7 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QString, trimmed);
-        QCOMPARE(trimBlanksAndControls(text), trimmed);
+        QCOMPARE(r11::trimBlanksAndControls(text), trimmed);
         QCOMPARE(isBlankLine(text), trimmed.isEmpty());
     }
 

@@ -5,6 +5,7 @@
 #include "data_plantfixture.h"
 
 #include "base/errors.h"
+#include "base/texts.h"
 #include "data/dataset.h"
 #include "data/statement.h"
 #include "reports/keyfilter.h"
@@ -37,7 +38,7 @@ QStringList column(const data::Dataset &ds, int index)
 {
     QStringList values;
     for (int r = 0; r < ds.recordCount(); ++r)
-        values << data::Dataset::displayText(ds.valueAt(r, index));
+        values << r11::displayText(ds.valueAt(r, index));
     return values;
 }
 

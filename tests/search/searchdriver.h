@@ -3,6 +3,7 @@
 // the script given here runs from the dialog's own event loop once the window
 // is active, with real key and mouse events. Whatever the script leaves open
 // is cancelled, so no test can hang on a modal window.
+#include "base/texts.h"
 #include "search/searchdialog.h"
 #include "widgets/messages.h"
 
@@ -67,7 +68,7 @@ inline QStringList keysShown(SearchDialog &dialog)
     if (!ds.isOpen())
         return keys;
     for (int row = 0; row < ds.recordCount(); ++row)
-        keys.append(data::Dataset::displayText(ds.valueAt(row, 1)));
+        keys.append(r11::displayText(ds.valueAt(row, 1)));
     return keys;
 }
 

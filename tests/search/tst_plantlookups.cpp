@@ -1,14 +1,15 @@
 // The two lookups of the report window on the embedded plant database, with
 // the lookup statements as the window builds them (a company and a date
 // filled in), after a real login with the role enabled.
+#include "base/texts.h"
 #include "data/dataset.h"
 #include "data/statement.h"
 #include "plantdb/demodata.h"
 #include "plantdb/plantdialect.h"
 #include "plantdb/plantfile.h"
 #include "searchdriver.h"
-#include "session/sessionmodule.h"
 #include "session/routines.h"
+#include "session/sessionmodule.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -62,7 +63,7 @@ QList<QStringList> directRows(data::Connection &connection, const QString &sql)
     for (ds.first(); !ds.eof(); ds.next()) {
         QStringList row;
         for (int c = 0; c < ds.columnCount(); ++c)
-            row << data::Dataset::displayText(ds.value(c));
+            row << r11::displayText(ds.value(c));
         rows << row;
     }
     return rows;

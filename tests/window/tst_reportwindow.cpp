@@ -1,6 +1,7 @@
 // The report window driven as a user drives it: real widgets, key and mouse
 // events, the search dialog and the preview answered from the event loop, on
 // a plant database fixture (tests/fixtures/report_data.sql, day 01/03/2024).
+#include "base/texts.h"
 #include "data/dataset.h"
 #include "data/statement.h"
 #include "data_plantfixture.h"
@@ -40,7 +41,7 @@ QStringList keysUnder(data::Connection &c, int key)
     q.fill(d);
     QStringList keys;
     for (d.first(); !d.eof(); d.next())
-        keys << data::Dataset::displayText(d.value(0));
+        keys << r11::displayText(d.value(0));
     return keys;
 }
 
@@ -50,7 +51,7 @@ QStringList reportRows(data::Dataset &rows)
     for (int r = 0; r < rows.recordCount(); ++r) {
         QStringList cells;
         for (int c = 0; c < rows.columnCount(); ++c)
-            cells << data::Dataset::displayText(rows.valueAt(r, c));
+            cells << r11::displayText(rows.valueAt(r, c));
         out << cells.join(QLatin1Char('|'));
     }
     return out;
