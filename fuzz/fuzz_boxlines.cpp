@@ -1,10 +1,10 @@
-// The lot and chamber boxes: any box text through boxLines and montaFiltro, as
+// The lot and chamber boxes: any box text through boxLines and buildKeyFilter, as
 // a report run takes it. A bad line must end as r11::ConversionError with the
 // keys before it handed over; a good text gives one key per non-blank line,
 // in order, and the printed list of exactly those lines.
 #include "base/errors.h"
 #include "base/formatsettings.h"
-#include "reports/listafiltro.h"
+#include "reports/keyfilter.h"
 
 #include <QString>
 #include <cstdint>
@@ -30,9 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check(!line.contains(QLatin1Char('\n')));
 
     QList<qint32> handed;
-    ListaFiltro filtro;
+    KeyFilter filtro;
     try {
-        filtro = montaFiltro(lines, kTodosLotes, [&](qint32 key) { handed << key; });
+        filtro = buildKeyFilter(lines, kAllLots, [&](qint32 key) { handed << key; });
     } catch (const r11::ConversionError &e) {
         // The message names a line that is in the box and is not blank.
         bool named = false;
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check(named);
         return 0;
     }
-    check(filtro.chaves == handed);
+    check(filtro.keys == handed);
     QStringList shown;
     QList<qint32> expected;
     for (const QString &line : lines) {
@@ -50,11 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         shown << line;
         expected << r11::strToInt(line);
     }
-    check(filtro.chaves == expected);
-    check(filtro.filtrar == (expected.isEmpty() ? 0 : 1));
+    check(filtro.keys == expected);
+    check(filtro.active == (expected.isEmpty() ? 0 : 1));
     if (expected.isEmpty())
-        check(filtro.lista == kTodosLotes);
+        check(filtro.listText == kAllLots);
     else
-        check(filtro.lista == shown.join(QStringLiteral(", ")));
+        check(filtro.listText == shown.join(QStringLiteral(", ")));
     return 0;
 }

@@ -1,7 +1,7 @@
-// TextToValue, the numeric edit's reading of its text, on any text: it never
+// textToValue, the numeric edit's reading of its text, on any text: it never
 // fails, never gives NaN or negative zero, and agrees with the digits it keeps.
 #include "base/formatsettings.h"
-#include "forms/tnumedit.h"
+#include "forms/numericedit.h"
 
 #include <QString>
 #include <cmath>
@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // First byte: the decimal separator in force (regional settings differ).
     r11::formatSettings().decimalSeparator = (data[0] & 1) ? QLatin1Char(',') : QLatin1Char('.');
     const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
-    const double value = r11::forms::TextToValue(text);
+    const double value = r11::forms::textToValue(text);
     if (std::isnan(value) || (value == 0 && std::signbit(value)))
         std::abort();
     bool anyNonZeroDigit = false;

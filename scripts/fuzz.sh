@@ -15,7 +15,7 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 BUILD=${BUILD:-build-fuzz}
 SECONDS_EACH=${FUZZ_SECONDS:-20}
-TARGETS=(${FUZZ_TARGETS:-parametertext dialectrewriter textvalue numedit logo boxlines predicado})
+TARGETS=(${FUZZ_TARGETS:-parametertext dialectrewriter textvalue numericedit logo boxlines searchcondition archive})
 
 CC=clang CXX=clang++ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DR11_FUZZ=ON
 cmake --build "$BUILD" -j "$(nproc)" --target "${TARGETS[@]/#/fuzz_}"

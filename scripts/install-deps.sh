@@ -4,9 +4,10 @@
 set -euo pipefail
 PACKAGES=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev libqt6sql6-sqlite libsqlite3-dev libssl-dev sqlite3 libgl1-mesa-dev
+  qt6-base-dev libqt6sql6-sqlite libsqlite3-dev libssl-dev sqlite3 libgl1-mesa-dev zlib1g-dev
   fonts-liberation2 fonts-dejavu-core fontconfig
-  poppler-utils xvfb xauth
+  qt6-translations-l10n
+  poppler-utils xvfb xauth openbox xdotool x11-utils
   dpkg-dev   # scripts/package.sh: dpkg-shlibdeps reads the package's dependencies
   python3 python3-reportlab time
   clang libclang-rt-14-dev

@@ -15,9 +15,9 @@
 #include "base/errors.h"
 #include "base/formatsettings.h"
 #include "plantdb/plantdialect.h"
-#include "reports/listafiltro.h"
+#include "reports/keyfilter.h"
 #include "reports/r11data.h"
-#include "session/global_library.h"
+#include "session/sessionmodule.h"
 
 #include <QCoreApplication>
 #include <QSqlDriver>
@@ -148,7 +148,7 @@ void printPlan(r11::data::Connection &c, const r11::reports::R11Data &data)
 {
     const QVariant handle = c.database().driver()->handle();
     sqlite3 *db = *static_cast<sqlite3 *const *>(handle.constData());
-    const QString rewritten = c.rewrite(data.Q_Relatorio.text());
+    const QString rewritten = c.rewrite(data.reportQuery.text());
     std::printf("%s\n\n", qPrintable(rewritten));
     const QByteArray sql = (QStringLiteral("EXPLAIN QUERY PLAN ") + rewritten).toUtf8();
     sqlite3_stmt *s = nullptr;
@@ -200,8 +200,8 @@ int main(int argc, char **argv)
     try {
         r11::plantdb::install();
         r11::initFormatSettings();
-        r11::session::TGlobal_Library library;
-        r11::data::Connection &c = library.DBXConnection;
+        r11::session::SessionModule library;
+        r11::data::Connection &c = library.connection;
         c.setParam(r11::data::Connection::kDatabase, QStringLiteral("sqlite:") + path);
         c.setParam(r11::data::Connection::kUserName, qEnvironmentVariable("R11_USER", QStringLiteral("demo")));
         c.setParam(r11::data::Connection::kPassword, qEnvironmentVariable("R11_PASSWORD"));
@@ -214,10 +214,10 @@ int main(int argc, char **argv)
 
         std::printf("Lista de %d lotes sob a chave 4 (1 exclusão + %d inclusões numa transação), mediana de %d execuções:\n",
                     values, values, runs);
-        const auto ours = timeRuns(runs, [&] { r11::reports::MontaFiltroLote(c, lotLines); });
+        const auto ours = timeRuns(runs, [&] { r11::reports::buildLotFilter(c, lotLines); });
         const auto peer = timeRuns(runs, [&] { bare.writeList(values, false); });
         const auto batch = timeRuns(runs, [&] { bare.writeList(values, true); });
-        row("MontaFiltroLote (uma transação)", ours, peer, "sqlite3 puro, confirmados");
+        row("buildLotFilter (uma transação)", ours, peer, "sqlite3 puro, confirmados");
         std::printf("  por valor: %.1f µs (sqlite3 puro: %.1f µs); sqlite3 numa só transação: %.1f ms\n",
                     median(ours) * 1000.0 / values, median(peer) * 1000.0 / values, median(batch));
 
@@ -228,9 +228,9 @@ int main(int argc, char **argv)
         }
         qint64 reportRows = 0;
         const auto noFilter = timeRuns(runs, [&] {
-            r11::reports::MontaFiltroLote(c, {});
+            r11::reports::buildLotFilter(c, {});
             data.openReport(line, day, 0, 0);
-            reportRows = data.cds_Relatorio.recordCount();
+            reportRows = data.reportRows.recordCount();
         });
         qint64 bareRows = 0;
         const auto bareQuery = timeRuns(runs, [&] { bareRows = bare.stepReport(line, day); });
@@ -241,17 +241,17 @@ int main(int argc, char **argv)
 
         // Every lot of the day listed: the lot switch on, the same rows.
         QStringList dayLots;
-        const int lotColumn = data.cds_Relatorio.indexOf(QStringLiteral("LOTE"));
-        for (int r = 0; r < data.cds_Relatorio.recordCount(); ++r) {
-            const QString lot = data.cds_Relatorio.valueAt(r, lotColumn).toString();
+        const int lotColumn = data.reportRows.indexOf(QStringLiteral("LOTE"));
+        for (int r = 0; r < data.reportRows.recordCount(); ++r) {
+            const QString lot = data.reportRows.valueAt(r, lotColumn).toString();
             if (dayLots.isEmpty() || dayLots.last() != lot)
                 dayLots << lot;
         }
         qint64 filteredRows = 0;
         const auto lotFilter = timeRuns(runs, [&] {
-            const r11::reports::ListaFiltro lotes = r11::reports::MontaFiltroLote(c, dayLots);
-            data.openReport(line, day, lotes.filtrar, 0);
-            filteredRows = data.cds_Relatorio.recordCount();
+            const r11::reports::KeyFilter lots = r11::reports::buildLotFilter(c, dayLots);
+            data.openReport(line, day, lots.active, 0);
+            filteredRows = data.reportRows.recordCount();
         });
         row(qPrintable(QStringLiteral("com os %1 lotes do dia na chave 4").arg(dayLots.size())), lotFilter, bareQuery,
             "junção à mão, sqlite3 puro");
@@ -260,12 +260,12 @@ int main(int argc, char **argv)
                                  .arg(filteredRows).arg(reportRows));
 
         const auto legend = timeRuns(runs, [&] {
-            data.GravaSiglasLegenda();
+            data.writeLegendCodes();
             data.reopenLegend();
         });
         std::printf("  %-44s %10.1f ms (%lld linhas lidas, %d linhas de legenda)\n",
-                    "GravaSiglasLegenda + legenda", median(legend), static_cast<long long>(reportRows),
-                    data.cdsLegenda.recordCount());
+                    "writeLegendCodes + legenda", median(legend), static_cast<long long>(reportRows),
+                    data.legend.recordCount());
     } catch (const r11::Error &e) {
         std::fprintf(stderr, "r11-bench-clausula: %s\n", qPrintable(e.message()));
         return 1;

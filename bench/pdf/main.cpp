@@ -1,9 +1,14 @@
-// r11-pdfbench ROWS.csv OUT.pdf [--cached] [--no-emissao]
+// r11-pdfbench ROWS.csv OUT.pdf [--cached] [--no-emissao] [--raf OUT.raf]
+// r11-pdfbench --open-raf IN.raf OUT.pdf
 // Reads the rows that rows.py writes into an in-memory dataset
 // typed as the database gives them, lays out the R11 page over it and writes
 // the PDF. By default the pages go to the file one at a time, as printing
 // does; --cached first generates every page for a preview and then writes
-// them. Prints one line of timings on standard error.
+// them; --raf feeds an archive from the same generation as the PDF.
+// --open-raf turns an archive back into the PDF. Prints one line of timings
+// on standard error.
+#include "archive/archivereader.h"
+#include "archive/archivewriter.h"
 #include "banding/output.h"
 #include "base/errors.h"
 #include "base/formatsettings.h"
@@ -12,7 +17,9 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QSaveFile>
 #include <QRegularExpression>
 #include <QSet>
 #include <cstdio>
@@ -151,7 +158,7 @@ void loadRows(const QString &path, Dataset &rows)
                 column("P_DATA_ABATE", FieldType::DateTime), column("LINHA_PRODUCAO", FieldType::String),
                 column("USUARIO", FieldType::String)});
     const QVariant sif(QStringLiteral("Serviço de Inspeção Federal - 1234 - CÁCERES-MT"));
-    const QVariant dataAbate = dateOf(u"14/03/2024");
+    const QVariant slaughterDate = dateOf(u"14/03/2024");
     const QVariant linha(QStringLiteral("1 - ABATE BOVINOS"));
     const QVariant usuario(QStringLiteral("OPERADOR"));
     Interner texts(textOf);
@@ -162,7 +169,7 @@ void loadRows(const QString &path, Dataset &rows)
             throw r11::Error(QStringLiteral("bad row: %1").arg(line.toString()));
         rows.appendRow({sif, texts(f[propriedade]), texts(f[pecuarista]), f[lote].toInt(), f[sequencia].toInt(),
                         texts(f[banda]), texts(f[sigla]), f[rastreabilidade].toString(), dates(f[abertura]),
-                        f[ph].toDouble(), texts(f[camara]), texts(f[descricao]), dataAbate, linha, usuario});
+                        f[ph].toDouble(), texts(f[camara]), texts(f[descricao]), slaughterDate, linha, usuario});
     }
     rows.finishLoading();
 }
@@ -206,10 +213,37 @@ int main(int argc, char **argv)
     r11::initFormatSettings();
     r11::formatSettings().decimalSeparator = QLatin1Char(',');
     r11::formatSettings().thousandSeparator = QLatin1Char('.');
-    const QStringList args = app.arguments().mid(1);
+    QStringList args = app.arguments().mid(1);
+    const auto optionValue = [&args](const QString &name) {
+        const qsizetype at = args.indexOf(name);
+        if (at < 0 || at + 1 >= args.size())
+            return QString();
+        const QString value = args.at(at + 1);
+        args.remove(at, 2);
+        return value;
+    };
+    const QString archiveOut = optionValue(QStringLiteral("--raf"));
+    const QString archiveIn = optionValue(QStringLiteral("--open-raf"));
+    if (!archiveIn.isEmpty() && args.size() == 1) {
+        try {
+            QElapsedTimer timer;
+            timer.start();
+            const r11::archive::Archive archive = r11::archive::readArchive(archiveIn);
+            const double readSeconds = timer.nsecsElapsed() / 1e9;
+            timer.restart();
+            r11::banding::writePdf(archive.pages, args[0], archive.title);
+            std::fprintf(stderr, "read_raf_s=%.3f write_s=%.3f pages=%zu\n", readSeconds, timer.nsecsElapsed() / 1e9,
+                         archive.pages.size());
+        } catch (const r11::Error &e) {
+            std::fprintf(stderr, "r11-pdfbench: %s\n", qPrintable(e.message()));
+            return 1;
+        }
+        return 0;
+    }
     const QStringList files = args.filter(QRegularExpression(QStringLiteral("^[^-]")));
     if (files.size() != 2) {
-        std::fputs("usage: r11-pdfbench ROWS.csv OUT.pdf [--cached] [--no-emissao]\n", stderr);
+        std::fputs("usage: r11-pdfbench ROWS.csv OUT.pdf [--cached] [--no-emissao] [--raf OUT.raf]\n"
+                   "       r11-pdfbench --open-raf IN.raf OUT.pdf\n", stderr);
         return 2;
     }
     try {
@@ -221,20 +255,42 @@ int main(int argc, char **argv)
         const double readSeconds = timer.nsecsElapsed() / 1e9;
 
         r11::reports::R11Layout layout(rows, legend);
-        layout.imprimiDataEmissao = [&] { return !args.contains(QStringLiteral("--no-emissao")); };
-        layout.gravaSiglasLegenda = [&] { loadLegend(rows, legend); };
+        layout.printsEmissionDate = [&] { return !args.contains(QStringLiteral("--no-emissao")); };
+        layout.writeLegendCodes = [&] { loadLegend(rows, legend); };
         int pages = 0;
-        layout.ppRelatorio.onStatus = [&](const QString &) { ++pages; };
+        layout.report.onStatus = [&](const QString &) { ++pages; };
         timer.restart();
         if (args.contains(QStringLiteral("--cached"))) {
-            layout.ppRelatorio.generate();
+            layout.report.generate();
             const double generateSeconds = timer.nsecsElapsed() / 1e9;
             timer.restart();
-            r11::banding::writePdf(layout.ppRelatorio.pages(), files[1], layout.ppRelatorio.printJobName);
+            r11::banding::writePdf(layout.report.pages(), files[1], layout.report.printJobName);
             std::fprintf(stderr, "read_s=%.3f generate_s=%.3f write_s=%.3f pages=%d rows=%d\n", readSeconds,
                          generateSeconds, timer.nsecsElapsed() / 1e9, pages, rows.recordCount());
+        } else if (!archiveOut.isEmpty()) {
+            QSaveFile file(archiveOut);
+            if (!file.open(QIODevice::WriteOnly))
+                throw r11::Error(QStringLiteral("cannot write %1").arg(archiveOut));
+            r11::archive::ArchiveWriter archive(file, layout.report.printJobName);
+            r11::banding::PdfPageWriter pdf(files[1], layout.report.printJobName, layout.report.page.paper);
+            QElapsedTimer archiveTimer;
+            qint64 archiveNs = 0;
+            layout.report.generate([&](r11::banding::Page &page) {
+                pdf.add(page);
+                archiveTimer.start();
+                archive.add(page);
+                archiveNs += archiveTimer.nsecsElapsed();
+            });
+            pdf.finish();
+            archive.finish();
+            if (!file.commit())
+                throw r11::Error(QStringLiteral("cannot write %1").arg(archiveOut));
+            std::fprintf(stderr, "read_s=%.3f generate_write_s=%.3f of_which_raf_s=%.3f pages=%d rows=%d "
+                                 "raf_bytes=%lld pdf_bytes=%lld\n",
+                         readSeconds, timer.nsecsElapsed() / 1e9, archiveNs / 1e9, pages, rows.recordCount(),
+                         QFileInfo(archiveOut).size(), QFileInfo(files[1]).size());
         } else {
-            r11::banding::writePdf(layout.ppRelatorio, files[1]);
+            r11::banding::writePdf(layout.report, files[1]);
             std::fprintf(stderr, "read_s=%.3f generate_write_s=%.3f pages=%d rows=%d\n", readSeconds,
                          timer.nsecsElapsed() / 1e9, pages, rows.recordCount());
         }

@@ -6,7 +6,7 @@
 #include "data/statement.h"
 #include "plantdb/plantdialect.h"
 #include "reports/r11statements.h"
-#include "session/global_library.h"
+#include "session/sessionmodule.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -64,15 +64,15 @@ int main(int argc, char **argv)
     }
     try {
         r11::plantdb::install();
-        r11::session::TGlobal_Library library;
-        r11::data::Connection &connection = library.DBXConnection;
+        r11::session::SessionModule library;
+        r11::data::Connection &connection = library.connection;
         connection.setParam(r11::data::Connection::kDatabase, QStringLiteral("sqlite:") + path);
         connection.setParam(r11::data::Connection::kUserName, qEnvironmentVariable("R11_USER", QStringLiteral("demo")));
         connection.setParam(r11::data::Connection::kPassword, qEnvironmentVariable("R11_PASSWORD"));
         connection.open();
 
         r11::data::Statement query(connection);
-        for (const QString &l : r11::reports::statements::relatorio())
+        for (const QString &l : r11::reports::statements::reportRows())
             query.add(l);
         query.bind(QStringLiteral("ID_LINHA_PRODUCAO"), line);
         query.bind(QStringLiteral("DATA_ABATE"), date);

@@ -12,7 +12,7 @@
 #include "data/dataset.h"
 #include "data/dialect.h"
 #include "data/statement.h"
-#include "search/tf_pesquisaglobal7report.h"
+#include "search/searchdialog.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -78,7 +78,7 @@ double peerLoad(data::Connection &connection, const QStringList &lines, const QS
     data::Statement q(connection);
     for (const QString &line : lines)
         q.add(line);
-    q.bind(search::TF_PesquisaGlobal7Report::kParametroValor, value);
+    q.bind(search::SearchDialog::kValueParameter, value);
     data::Dataset ds;
     ds.setQuery(&q);
     ds.open();
@@ -89,10 +89,10 @@ double peerLoad(data::Connection &connection, const QStringList &lines, const QS
 // Notes the end of the grid's paint passes through the cell-painting hook.
 class PaintWatch : public QObject {
 public:
-    explicit PaintWatch(search::TF_PesquisaGlobal7Report &d)
+    explicit PaintWatch(search::SearchDialog &d)
     {
-        auto original = d.cxGrid1->cellPaintHandler();
-        d.cxGrid1->setCellPaintHandler([this, original](widgets::DataGrid::CellPaint &cell) {
+        auto original = d.grid->cellPaintHandler();
+        d.grid->setCellPaintHandler([this, original](widgets::DataGrid::CellPaint &cell) {
             original(cell);
             lastCell = clock.nsecsElapsed();
             ++cells;
@@ -141,7 +141,7 @@ int main(int argc, char **argv)
     connection.setParam(data::Connection::kDatabase, QStringLiteral("sqlite:") + path);
     connection.open();
 
-    search::TF_PesquisaGlobal7Report dialog(&connection);
+    search::SearchDialog dialog(&connection);
     PaintWatch watch(dialog);
     const QStringList base = {QStringLiteral("SELECT T.*  FROM ("), kLookup, QStringLiteral(") T "),
                               QStringLiteral("/* Clausula WHERE */"), QStringLiteral("/* Clausula ORDER BY */")};
@@ -158,45 +158,45 @@ int main(int argc, char **argv)
                              peerLoad(connection, opening, QStringLiteral("%%"), &openingRows));
         peerSearchMs.push_back(peerLoad(connection, opening, QLatin1Char('%') + typed + QLatin1Char('%'), &peerRows));
 
-        dialog.parametrosPesquisa.Sql = kLookup;
-        dialog.parametrosPesquisa.utilizaMultiplasSelecao = true;
-        dialog.Word_Search->clear();
+        dialog.parameters.sql = kLookup;
+        dialog.parameters.multiSelection = true;
+        dialog.searchBox->clear();
         QTimer::singleShot(0, &dialog, [&] {
             if (!QTest::qWaitForWindowExposed(&dialog))
                 std::fprintf(stderr, "the dialog was not exposed\n");
-            openRows = dialog.cdsMain.recordCount();
+            openRows = dialog.rows.recordCount();
             for (int s = 0; s < 2; ++s) { // two searches per opening: the text, then back to every row
                 const QString text = s == 0 ? typed : QString();
-                dialog.Word_Search->selectAll();
-                QTest::keyClick(dialog.Word_Search, Qt::Key_Delete);
+                dialog.searchBox->selectAll();
+                QTest::keyClick(dialog.searchBox, Qt::Key_Delete);
                 if (!text.isEmpty())
-                    QTest::keyClicks(dialog.Word_Search, text);
+                    QTest::keyClicks(dialog.searchBox, text);
                 const qint64 enter = watch.clock.nsecsElapsed();
-                QTest::keyClick(dialog.Word_Search, Qt::Key_Return);
+                QTest::keyClick(dialog.searchBox, Qt::Key_Return);
                 const qint64 loaded = watch.clock.nsecsElapsed();
                 const double painted = watch.waitForPaintAfter(loaded);
                 if (s == 0) {
                     searchMs.push_back(double(loaded - enter) / 1e6);
                     searchPaintMs.push_back(double(loaded - enter) / 1e6 + painted);
-                    foundRows = dialog.cdsMain.recordCount();
+                    foundRows = dialog.rows.recordCount();
                     QElapsedTimer t;
                     t.start();
-                    QTest::mouseClick(dialog.b_SelecionarTodos, Qt::LeftButton);
+                    QTest::mouseClick(dialog.tickAllButton, Qt::LeftButton);
                     tickMs.push_back(double(t.nsecsElapsed()) / 1e6);
-                    QHeaderView *header = dialog.cxGrid1->horizontalHeader();
+                    QHeaderView *header = dialog.grid->horizontalHeader();
                     t.restart();
                     QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                                       QPoint(header->sectionViewportPosition(2) + 5, header->height() / 2));
                     sortMs.push_back(double(t.nsecsElapsed()) / 1e6);
-                    dialog.cxGrid1->clearSort();
+                    dialog.grid->clearSort();
                 }
             }
-            QTest::mouseClick(dialog.B_Cancela, Qt::LeftButton);
+            QTest::mouseClick(dialog.cancelButton, Qt::LeftButton);
         });
         const qint64 start = watch.clock.nsecsElapsed();
         const qint64 cellsBefore = watch.cells;
         watch.lastCell = 0;
-        // The first paint pass after Open started ends the opening figure.
+        // The first paint pass after chooseKeys started ends the opening figure.
         qint64 firstPaintEnd = -1;
         QTimer probe;
         probe.setInterval(0);
@@ -205,7 +205,7 @@ int main(int argc, char **argv)
                 firstPaintEnd = watch.lastCell;
         });
         probe.start();
-        dialog.Open();
+        dialog.chooseKeys();
         probe.stop();
         openMs.push_back(double(firstPaintEnd - start) / 1e6);
     }

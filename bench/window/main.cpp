@@ -129,7 +129,7 @@ int main(int argc, char **argv)
         watch.onPainted = {};
         watch.arm();
         frame::Ex_F_RCarcacasDesclassificadasPHV6(false);
-        window = frame::F_RCarcacasDesclassificadasPHV6;
+        window = frame::lastReportWindow;
         if (!window || !QTest::qWaitFor([&] { return watch.paintedAt >= 0; }, 10000)) {
             std::fprintf(stderr, "a janela do relatório não foi pintada\n");
             return 1;
@@ -147,7 +147,7 @@ int main(int argc, char **argv)
         QPointer<QWidget> preview;
         watch.accepts = [&preview](QObject *o) {
             auto *viewer = o->parent() ? qobject_cast<forms::ReportViewer *>(o->parent()) : nullptr;
-            if (!viewer || viewer->AbsolutePageNo() < 1)
+            if (!viewer || viewer->currentPageNumber() < 1)
                 return false;
             preview = viewer->window();
             return true;

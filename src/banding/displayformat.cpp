@@ -1,6 +1,7 @@
 #include "displayformat.h"
 
 #include "base/formatsettings.h"
+#include "base/texts.h"
 
 #include <QDateTime>
 #include <cmath>
@@ -226,41 +227,7 @@ QString DisplayFormat::format(const QVariant &value) const
             return formatDate(dt.date(), dt.time());
         }
     }
-    return plainText(value);
-}
-
-QString DisplayFormat::plainText(const QVariant &value)
-{
-    if (value.isNull() || !value.isValid())
-        return {};
-    switch (value.typeId()) {
-    case QMetaType::QString:
-        return value.toString();
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::Short:
-    case QMetaType::SChar:
-        return QString::number(value.toLongLong());
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-    case QMetaType::UShort:
-    case QMetaType::UChar:
-        return QString::number(value.toULongLong());
-    case QMetaType::Double:
-    case QMetaType::Float: {
-        QString text = QString::number(value.toDouble(), 'g', 15);
-        return text.replace(QLatin1Char('.'), formatSettings().decimalSeparator);
-    }
-    case QMetaType::QDate:
-        return formatSettings().formatDate(value.toDate());
-    case QMetaType::QDateTime: {
-        const QDateTime dt = value.toDateTime();
-        const QString date = formatSettings().formatDate(dt.date());
-        return dt.time().msecsSinceStartOfDay() == 0 ? date : date + dt.time().toString(QStringLiteral(" hh:mm:ss"));
-    }
-    default:
-        return value.toString();
-    }
+    return displayText(value);
 }
 
 } // namespace r11::banding

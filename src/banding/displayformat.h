@@ -21,12 +21,8 @@ public:
     bool isEmpty() const { return pattern_.isEmpty(); }
 
     // The value as text: formatted when the pattern fits its type, otherwise
-    // plainText.
+    // the library's display text (r11::displayText).
     QString format(const QVariant &value) const;
-
-    // Text of a value without a pattern: numbers plain (decimal separator of
-    // the settings), dates in the short date format, null as the empty text.
-    static QString plainText(const QVariant &value);
 
 private:
     struct Section {

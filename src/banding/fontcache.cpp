@@ -28,13 +28,13 @@ struct Registry {
     bool cleanupRegistered = false;
 };
 
-Registry &registry()
-{
-    static Registry r;
-    return r;
-}
+// At namespace scope, not inside a function: made when the library loads, it
+// is destroyed after everything made later, the plug-in's unload included,
+// which may still release the fonts through the application object.
+Registry gRegistry;
 
-// Fonts must not outlive the application object that owns the font database.
+Registry &registry() { return gRegistry; }
+
 void releaseFonts()
 {
     Registry &r = registry();
@@ -44,6 +44,14 @@ void releaseFonts()
 }
 
 } // namespace
+
+void releaseFontCache()
+{
+    // The application object must not call back into code that may be gone by then.
+    if (registry().cleanupRegistered)
+        qRemovePostRoutine(releaseFonts);
+    releaseFonts();
+}
 
 bool operator==(const FontSpec &a, const FontSpec &b)
 {

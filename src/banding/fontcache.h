@@ -60,8 +60,13 @@ private:
 };
 
 // The entry of a spec, created on first use and kept until the application
-// object goes away.
+// object goes away or releaseFontCache() is called.
 FontEntry &fontEntry(const FontSpec &spec);
+
+// Drops every entry now. Code that leaves before the application object does
+// (a plug-in being unloaded) calls this first, so that the application object
+// keeps no routine of its to call when it goes.
+void releaseFontCache();
 
 bool operator==(const FontSpec &a, const FontSpec &b);
 inline bool operator!=(const FontSpec &a, const FontSpec &b) { return !(a == b); }

@@ -1,5 +1,6 @@
 #include "item.h"
 
+#include "base/texts.h"
 #include "fontcache.h"
 
 namespace r11::banding {
@@ -46,7 +47,7 @@ DBText::DBText(const QRectF &r, const QString &fieldName, const FontSpec &f, Ali
 QString DBText::text(const PlaceContext &ctx) const
 {
     const QVariant &v = (*ctx.row)[size_t(slot_)];
-    return format.isEmpty() ? DisplayFormat::plainText(v) : format.format(v);
+    return format.isEmpty() ? displayText(v) : format.format(v);
 }
 
 Count::Count(const QRectF &r, const QString &fieldName, const FontSpec &f, Align a)
@@ -64,7 +65,7 @@ QString SystemVariable::text(const PlaceContext &ctx) const
 {
     switch (kind) {
     case PageNumber: return QString::number(ctx.pageNumber);
-    case PrintDate: return DisplayFormat::plainText(ctx.printDate);
+    case PrintDate: return displayText(ctx.printDate);
     }
     return {};
 }

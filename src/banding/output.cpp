@@ -80,14 +80,47 @@ void render(const std::vector<Page> &pages, QPagedPaintDevice &device, const QSt
     writer.finish();
 }
 
-void print(Report &report, QPagedPaintDevice &device, const QString &failure)
+} // namespace
+
+class PdfPageWriter::Device : public DeviceWriter {
+public:
+    using DeviceWriter::DeviceWriter;
+};
+
+PdfPageWriter::PdfPageWriter(const QString &fileName, const QString &title, const QSizeF &paperMm)
+    : pdf_(std::make_unique<QPdfWriter>(fileName))
 {
-    DeviceWriter writer(device, report.page.paper, failure);
-    report.generate([&writer](Page &page) { writer.add(page); });
-    writer.finish();
+    configurePdf(*pdf_, title);
+    device_ = std::make_unique<Device>(*pdf_, paperMm, fileFailure(fileName));
+    paper_ = paperMm;
 }
 
-} // namespace
+PdfPageWriter::PdfPageWriter(QIODevice &device, const QString &name, const QString &title, const QSizeF &paperMm)
+    : pdf_(std::make_unique<QPdfWriter>(&device))
+{
+    configurePdf(*pdf_, title);
+    device_ = std::make_unique<Device>(*pdf_, paperMm, fileFailure(name));
+    paper_ = paperMm;
+}
+
+PdfPageWriter::~PdfPageWriter() = default;
+
+void PdfPageWriter::add(const Page &page)
+{
+    device_->add(page);
+    ++pages_;
+}
+
+void PdfPageWriter::finish()
+{
+    // A PDF of no page is no PDF: readers refuse it.
+    if (pages_ == 0) {
+        Page blank;
+        blank.size = paper_;
+        add(blank);
+    }
+    device_->finish();
+}
 
 void renderPages(const std::vector<Page> &pages, QPagedPaintDevice &device)
 {
@@ -96,21 +129,31 @@ void renderPages(const std::vector<Page> &pages, QPagedPaintDevice &device)
 
 void printReport(Report &report, QPagedPaintDevice &device)
 {
-    print(report, device, printFailure);
+    DeviceWriter writer(device, report.page.paper, printFailure);
+    report.generate([&writer](Page &page) { writer.add(page); });
+    writer.finish();
 }
 
 void writePdf(Report &report, const QString &fileName)
 {
-    QPdfWriter pdf(fileName);
-    configurePdf(pdf, report.printJobName);
-    print(report, pdf, fileFailure(fileName));
+    PdfPageWriter pdf(fileName, report.printJobName, report.page.paper);
+    report.generate([&pdf](Page &page) { pdf.add(page); });
+    pdf.finish();
+}
+
+void writePdf(Report &report, QIODevice &device, const QString &name)
+{
+    PdfPageWriter pdf(device, name, report.printJobName, report.page.paper);
+    report.generate([&pdf](Page &page) { pdf.add(page); });
+    pdf.finish();
 }
 
 void writePdf(const std::vector<Page> &pages, const QString &fileName, const QString &title)
 {
-    QPdfWriter pdf(fileName);
-    configurePdf(pdf, title);
-    render(pages, pdf, fileFailure(fileName));
+    PdfPageWriter pdf(fileName, title, pages.empty() ? QSizeF(210, 297) : pages.front().size);
+    for (const Page &page : pages)
+        pdf.add(page);
+    pdf.finish();
 }
 
 } // namespace r11::banding

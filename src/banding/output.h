@@ -4,10 +4,14 @@
 // the device keeps.
 #include "page.h"
 
+#include <QSizeF>
 #include <QString>
+#include <memory>
 #include <vector>
 
+class QIODevice;
 class QPagedPaintDevice;
+class QPdfWriter;
 
 namespace r11::banding {
 
@@ -23,6 +27,34 @@ void printReport(Report &report, QPagedPaintDevice &device);
 // Writes the report to a PDF file titled with its print job name: font
 // subsets embedded, images compressed, no encryption.
 void writePdf(Report &report, const QString &fileName);
+// The same into an open device (whose own errors its owner checks); `name`
+// says in a failure what the device is.
+void writePdf(Report &report, QIODevice &device, const QString &name);
 void writePdf(const std::vector<Page> &pages, const QString &fileName, const QString &title);
+
+// A PDF file that takes pages one at a time, as a generation hands them over,
+// so that one generation can feed it and other outputs alike. Same settings
+// as writePdf. Throws r11::Error when the file cannot be written.
+class PdfPageWriter {
+public:
+    PdfPageWriter(const QString &fileName, const QString &title, const QSizeF &paperMm);
+    // Into an open device (whose own errors its owner checks); `name` says in
+    // a failure what the device is.
+    PdfPageWriter(QIODevice &device, const QString &name, const QString &title, const QSizeF &paperMm);
+    ~PdfPageWriter();
+    PdfPageWriter(const PdfPageWriter &) = delete;
+    PdfPageWriter &operator=(const PdfPageWriter &) = delete;
+
+    void add(const Page &page);
+    // Ends the file; a file that got no page still gets one blank page.
+    void finish();
+
+private:
+    class Device;
+    std::unique_ptr<QPdfWriter> pdf_;
+    std::unique_ptr<Device> device_;
+    QSizeF paper_;
+    int pages_ = 0;
+};
 
 } // namespace r11::banding

@@ -24,6 +24,13 @@ public:
     using Error::Error;
 };
 
+// The database session is gone (the server dropped it, it was killed or timed
+// out): the connection must be made again before anything else can run.
+class ConnectionLost : public DatabaseError {
+public:
+    using DatabaseError::DatabaseError;
+};
+
 // A text that should have been a whole number ("'%s' is not a valid integer value").
 class ConversionError : public Error {
 public:

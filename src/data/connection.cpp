@@ -1,8 +1,12 @@
 #include "connection.h"
 
 #include "base/errors.h"
+#include "base/secrets.h"
+#include "drivermessage.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSqlError>
 #include <QUrl>
 #include <atomic>
@@ -22,20 +26,63 @@ QString nextConnectionName()
     return QStringLiteral("r11-connection-%1-%2").arg(quintptr(&counter), 0, 16).arg(++counter);
 }
 
-QString driverMessage(const QSqlError &error)
+const QString kProductionDriver = QStringLiteral("QOCI");
+
+// The production server's error number: the driver's native code, or the
+// number of the first "ORA-nnnnn" in its text.
+int serverErrorNumber(const QSqlError &error)
 {
-    const QString db = error.databaseText().trimmed();
-    return db.isEmpty() ? error.text().trimmed() : db;
+    bool ok = false;
+    const int native = error.nativeErrorCode().trimmed().toInt(&ok);
+    if (ok)
+        return native;
+    static const QRegularExpression ora(QStringLiteral("ORA-(\\d{5})"));
+    const QRegularExpressionMatch m = ora.match(error.databaseText() + QLatin1Char(' ') + error.driverText());
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
 }
 
+// Wipes a secret held only here before its memory is given back.
+void wipe(QString &secret)
+{
+    if (!secret.isDetached())
+        return; // another copy shares the text: wiping would change it
+    std::fill(secret.begin(), secret.end(), QChar());
+    secret.clear();
+}
 } // namespace
+
+bool Connection::isConnectionLoss(const QString &driverName, const QSqlError &error)
+{
+    if (driverName != kProductionDriver)
+        return false;
+    // End-of-file on the channel, not connected, not logged on, session killed,
+    // idle time and connect time exceeded, lost contact, instance terminated,
+    // and the network layer's closed and lost connections.
+    static const QSet<int> lost{3113, 3114, 1012, 28, 2396, 2399, 3135, 1092, 12537, 12547, 12571};
+    return lost.contains(serverErrorNumber(error));
+}
+
+void Connection::raise(const QSqlError &error) const
+{
+    const QString message = withoutSecrets(
+        errorMessage(driverMessage(error)), {param(kPassword)},
+        QStringLiteral("O banco de dados recusou o comando; a mensagem dele foi omitida porque continha a senha."));
+    if (isConnectionLoss(db_.isValid() ? db_.driverName() : QString(), error))
+        throw ConnectionLost(message);
+    throw DatabaseError(message);
+}
 
 Connection::Connection(QObject *parent)
     : QObject(parent), connectionName_(nextConnectionName())
 {
 }
 
-Connection::~Connection() { close(); }
+Connection::~Connection()
+{
+    close();
+    if (auto it = params_.find(kPassword.toUpper()); it != params_.end())
+        wipe(it->second.second);
+}
 
 void Connection::setParam(const QString &name, const QString &value)
 {
@@ -44,6 +91,8 @@ void Connection::setParam(const QString &name, const QString &value)
     if (it != params_.end() && it->second.second == value)
         return;
     close();
+    if (it != params_.end() && key == kPassword.toUpper())
+        wipe(it->second.second);
     params_[key] = {name, value};
 }
 
@@ -53,6 +102,8 @@ void Connection::removeParam(const QString &name)
     if (it == params_.end())
         return;
     close();
+    if (it->first == kPassword.toUpper())
+        wipe(it->second.second);
     params_.erase(it);
 }
 
@@ -76,6 +127,13 @@ void Connection::open()
     const QString user = param(kUserName);
     const QString password = param(kPassword);
 
+    if (server.isEmpty())
+        throw DatabaseError(QStringLiteral("O nome do servidor (SERVER NAME) está vazio: informe o identificador de "
+                                           "conexão do banco de produção, ou sqlite:<arquivo> para o banco embutido."));
+    if (server.front().isSpace() || server.back().isSpace())
+        throw DatabaseError(QStringLiteral("O nome do servidor (SERVER NAME) \"%1\" começa ou termina com espaço; "
+                                           "escreva-o sem espaços em volta.").arg(server));
+
     std::unique_ptr<Dialect> dialect;
     QSqlDatabase db;
     if (server.startsWith(kEmbeddedPrefix, Qt::CaseInsensitive)) {
@@ -94,10 +152,12 @@ void Connection::open()
                            + QStringLiteral("?mode=rw"));
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=3000"));
     } else {
-        if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QOCI")))
-            throw DatabaseError(QStringLiteral("O driver QOCI do Qt para o banco de produção não está instalado "
-                                               "(instale o plug-in QOCI do Qt 6 e o cliente do banco)."));
-        db = QSqlDatabase::addDatabase(QStringLiteral("QOCI"), connectionName_);
+        if (!QSqlDatabase::isDriverAvailable(kProductionDriver))
+            throw DatabaseError(QStringLiteral("O driver QOCI do Qt para o banco de produção (servidor \"%1\") não está "
+                                               "instalado: coloque o plug-in libqsqloci.so, compilado para este Qt 6, na "
+                                               "pasta sqldrivers dos plug-ins do Qt, com o cliente do banco instalado.")
+                                    .arg(server));
+        db = QSqlDatabase::addDatabase(kProductionDriver, connectionName_);
         db.setDatabaseName(server);
         db.setUserName(user);
         db.setPassword(password);
@@ -109,7 +169,10 @@ void Connection::open()
         QSqlDatabase::removeDatabase(connectionName_);
     };
     if (!db.open()) {
-        const QString message = driverMessage(db.lastError());
+        const QString message = withoutSecrets(
+            driverMessage(db.lastError()), {password},
+            QStringLiteral("Não foi possível conectar ao banco de dados; a mensagem do servidor foi omitida porque "
+                           "continha a senha."));
         discard();
         throw DatabaseError(message.isEmpty() ? QStringLiteral("Não foi possível conectar ao banco de dados.") : message);
     }
@@ -123,12 +186,56 @@ void Connection::open()
     }
 
     db_ = db;
+    db = QSqlDatabase(); // the one handle left is db_, so that a failed set-up can remove the connection
     dialect_ = std::move(dialect);
     open_ = true;
     ++connectCount_;
+    sessionStartedAt_ = statementsRun_;
     emit opened();
-    if (afterConnect_)
-        afterConnect_(*this); // a failure here leaves the connection open
+    if (!afterConnect_)
+        return;
+    // A session without its role, date settings or company would fail or,
+    // worse, answer for the wrong company: until the set-up has run to the end
+    // it is not connected, and the next open or statement sets it up again.
+    settingUp_ = true;
+    try {
+        afterConnect_(*this);
+    } catch (...) {
+        settingUp_ = false;
+        close();
+        throw;
+    }
+    settingUp_ = false;
+}
+
+void Connection::runOnSession(const std::function<void(QSqlDatabase &)> &work)
+{
+    // The set-up's own statements are not retried: a loss there fails the open.
+    const bool wasOpen = open_ && !settingUp_;
+    try {
+        work(database());
+    } catch (const ConnectionLost &) {
+        if (settingUp_)
+            throw;
+        close();
+        if (!wasOpen)
+            throw; // the session this very call opened is gone already
+        work(database());
+    }
+    ++statementsRun_;
+}
+
+void Connection::inOneSession(const std::function<void()> &work)
+{
+    for (int run = 1;; ++run) {
+        const quint64 start = statementsRun_;
+        work();
+        if (sessionStartedAt_ <= start)
+            return; // every statement of the work ran on the session it started with
+        if (run == 2)
+            throw DatabaseError(QStringLiteral("A conexão com o banco de dados caiu de novo durante a operação; "
+                                               "tente outra vez."));
+    }
 }
 
 void Connection::close()
@@ -154,6 +261,8 @@ QSqlDatabase &Connection::database()
 
 const Dialect *Connection::dialect() const { return dialect_.get(); }
 
+Dialect *Connection::dialect() { return dialect_.get(); }
+
 QString Connection::rewrite(const QString &sql) const { return dialect_ ? dialect_->rewrite(sql) : sql; }
 
 QVariant Connection::bindValue(const QVariant &value) const { return dialect_ ? dialect_->bindValue(value) : value; }
@@ -165,17 +274,25 @@ QString Connection::errorMessage(const QString &driverMessage) const
 
 void Connection::inOneTransaction(const std::function<void()> &work)
 {
+    if (inTransaction_) {
+        work(); // nested: joins the outer transaction
+        return;
+    }
     QSqlDatabase &db = database();
-    if (inTransaction_ || !db.transaction()) {
-        work(); // already inside one, or a driver without transactions: each statement commits itself
+    if (!db.transaction()) {
+        work(); // a driver without transactions: each statement commits itself
         return;
     }
     inTransaction_ = true;
+    const int session = connectCount_;
     auto commit = [&] {
         inTransaction_ = false;
-        if (!db.commit()) {
-            const QString message = errorMessage(driverMessage(db.lastError()));
-            db.rollback();
+        // A renewed session took the transaction with it; its own statements committed themselves.
+        if (connectCount_ != session || !open_)
+            return;
+        if (!db_.commit()) {
+            const QString message = errorMessage(driverMessage(db_.lastError()));
+            db_.rollback();
             throw DatabaseError(message.isEmpty() ? QStringLiteral("Não foi possível confirmar a transação.") : message);
         }
     };

@@ -1,8 +1,13 @@
 #pragma once
 // The library's database connection: a parameter list, an after-connect
 // handler, automatic connect when a statement runs on a closed connection,
-// no automatic reconnect and no login prompt. Each statement is committed on
-// completion (the driver's auto-commit), except inside inOneTransaction.
+// and no login prompt. Each statement is committed on completion (the
+// driver's auto-commit), except inside inOneTransaction.
+//
+// A session counts as connected only once its after-connect set-up has run
+// to the end. When the database drops the session underneath, the statement
+// that finds out connects again (set-up included) and runs once more; a
+// second failure goes to the caller.
 //
 // Server "sqlite:<path>" selects the embedded plant database (see dialect.h);
 // any other server is a connect identifier for Qt's production driver (QOCI).
@@ -10,6 +15,7 @@
 
 #include <QObject>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <functional>
 #include <map>
@@ -36,7 +42,8 @@ public:
     bool hasParam(const QString &name) const;
 
     // Runs after every successful connect, with this connection. When it throws,
-    // the connection stays open and the error goes on to whoever opened it.
+    // the set-up is incomplete: the connection is closed again (the next open
+    // or statement sets it up anew) and the error goes on to whoever opened it.
     void setAfterConnect(std::function<void(Connection &)> handler);
 
     // Connects (no-op when open). Throws r11::DatabaseError; stays closed then.
@@ -44,10 +51,34 @@ public:
     void close();
     bool isOpen() const;
 
+    // Runs one statement's work on the open session, connecting first when
+    // closed. When the work finds the session lost (r11::ConnectionLost) on a
+    // session that was open before the call, the connection is made again and
+    // the work runs once more; any second failure is thrown.
+    void runOnSession(const std::function<void(QSqlDatabase &)> &work);
+
+    // Runs work whose later statements read what its earlier ones left in the
+    // session (the private key lists). When the session was renewed after some
+    // of its statements had run, what they left is gone with it: the work runs
+    // again from the start, once; a renewal during that second run is an error.
+    void inOneSession(const std::function<void()> &work);
+
+    // The error of a failed driver call as the library raises it: ConnectionLost
+    // when the driver says the session is gone, else DatabaseError; never
+    // carrying this connection's password.
+    [[noreturn]] void raise(const QSqlError &error) const;
+
+    // True when an error of that driver means the session is gone: for the
+    // production driver the server's codes for end-of-file on the channel,
+    // not connected, not logged on, session killed, idle or connect time
+    // exceeded, lost contact, instance terminated.
+    static bool isConnectionLoss(const QString &driverName, const QSqlError &error);
+
     // The open database, connecting first when closed (automatic connect).
     QSqlDatabase &database();
     // The embedded dialect of the open connection, or null (production).
     const Dialect *dialect() const;
+    Dialect *dialect();
     // Prepares a statement text for this connection's database.
     QString rewrite(const QString &sql) const;
     QVariant bindValue(const QVariant &value) const;
@@ -73,7 +104,10 @@ private:
     QSqlDatabase db_;
     std::unique_ptr<Dialect> dialect_;
     bool open_ = false;
+    bool settingUp_ = false;
     int connectCount_ = 0;
+    quint64 statementsRun_ = 0;     // statements that completed, over all sessions
+    quint64 sessionStartedAt_ = 0;  // statementsRun_ when the current session connected
     bool inTransaction_ = false;
 };
 

@@ -1,11 +1,9 @@
 #include "dataset.h"
 
 #include "base/errors.h"
-#include "base/formatsettings.h"
 #include "statement.h"
 
-#include <QDateTime>
-#include <cmath>
+#include <algorithm>
 
 namespace r11::data {
 
@@ -117,38 +115,6 @@ QVariant Dataset::value(int column) const
     if (editing_)
         return editBuffer_.at(column);
     return valueAt(row_, column);
-}
-
-QString Dataset::displayText(const QVariant &value)
-{
-    if (value.isNull() || !value.isValid())
-        return {};
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::Short:
-    case QMetaType::SChar:
-        return QString::number(value.toLongLong());
-    case QMetaType::Double:
-    case QMetaType::Float: {
-        const double d = value.toDouble();
-        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15)
-            return QString::number(qlonglong(d));
-        QString text = QString::number(d, 'f', 15);
-        while (text.endsWith(QLatin1Char('0')))
-            text.chop(1);
-        if (text.endsWith(QLatin1Char('.')))
-            text.chop(1);
-        return text.replace(QLatin1Char('.'), formatSettings().decimalSeparator);
-    }
-    case QMetaType::QDate: return formatSettings().formatDate(value.toDate());
-    case QMetaType::QDateTime: {
-        const QDateTime dt = value.toDateTime();
-        const QString date = formatSettings().formatDate(dt.date());
-        return dt.time() == QTime(0, 0) ? date : date + dt.time().toString(QStringLiteral(" hh:mm:ss"));
-    }
-    default: return value.toString();
-    }
 }
 
 void Dataset::edit()

@@ -56,10 +56,6 @@ public:
     QVariant value(int column) const;
     QVariant valueAt(int row, int column) const { return values_.at(std::size_t(column)).at(row); }
 
-    // Text of a value as the library shows it: numbers in plain decimal form
-    // without grouping, dates as dd/mm/yyyy, null as the empty text.
-    static QString displayText(const QVariant &value);
-
     // Edit and post of the current row (in memory only).
     void edit();
     void setValue(const QString &name, const QVariant &value);

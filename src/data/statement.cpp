@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "dataset.h"
+#include "drivermessage.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -17,12 +18,6 @@
 namespace r11::data {
 
 namespace {
-
-QString driverMessage(const QSqlError &error)
-{
-    const QString db = error.databaseText().trimmed();
-    return db.isEmpty() ? error.text().trimmed() : db;
-}
 
 // The ":name" placeholders of a statement text, as spelled, skipping string
 // literals, quoted identifiers and comments (where a colon is just a colon).
@@ -191,7 +186,7 @@ QStringList prepare(QSqlQuery &q, Connection &connection, const QString &text)
     const QString sql = connection.rewrite(text);
     q.setForwardOnly(true);
     if (!q.prepare(sql))
-        throw DatabaseError(connection.errorMessage(driverMessage(q.lastError())));
+        connection.raise(q.lastError());
     return placeholders(sql);
 }
 
@@ -202,7 +197,7 @@ void bindAndRun(QSqlQuery &q, Connection &connection, const QStringList &names, 
         q.bindValue(spelled, it == params.end() ? QVariant() : connection.bindValue(it->second));
     }
     if (!q.exec())
-        throw DatabaseError(connection.errorMessage(driverMessage(q.lastError())));
+        connection.raise(q.lastError());
 }
 
 // Prepares and runs the statement; the query is left positioned before its first row.
@@ -216,52 +211,59 @@ void run(QSqlQuery &q, Connection &connection, const QString &text, const std::m
 void Statement::execute()
 {
     if (!keepPrepared_) {
-        QSqlQuery q(connection_.database());
-        run(q, connection_, text(), params_);
+        connection_.runOnSession([&](QSqlDatabase &db) {
+            QSqlQuery q(db);
+            run(q, connection_, text(), params_);
+        });
         return;
     }
-    const QString sql = text();
-    if (!prepared_ || sql != preparedText_ || !connection_.isOpen()) {
-        prepared_.reset();
-        auto q = std::make_unique<QSqlQuery>(connection_.database());
-        preparedPlaceholders_ = prepare(*q, connection_, sql);
-        prepared_ = std::move(q);
-        preparedText_ = sql;
-    }
-    try {
-        bindAndRun(*prepared_, connection_, preparedPlaceholders_, params_);
-    } catch (...) {
-        prepared_.reset(); // prepared again next time, as a new statement would be
-        throw;
-    }
-    prepared_->finish(); // done with this row: the database may commit it
+    connection_.runOnSession([&](QSqlDatabase &db) {
+        const QString sql = text();
+        // A prepared statement lives on the session that prepared it.
+        if (!prepared_ || sql != preparedText_ || preparedOnConnect_ != connection_.connectCount()) {
+            prepared_.reset();
+            auto q = std::make_unique<QSqlQuery>(db);
+            preparedPlaceholders_ = prepare(*q, connection_, sql);
+            prepared_ = std::move(q);
+            preparedText_ = sql;
+            preparedOnConnect_ = connection_.connectCount();
+        }
+        try {
+            bindAndRun(*prepared_, connection_, preparedPlaceholders_, params_);
+        } catch (...) {
+            prepared_.reset(); // prepared again next time, as a new statement would be
+            throw;
+        }
+        prepared_->finish(); // done with this row: the database may commit it
+    });
 }
 
 void Statement::fill(Dataset &into)
 {
-    QSqlQuery q(connection_.database());
-    run(q, connection_, text(), params_);
-    const QSqlRecord rec = q.record();
-    const int count = rec.count();
-    QVector<ColumnInfo> columns;
-    columns.reserve(count);
-    for (int i = 0; i < count; ++i)
-        columns.append(describeColumn(q, rec, i));
-    into.reset(columns);
-    QVector<ColumnInfo> &cols = columns; // expression columns learn their type while rows arrive
-    while (q.next()) {
-        QVector<QVariant> row(count);
+    connection_.runOnSession([&](QSqlDatabase &db) {
+        QSqlQuery q(db);
+        run(q, connection_, text(), params_);
+        const QSqlRecord rec = q.record();
+        const int count = rec.count();
+        QVector<ColumnInfo> columns;
+        columns.reserve(count);
         for (int i = 0; i < count; ++i)
-            row[i] = convert(cols[i], q.value(i));
-        into.appendRow(std::move(row));
-    }
-    if (q.lastError().isValid()) {
-        const QString message = connection_.errorMessage(driverMessage(q.lastError()));
-        into.reset(columns); // a result that failed half-way leaves no rows behind
-        throw DatabaseError(message);
-    }
-    into.updateColumns(cols);
-    into.finishLoading();
+            columns.append(describeColumn(q, rec, i));
+        into.reset(columns);
+        QVector<ColumnInfo> &cols = columns; // expression columns learn their type while rows arrive
+        while (q.next()) {
+            QVector<QVariant> row(count);
+            for (int i = 0; i < count; ++i)
+                row[i] = convert(cols[i], q.value(i));
+            into.appendRow(std::move(row));
+        }
+        if (q.lastError().isValid()) {
+            into.reset(columns); // a result that failed half-way leaves no rows behind
+            connection_.raise(q.lastError());
+        }
+        into.updateColumns(cols);
+        into.finishLoading();
+    });
 }
 
 } // namespace r11::data

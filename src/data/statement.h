@@ -38,8 +38,7 @@ public:
     void execute();
     // From now on execute() keeps the statement prepared and runs it again
     // with the new bindings while its text stays the same: a list written
-    // row by row costs one preparation. Only for a statement that lives no
-    // longer than its connection stays open.
+    // row by row costs one preparation (one more on a renewed session).
     void keepPrepared() { keepPrepared_ = true; }
     // Runs a query and copies its whole result into the dataset (reset first).
     void fill(Dataset &into);
@@ -54,6 +53,7 @@ private:
     std::unique_ptr<QSqlQuery> prepared_;
     QString preparedText_;
     QStringList preparedPlaceholders_;
+    int preparedOnConnect_ = 0; // the connection's connect count when prepared
 };
 
 } // namespace r11::data

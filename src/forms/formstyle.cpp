@@ -1,16 +1,11 @@
 #include "formstyle.h"
 
 #include <QKeySequence>
-#include <QPalette>
+#include <QPainter>
 #include <QShortcut>
 #include <QToolButton>
-#include <QWidget>
 
 namespace r11::forms {
-
-namespace {
-const QColor navy(0, 0, 128);
-} // namespace
 
 QFont formFont(bool bold)
 {
@@ -30,19 +25,28 @@ void applyFormLook(QWidget *window)
     window->setAutoFillBackground(true);
 }
 
-QToolButton *makeCommandButton(QWidget *parent, const QString &caption, const QString &hint,
-                               int width, int height)
+void setNavyText(QWidget *widget, QPalette::ColorRole role)
+{
+    const QColor navy(0, 0, 128);
+    QPalette pal = widget->palette();
+    pal.setColor(QPalette::Active, role, navy);
+    pal.setColor(QPalette::Inactive, role, navy);
+    widget->setPalette(pal);
+}
+
+QToolButton *makeCommandButton(QWidget *parent, const QString &caption, const QString &hint, QSize size)
 {
     auto *button = new QToolButton(parent);
     button->setText(caption);
-    button->setToolTip(hint);
+    if (!hint.isEmpty())
+        button->setToolTip(hint);
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
-    button->setFixedSize(width, height);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    if (size.isValid())
+        button->setFixedSize(size);
     button->setFont(formFont(true));
-    QPalette pal = button->palette();
-    pal.setColor(QPalette::ButtonText, navy);
-    button->setPalette(pal);
+    setNavyText(button, QPalette::ButtonText);
     bindAccessKey(button);
     return button;
 }
@@ -60,6 +64,10 @@ QToolButton *makeSpeedButton(QWidget *parent, const QString &hint, int width, in
 
 void bindAccessKey(QAbstractButton *button)
 {
+    // A second shortcut of the same key would make both ambiguous, and neither would click.
+    if (button->property("r11AccessKeyBound").toBool())
+        return;
+    button->setProperty("r11AccessKeyBound", true);
     const QKeySequence key = QKeySequence::mnemonic(button->text());
     button->setShortcut(QKeySequence()); // drop the animated mnemonic setText registered
     if (key.isEmpty())
@@ -69,6 +77,27 @@ void bindAccessKey(QAbstractButton *button)
         if (button->isVisible())
             button->click();
     });
+}
+
+ToolBarStrip::ToolBarStrip(QWidget *parent, bool bottomLine)
+    : QWidget(parent), bottomLine_(bottomLine)
+{
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+    setAutoFillBackground(true);
+}
+
+void ToolBarStrip::paintEvent(QPaintEvent *)
+{
+    if (!bottomLine_)
+        return;
+    QPainter p(this);
+    const int y = height() - 1;
+    p.setPen(palette().color(QPalette::Dark));
+    p.drawLine(0, y - 1, width() - 1, y - 1);
+    p.setPen(palette().color(QPalette::Light));
+    p.drawLine(0, y, width() - 1, y);
 }
 
 } // namespace r11::forms

@@ -1,15 +1,20 @@
 #include "printflow.h"
 
+#include "archive/archivewriter.h"
 #include "banding/pagedreport.h"
 #include "base/errors.h"
 #include "widgets/waitcursor.h"
 
+#include <QDialogButtonBox>
 #include <QDir>
-#include <QLineEdit>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPushButton>
 #include <QPageSize>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
 namespace r11::forms {
@@ -22,35 +27,59 @@ PrintDialogHandler &dialogHandler()
     return handler;
 }
 
-bool runPrintDialog(QPrinter &printer, QWidget *parent)
+// The print dialog's own result when the user chose an archive instead.
+constexpr int kArchiveChosen = QDialog::Accepted + 1;
+
+// The archive's file, asked in Qt's own file dialog (the same on every
+// desktop); empty when the user gives up.
+QString chooseArchiveFile(QWidget *parent)
 {
-    QPrintDialog dialog(&printer, parent);
-    dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
-    // Qt would propose the current folder for printing to a file; the report
-    // goes to the documents folder. The field is named in Qt's own form.
-    if (printer.outputFileName().isEmpty()) {
-        if (auto *fileName = dialog.findChild<QLineEdit *>(QStringLiteral("filename")))
-            fileName->setText(defaultPrintFileName());
-    }
-    return dialog.exec() == QDialog::Accepted;
+    QFileDialog dialog(parent, QStringLiteral("Gravar em arquivo de relatório"), defaultArchiveFileName(),
+                       QStringLiteral("Arquivo de relatório (*.raf)"));
+    dialog.setObjectName(QStringLiteral("archiveFileDialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QStringLiteral("raf"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().first();
 }
 
-// Puts the report's device back, also when the generation fails.
-class DeviceScope {
-public:
-    DeviceScope(banding::PagedReport &report, const QString &device)
-        : report_(report), previous_(report.deviceType)
-    {
-        report_.deviceType = device;
+bool runPrintDialog(QPrinter &printer, QWidget *parent)
+{
+    // Qt would propose the current folder for printing to a file; the report
+    // goes to the documents folder. Naming the file makes the printer a PDF
+    // writer, so the system's printer is chosen again (where there is one):
+    // the dialog opens on it and keeps the name for printing to a file, and
+    // it clears the name itself when a real printer is accepted.
+    if (printer.outputFileName().isEmpty()) {
+        printer.setOutputFileName(defaultPrintFileName());
+        printer.setOutputFormat(QPrinter::NativeFormat);
     }
-    ~DeviceScope() { report_.deviceType = previous_; }
-    DeviceScope(const DeviceScope &) = delete;
-    DeviceScope &operator=(const DeviceScope &) = delete;
-
-private:
-    banding::PagedReport &report_;
-    QString previous_;
-};
+    QPrintDialog dialog(&printer, parent);
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+    // The archive sits beside the printers and the PDF file as one more button
+    // of the dialog; it asks for its file and ends the dialog with its own result.
+    QString archive;
+    if (auto *buttons = dialog.findChild<QDialogButtonBox *>()) {
+        QPushButton *button = buttons->addButton(QStringLiteral("Arquivo de &relatório..."), QDialogButtonBox::ActionRole);
+        button->setObjectName(QStringLiteral("archiveButton"));
+        button->setToolTip(QStringLiteral("Gravar as páginas num arquivo de relatório (.raf), que se abre de novo "
+                                          "sem o banco de dados"));
+        QObject::connect(button, &QPushButton::clicked, &dialog, [&dialog, &archive] {
+            archive = chooseArchiveFile(&dialog);
+            if (!archive.isEmpty())
+                dialog.done(kArchiveChosen);
+        });
+    }
+    const int result = dialog.exec();
+    if (result == kArchiveChosen) {
+        printer.setOutputFileName(archive);
+        return true;
+    }
+    return result == QDialog::Accepted;
+}
 
 } // namespace
 
@@ -63,6 +92,17 @@ QString defaultPrintFileName()
 {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
         .filePath(QStringLiteral("Report.pdf"));
+}
+
+QString defaultArchiveFileName()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+        .filePath(QStringLiteral("ReportArchive.raf"));
+}
+
+bool isArchiveFileName(const QString &fileName)
+{
+    return QFileInfo(fileName).suffix().compare(QLatin1String("raf"), Qt::CaseInsensitive) == 0;
 }
 
 bool printReport(banding::PagedReport &report, QWidget *parent)
@@ -81,12 +121,26 @@ bool printReport(banding::PagedReport &report, QWidget *parent)
 
     ui::WaitCursor wait;
     {
-        DeviceScope device(report, QStringLiteral("Printer"));
+        // The report's device goes back also when the generation fails.
+        const auto restoreDevice = qScopeGuard([&report, previous = report.deviceType] {
+            report.deviceType = previous;
+        });
+        report.deviceType = QStringLiteral("Printer");
         report.generate();
     }
 
     const int from = printer.fromPage();
     const int to = printer.toPage();
+    if (isArchiveFileName(printer.outputFileName())) {
+        // The pages as printed, written whole or not at all.
+        std::vector<banding::Page> chosen;
+        const std::vector<banding::Page> &all = report.pages();
+        for (size_t i = 0; from > 0 && i < all.size(); ++i)
+            if (int(i) + 1 >= from && int(i) + 1 <= to)
+                chosen.push_back(all[i]);
+        archive::writeArchive(from > 0 ? chosen : all, report.printJobName, printer.outputFileName());
+        return true;
+    }
     const double pixelsPerMm = printer.resolution() / 25.4;
     QPainter painter;
     int position = 0;

@@ -3,6 +3,10 @@
 // nothing), then the report is generated anew for the printer and every page
 // is drawn by the page renderer. Printing to a file offers a PDF named
 // Report.pdf in the user's documents folder, which is never opened afterwards.
+// Beside the printer and the PDF file the dialog offers a report archive
+// (ReportArchive.raf in the documents folder): the generated pages kept as
+// they are, to be opened again without the database. A file name ending in
+// .raf always means an archive.
 #include <QString>
 #include <functional>
 
@@ -24,6 +28,12 @@ void setPrintDialogHandler(PrintDialogHandler handler);
 
 // <documents folder>/Report.pdf, the file the dialog proposes.
 QString defaultPrintFileName();
+
+// <documents folder>/ReportArchive.raf, the archive the dialog proposes.
+QString defaultArchiveFileName();
+
+// True when printing to this file means writing an archive.
+bool isArchiveFileName(const QString &fileName);
 
 // Returns false when the dialog was cancelled. Throws r11::Error when the
 // generation fails or the printer cannot be opened.

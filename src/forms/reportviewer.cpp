@@ -6,6 +6,7 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <algorithm>
 
@@ -50,16 +51,14 @@ const banding::Page *ReportViewer::currentPage() const
     return &report_->pages()[std::size_t(current_ - 1)];
 }
 
-void ReportViewer::PrintToDevices()
+void ReportViewer::generatePages()
 {
     if (!report_)
         return;
     // While it generates, the engine's own status texts are the viewer's.
-    struct StatusScope {
-        banding::PagedReport *report;
-        std::function<void(const QString &)> previous;
-        ~StatusScope() { report->onStatus = previous; }
-    } scope{report_, report_->onStatus};
+    const auto restoreStatus = qScopeGuard([report = report_, previous = report_->onStatus] {
+        report->onStatus = previous;
+    });
     report_->onStatus = [this](const QString &text) { setStatus(text); };
     try {
         ui::WaitCursor wait;
@@ -74,7 +73,7 @@ void ReportViewer::PrintToDevices()
     showPage(1);
 }
 
-void ReportViewer::Print()
+void ReportViewer::print()
 {
     if (!report_)
         return;
@@ -96,15 +95,15 @@ void ReportViewer::Print()
     printReport(*report_, window());
 }
 
-void ReportViewer::FirstPage() { GotoPage(1); }
+void ReportViewer::firstPage() { gotoPage(1); }
 
-void ReportViewer::PriorPage() { GotoPage(current_ - 1); }
+void ReportViewer::priorPage() { gotoPage(current_ - 1); }
 
-void ReportViewer::NextPage() { GotoPage(current_ + 1); }
+void ReportViewer::nextPage() { gotoPage(current_ + 1); }
 
-void ReportViewer::LastPage() { GotoPage(pageCount()); }
+void ReportViewer::lastPage() { gotoPage(pageCount()); }
 
-void ReportViewer::GotoPage(int n)
+void ReportViewer::gotoPage(int n)
 {
     if (pageCount() == 0)
         return;
@@ -152,7 +151,7 @@ void ReportViewer::setZoomPercentage(int percent)
     viewport()->update();
 }
 
-int ReportViewer::ZoomPercentage() const
+int ReportViewer::zoomPercentage() const
 {
     return qRound(scale_ * 25.4 / logicalDpiX() * 100);
 }

@@ -26,26 +26,26 @@ public:
 
     // Generates the report's pages and shows the first one. Failures are
     // thrown (r11::Error); the viewer then shows no page.
-    void PrintToDevices();
+    void generatePages();
     // Prints the report through the print flow (the print dialog first).
-    void Print();
+    void print();
 
-    void FirstPage();
-    void PriorPage();
-    void NextPage();
-    void LastPage();
+    void firstPage();
+    void priorPage();
+    void nextPage();
+    void lastPage();
     // Shows absolute page n, brought into 1..pageCount().
-    void GotoPage(int n);
+    void gotoPage(int n);
     // The absolute number of the page shown; 0 while there is none.
-    int AbsolutePageNo() const { return current_; }
+    int currentPageNumber() const { return current_; }
     int pageCount() const;
 
-    QString Status() const { return status_; }
+    QString status() const { return status_; }
 
     ZoomSetting zoomSetting() const { return zoomSetting_; }
     void setZoomSetting(ZoomSetting setting);
     // The zoom as a whole percentage of the page's real size on screen.
-    int ZoomPercentage() const;
+    int zoomPercentage() const;
     // Sets a fixed percentage (and so the Percentage setting).
     void setZoomPercentage(int percent);
     // Device pixels per millimetre at the current zoom.

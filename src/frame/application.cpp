@@ -1,6 +1,7 @@
 #include "application.h"
 
 #include "base/errors.h"
+#include "qttranslation.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -14,6 +15,7 @@ namespace {
 // Namespace-scope rather than function-local: they must exist before the
 // library's load runs, so that they are still alive when its unload runs.
 QApplication *gOwnApplication = nullptr;
+bool gWithoutDisplay = false;
 std::vector<QPointer<QWidget>> gAdopted;
 
 QApplication *&ownApplication() { return gOwnApplication; }
@@ -38,11 +40,15 @@ QApplication *application() { return qobject_cast<QApplication *>(QCoreApplicati
 
 bool ownsApplication() { return ownApplication() != nullptr; }
 
+bool withoutDisplay() { return ownsApplication() && gWithoutDisplay; }
+
 QApplication *ensureApplication()
 {
     if (QCoreApplication *existing = QCoreApplication::instance()) {
-        if (auto *app = qobject_cast<QApplication *>(existing))
+        if (auto *app = qobject_cast<QApplication *>(existing)) {
+            installQtTranslations(app);
             return app;
+        }
         throw Error(QStringLiteral("O programa hospedeiro tem um objeto de aplicação sem janelas (QApplication); "
                                    "a biblioteca não pode abrir as suas."));
     }
@@ -54,8 +60,10 @@ QApplication *ensureApplication()
     static int argc = 0;
     argv[1] = platformOption;
     argv[2] = offscreen;
-    argc = platformKnown() ? 1 : 3;
+    gWithoutDisplay = !platformKnown();
+    argc = gWithoutDisplay ? 3 : 1;
     ownApplication() = new QApplication(argc, argv);
+    installQtTranslations(ownApplication());
     return ownApplication();
 }
 
@@ -76,6 +84,8 @@ void destroyAdoptedWindows()
     // Taken out first: a window's destructor may close or delete another one.
     std::vector<QPointer<QWidget>> windows;
     windows.swap(adopted());
+    if (!application())
+        return;
     for (QPointer<QWidget> &w : windows)
         delete w.data();
 }
@@ -83,8 +93,10 @@ void destroyAdoptedWindows()
 void releaseApplication()
 {
     destroyAdoptedWindows();
+    removeQtTranslations();
     delete ownApplication();
     ownApplication() = nullptr;
+    gWithoutDisplay = false;
 }
 
 } // namespace r11::frame

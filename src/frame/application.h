@@ -16,12 +16,18 @@ QApplication *application();
 
 // Creates the library's own application object when the process has none.
 // With no display at all (no DISPLAY, no WAYLAND_DISPLAY, no platform chosen)
-// it runs on the offscreen platform. Throws r11::Error when the host's
-// application object cannot show windows.
+// it runs on the offscreen platform. Either way Qt's own texts come in
+// Brazilian Portuguese unless the host chose their language. Throws r11::Error
+// when the host's application object cannot show windows.
 QApplication *ensureApplication();
 
 // True while the application object is the library's own.
 bool ownsApplication();
+
+// True while the application object is the library's own on the offscreen
+// platform, chosen because the process had no display: its windows cannot be
+// seen, so nobody could close a modal one.
+bool withoutDisplay();
 
 void adoptWindow(QWidget *window);
 // Adopted windows that still exist (closed ones included: closing only hides).
@@ -29,7 +35,9 @@ int adoptedWindowCount();
 void destroyAdoptedWindows();
 
 // Destroys the adopted windows, then the library's own application object if
-// it made one. The host's application object is never touched.
+// it made one. The host's application object is never touched. Without any
+// application object left (the host's went first) widgets can no longer be
+// destroyed safely, and the adopted ones are left to the process's end.
 void releaseApplication();
 
 } // namespace r11::frame

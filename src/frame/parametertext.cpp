@@ -36,4 +36,17 @@ QString ParameterText::value(const QString &name) const
     return {};
 }
 
+QString ParameterText::nameWithBlanks(const QString &name) const
+{
+    for (const QString &line : lines_) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0)
+            continue;
+        const QStringView written = QStringView(line).left(eq);
+        if (written.compare(name, Qt::CaseInsensitive) != 0 && written.trimmed().compare(name, Qt::CaseInsensitive) == 0)
+            return written.toString();
+    }
+    return {};
+}
+
 } // namespace r11::frame

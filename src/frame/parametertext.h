@@ -17,6 +17,10 @@ public:
 
     // The value of the first line named name, empty when no line is.
     QString value(const QString &name) const;
+    // The name as written of the first line whose name is name only once the
+    // blanks around it are cut (" SERVER NAME"): such a line does not count,
+    // and the host should hear why. Null when there is none.
+    QString nameWithBlanks(const QString &name) const;
     const QStringList &lines() const { return lines_; }
 
 private:

@@ -1,55 +1,107 @@
 #include "plugin.h"
 
 #include "application.h"
+#include "banding/fontcache.h"
 #include "base/errors.h"
 #include "base/formatsettings.h"
+#include "base/secrets.h"
 #include "data/statement.h"
 #include "parametertext.h"
 #include "plantdb/plantdialect.h"
 #include "r11ph.h"
-#include "search/tf_pesquisaglobal7report.h"
-#include "session/global_library.h"
+#include "search/searchdialog.h"
+#include "session/sessionmodule.h"
+#include "session/settings.h"
 
 #include <QApplication>
+#include <cmath>
+
+// The handle under which the C++ run time files this library's own exit work.
+extern "C" void *__dso_handle;
+extern "C" int __cxa_atexit(void (*function)(void *), void *argument, void *dso);
 
 namespace r11::frame {
 
-using session::Global_Library;
+using session::sessionModule;
 
 namespace {
 
-using search::F_PesquisaGlobal7Report;
+using search::searchDialog;
+
+// The at-exit release is filed at most once per load.
+bool gReleaseFiled = false;
 
 // A widget can only exist once there is an application object, so the search
 // dialog is made at load when the host has one, else right after DBSyncXE made ours.
 void createSearchDialog()
 {
-    if (F_PesquisaGlobal7Report || !Global_Library || !application())
+    if (searchDialog || !sessionModule || !application())
         return;
-    F_PesquisaGlobal7Report = new search::TF_PesquisaGlobal7Report(&Global_Library->DBXConnection);
+    searchDialog = new search::SearchDialog(&sessionModule->connection);
 }
 
 void destroySearchDialog()
 {
-    search::TF_PesquisaGlobal7Report *dialog = F_PesquisaGlobal7Report;
-    F_PesquisaGlobal7Report = nullptr;
-    delete dialog;
+    search::SearchDialog *dialog = searchDialog;
+    searchDialog = nullptr;
+    if (application())
+        delete dialog; // with the host's application object gone, a widget is left to the process's end
 }
 
-void destroyGlobalLibrary()
+void destroySessionModule()
 {
-    session::TGlobal_Library *library = Global_Library;
-    Global_Library = nullptr;
+    session::SessionModule *library = sessionModule;
+    sessionModule = nullptr;
     delete library;
+}
+
+void releaseAtExit(void *) { onUnload(); }
+
+// What the library still holds in Qt (report windows left open, its own
+// application object) must go while Qt's own global objects still exist.
+// When the library is unloaded, its static destructor would be in time; but
+// a host may keep the library until the process ends, and then that
+// destructor runs after Qt has destroyed its globals. Exit work filed now,
+// after every Qt global made so far, runs before all of them at exit, and
+// first of this library's own work when it is unloaded.
+void fileReleaseAtExit()
+{
+    if (gReleaseFiled)
+        return;
+    gReleaseFiled = true;
+    __cxa_atexit(&releaseAtExit, nullptr, &__dso_handle);
+}
+
+// The passwords a message must not carry: the user's and the role's.
+QStringList secrets()
+{
+    QStringList list;
+    if (sessionModule)
+        list << sessionModule->connection.param(data::Connection::kPassword);
+    try {
+        if (const std::optional<QString> role = session::rolePassword())
+            list << *role;
+    } catch (const Error &) {
+        // An unreadable setting holds nothing that could be in a message.
+    }
+    return list;
 }
 
 } // namespace
 
+void requireDBSyncXE()
+{
+    // DBSyncXE stores a server name, empty or not, whether or not it connects.
+    if (!session::globalConnection().hasParam(data::Connection::kDatabase))
+        throw Error(QStringLiteral("DBSyncXE ainda não foi chamado: a biblioteca não tem os parâmetros de conexão. "
+                                   "Chame DBSyncXE primeiro."));
+}
+
 void onLoad()
 {
-    Global_Library = new session::TGlobal_Library(application());
-    // The host's application object may take it down before LibExit does.
-    QObject::connect(Global_Library, &QObject::destroyed, [] { Global_Library = nullptr; });
+    // Owned by the host's application object when there is one, which may take
+    // it down before LibExit does; the guarded pointer then reads null.
+    sessionModule = new session::SessionModule(application());
     createSearchDialog();
     initFormatSettings();
     plantdb::install();
@@ -59,7 +111,8 @@ void onUnload()
 {
     destroyAdoptedWindows();
     destroySearchDialog();
-    destroyGlobalLibrary();
+    destroySessionModule();
+    banding::releaseFontCache();
     releaseApplication();
 }
 
@@ -68,11 +121,13 @@ void DBSyncXE(const char *parameters)
     data::Connection &connection = session::globalConnection();
     QApplication *app = ensureApplication();
     createSearchDialog();
-    if (!Global_Library->parent())
-        Global_Library->setParent(app);
+    if (!sessionModule->parent())
+        sessionModule->setParent(app);
 
     const ParameterText text = ParameterText::fromLocal8Bit(parameters);
-    connection.setParam(data::Connection::kDatabase, text.value(QStringLiteral("SERVER NAME")));
+    const QString serverName = QStringLiteral("SERVER NAME");
+    const QString server = text.value(serverName);
+    connection.setParam(data::Connection::kDatabase, server);
     connection.setParam(data::Connection::kUserName, text.value(QStringLiteral("USER NAME")));
     connection.setParam(data::Connection::kPassword, text.value(QStringLiteral("PASSWORD")));
     const QString defaultCompany = QStringLiteral("DEFAULT COMPANY");
@@ -81,11 +136,22 @@ void DBSyncXE(const char *parameters)
         connection.removeParam(defaultCompany);
     else
         connection.setParam(defaultCompany, company);
+
+    if (server.isEmpty()) {
+        const QString written = text.nameWithBlanks(serverName);
+        if (!written.isNull())
+            throw Error(QStringLiteral("O texto de parâmetros não tem a linha SERVER NAME: a linha \"%1=\" tem espaços em "
+                                       "volta do nome e não vale como SERVER NAME.").arg(written));
+    }
     connection.open();
 }
 
 void SetEmpresa(double empresa)
 {
+    requireDBSyncXE();
+    if (!std::isfinite(empresa))
+        throw Error(QStringLiteral("SetEmpresa recebeu um código de empresa que não é um número finito (%1); "
+                                   "a empresa da sessão não mudou.").arg(empresa));
     data::Statement q(session::globalConnection());
     q.setText(QStringLiteral("BEGIN TALVEX.PKG_TALVEX.SET_EMPRESA(:empresa); END;"));
     q.bind(QStringLiteral("empresa"), empresa);
@@ -95,30 +161,26 @@ void SetEmpresa(double empresa)
 void LibExit()
 {
     destroySearchDialog();
-    destroyGlobalLibrary();
+    destroySessionModule();
+    fileReleaseAtExit();
 }
 
-void atExportBoundary(const std::function<void()> &work)
+void atExportBoundary(const std::function<void()> &work, const char *exportName)
 {
     // Our own messages never hold a secret; a driver's might echo what it was given.
-    auto scrubbed = [](QString message) {
-        if (Global_Library) {
-            const QString password = Global_Library->DBXConnection.param(data::Connection::kPassword);
-            if (!password.isEmpty())
-                message.replace(password, QStringLiteral("***"));
-        }
-        return r11ph::Error(message.toStdString());
+    auto safe = [exportName](const QString &message) {
+        const QString instead = QStringLiteral("%1 falhou; a mensagem do banco de dados foi omitida porque continha "
+                                               "uma senha.").arg(QLatin1String(exportName));
+        return r11ph::Error(withoutSecrets(message, secrets(), instead).toStdString());
     };
     try {
         work();
     } catch (const r11ph::Error &) {
         throw;
-    } catch (const DatabaseError &e) {
-        throw scrubbed(e.message());
     } catch (const Error &e) {
-        throw r11ph::Error(e.message().toStdString());
+        throw safe(e.message());
     } catch (const std::exception &e) {
-        throw scrubbed(QString::fromLocal8Bit(e.what()));
+        throw safe(QString::fromLocal8Bit(e.what()));
     } catch (...) {
         throw r11ph::Error("Erro inesperado na biblioteca do relatório R11.");
     }

@@ -7,27 +7,38 @@
 namespace r11::frame {
 
 // At load: the library's format settings, the embedded database dialect,
-// Global_Library (owned by the application object when there is one) and,
+// sessionModule (owned by the application object when there is one) and,
 // when an application object exists already, the search dialog. Touches no
 // database.
 void onLoad();
 
-// At unload: report windows still open, whatever LibExit left, and the
-// library's own application object.
+// At unload (or at the process's end, see LibExit): report windows still
+// open, whatever LibExit left, the report engine's fonts and the library's
+// own application object. Runs its work once; a second call finds nothing.
 void onUnload();
 
 // Connects with the host's 8-bit parameter text (see parametertext.h),
 // creating the application object first when the process has none.
 void DBSyncXE(const char *parameters);
 
-// Makes empresa the company of the live session.
+// Makes empresa the company of the live session. A code that is not a
+// finite number is refused.
 void SetEmpresa(double empresa);
 
-// Destroys the search dialog, then Global_Library (closing the connection).
+// Throws r11::Error when DBSyncXE has not stored the host's parameters yet
+// (or LibExit has released them): the calls that need the session say so
+// rather than failing on an empty server name.
+void requireDBSyncXE();
+
+// Destroys the search dialog, then sessionModule (closing the connection),
+// and files the release of what the library still holds in Qt (windows left
+// open, its own application object) for the unload or the process's end,
+// whichever comes first.
 void LibExit();
 
-// Runs work for an export: any failure leaves as r11ph::Error (see r11ph.h)
-// carrying the message, without the connection's password in it.
-void atExportBoundary(const std::function<void()> &work);
+// Runs work for the export exportName: any failure leaves as r11ph::Error
+// (see r11ph.h) carrying the message; a message in which a password stands is
+// replaced whole by one that says which export failed.
+void atExportBoundary(const std::function<void()> &work, const char *exportName);
 
 } // namespace r11::frame

@@ -2,9 +2,10 @@
 
 #include "application.h"
 #include "base/errors.h"
+#include "plugin.h"
 #include "base/formatsettings.h"
-#include "reports/tf_rcarcacasdesclassificadasphv6.h"
-#include "session/global_library.h"
+#include "reports/declassifiedcarcasseswindow.h"
+#include "session/sessionmodule.h"
 #include "session/routines.h"
 #include "widgets/messages.h"
 
@@ -23,7 +24,7 @@ QDialog *newReportWindow(QWidget *owner)
 } // namespace
 
 ReportFormFactory createReportForm = &newReportWindow;
-QPointer<QDialog> F_RCarcacasDesclassificadasPHV6;
+QPointer<QDialog> lastReportWindow;
 
 namespace {
 
@@ -33,7 +34,7 @@ namespace {
 bool clocksAgree(double server, double local)
 {
     const long long difference = std::llround((server - local) * 86400.0);
-    const long long tolerance = std::llround(kToleranciaRelogio * 86400.0);
+    const long long tolerance = std::llround(kClockTolerance * 86400.0);
     return std::llabs(difference) <= tolerance;
 }
 
@@ -46,9 +47,9 @@ double localClock()
 
 } // namespace
 
-void ExibeRelatorio(QDialog *form, bool modal)
+void showReportWindow(QDialog *form, bool modal)
 {
-    const double server = session::DataHoraServidor();
+    const double server = session::serverDateTime();
     const double local = localClock();
     if (!modal) {
         form->show();
@@ -67,11 +68,18 @@ void Ex_F_RCarcacasDesclassificadasPHV6(bool modal)
     if (!createReportForm)
         throw Error(QStringLiteral("A janela do relatório \"R11 - Carcaças Desclassificadas - pH\" não está "
                                    "disponível nesta versão da biblioteca."));
+    requireDBSyncXE();
     ensureApplication();
+    // A modal window waits until the user closes it, and nobody can close one
+    // that no display shows: the call would never return.
+    if (modal && withoutDisplay())
+        throw Error(QStringLiteral("Não há tela neste processo (DISPLAY vazio): a janela do relatório não pode ser "
+                                   "aberta de forma modal. Abra-a numa sessão com tela, ou gere o relatório com o "
+                                   "r11-report."));
     QDialog *form = createReportForm(nullptr);
     adoptWindow(form);
-    F_RCarcacasDesclassificadasPHV6 = form;
-    ExibeRelatorio(form, modal);
+    lastReportWindow = form;
+    showReportWindow(form, modal);
 }
 
 } // namespace r11::frame

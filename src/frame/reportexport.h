@@ -11,20 +11,20 @@ namespace r11::frame {
 using ReportFormFactory = QDialog *(*)(QWidget *owner);
 extern ReportFormFactory createReportForm;
 
-// The window the export created last; read only to hand it to ExibeRelatorio.
-extern QPointer<QDialog> F_RCarcacasDesclassificadasPHV6;
+// The window the export created last; read only to hand it to showReportWindow.
+extern QPointer<QDialog> lastReportWindow;
 
 // How far the server's clock may be from ours in a modal call, in days (inclusive).
-inline constexpr double kToleranciaRelogio = 0.125;
+inline constexpr double kClockTolerance = 0.125;
 
 // Shows form. Modal: refused with a warning (form destroyed unseen) when the
 // clocks differ by more than the tolerance, otherwise shown until it closes
 // and then destroyed. Modeless: shown, and left alive until unload (closing
 // only hides it). The server's clock is read in both cases; its failure is
 // raised with the form left to the application object.
-void ExibeRelatorio(QDialog *form, bool modal);
+void showReportWindow(QDialog *form, bool modal);
 
-// Creates a window owned by the application object and hands it to ExibeRelatorio.
+// Creates a window owned by the application object and hands it to showReportWindow.
 void Ex_F_RCarcacasDesclassificadasPHV6(bool modal);
 
 } // namespace r11::frame

@@ -5,6 +5,8 @@
 #include "queryblocks.h"
 #include "sqlwords.h"
 
+#include <algorithm>
+
 namespace r11::plantdb {
 
 namespace {
@@ -187,6 +189,13 @@ QString DialectRewriter::rewrite(const QString &sql) const
         seq.pop_back();
     if (seq.empty())
         throw DatabaseError(QStringLiteral("Comando SQL vazio."));
+
+    // The driver prepares the first statement of a text and says no more of
+    // the rest than "not an error"; a block's calls are the one exception.
+    if (!seq[0].isWord("BEGIN")
+        && std::any_of(seq.begin(), seq.end(), [](const SqlNode &n) { return n.isOp(";"); }))
+        throw DatabaseError(QStringLiteral("Só um comando SQL é aceito por vez; este texto tem mais de um "
+                                           "(separados por ';')."));
 
     if (seq[0].isWord("BEGIN"))
         seq = blockToSelect(seq, *ctx_.catalog);

@@ -25,6 +25,10 @@ QByteArray PasswordHash::pbkdf2(const QByteArray &password, const QByteArray &sa
 
 PasswordHash PasswordHash::make(const QString &password, int iterations)
 {
+    if (iterations < kMinIterations || iterations > kMaxIterations)
+        throw DatabaseError(QStringLiteral("Número de iterações da senha fora do intervalo aceito (de %1 a %2).")
+                                .arg(kMinIterations)
+                                .arg(kMaxIterations));
     PasswordHash h;
     h.salt.resize(16);
     QRandomGenerator::system()->generate(reinterpret_cast<quint32 *>(h.salt.data()),
@@ -34,11 +38,17 @@ PasswordHash PasswordHash::make(const QString &password, int iterations)
     return h;
 }
 
+bool PasswordHash::isWellFormed() const
+{
+    return iterations >= kMinIterations && iterations <= kMaxIterations && key.size() == kKeyLength
+        && salt.size() >= kMinSaltLength && salt.size() <= kMaxSaltLength;
+}
+
 bool PasswordHash::matches(const QString &password) const
 {
-    if (iterations < 1 || key.size() != kKeyLength)
+    if (!isWellFormed())
         return false;
-    const QByteArray candidate = pbkdf2(password.toUtf8(), salt, iterations, kKeyLength);
+    const QByteArray candidate = pbkdf2(password.toUtf8(), salt, int(iterations), kKeyLength);
     unsigned char diff = 0;
     for (int i = 0; i < kKeyLength; ++i)
         diff |= static_cast<unsigned char>(candidate[i] ^ key[i]);

@@ -8,14 +8,24 @@ namespace r11::plantdb {
 
 struct PasswordHash {
     static constexpr int kIterations = 60000;
+    // A stored count outside these bounds is damage, not a setting: below, the
+    // hash protects nothing; above, one login would keep the processor busy
+    // for seconds (2^31 iterations: hours).
+    static constexpr int kMinIterations = 1000;
+    static constexpr int kMaxIterations = 1'000'000;
     static constexpr int kKeyLength = 32;
+    static constexpr int kMinSaltLength = 8;
+    static constexpr int kMaxSaltLength = 64;
 
     QByteArray salt;
-    int iterations = kIterations;
+    qint64 iterations = kIterations;
     QByteArray key;
 
+    // Throws r11::DatabaseError for an iteration count outside the bounds.
     static PasswordHash make(const QString &password, int iterations = kIterations);
-    bool matches(const QString &password) const; // compares in constant time
+    // The count, salt and key are of the sizes above.
+    bool isWellFormed() const;
+    bool matches(const QString &password) const; // compares in constant time; false when not well formed
 
     static QByteArray pbkdf2(const QByteArray &password, const QByteArray &salt, int iterations, int length);
 };

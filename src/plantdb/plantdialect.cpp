@@ -2,6 +2,7 @@
 
 #include "authorizer.h"
 #include "base/errors.h"
+#include "data/connection.h"
 #include "dialectrewriter.h"
 #include "plantfile.h"
 
@@ -85,6 +86,8 @@ void PlantDialect::detach(QSqlDatabase &db)
 
 QString PlantDialect::rewrite(const QString &sql) const
 {
+    if (cut_)
+        throw ConnectionLost(QStringLiteral("A sessão com o banco de dados de planta foi encerrada."));
     SessionState *state = state_.get();
     state->refusal.clear();
     // Only texts translated with the role enabled and holding no secret are
@@ -143,6 +146,14 @@ QVariant PlantDialect::bindValue(const QVariant &value) const
 void install()
 {
     data::setEmbeddedDialectFactory([] { return std::make_unique<PlantDialect>(); });
+}
+
+void cutSession(data::Connection &connection)
+{
+    auto *dialect = dynamic_cast<PlantDialect *>(connection.dialect());
+    if (!dialect)
+        throw Error(QStringLiteral("A conexão não tem uma sessão aberta do banco de dados de planta."));
+    dialect->cut();
 }
 
 } // namespace r11::plantdb

@@ -8,6 +8,10 @@
 
 #include <memory>
 
+namespace r11::data {
+class Connection;
+}
+
 namespace r11::plantdb {
 
 class PlantDialect : public data::Dialect {
@@ -25,8 +29,13 @@ public:
     void attachHandle(sqlite3 *db, const QString &user, const QString &password);
     const SessionState &state() const { return *state_; }
 
+    // Ends the session the way a server ends a killed one: every later
+    // statement on it fails with r11::ConnectionLost.
+    void cut() { cut_ = true; }
+
 private:
     std::shared_ptr<SessionState> state_;
+    bool cut_ = false;
     // Translations of texts already seen, per date setting: a list written row
     // by row sends the same insert thousands of times.
     mutable QHash<QString, QString> rewritten_[2];
@@ -34,5 +43,9 @@ private:
 
 // Installs the factory of the embedded dialect for the data layer.
 void install();
+
+// Cuts the embedded session of an open connection (see PlantDialect::cut).
+// Throws r11::Error when the connection has no embedded session open.
+void cutSession(data::Connection &connection);
 
 } // namespace r11::plantdb

@@ -89,6 +89,50 @@ void storeHash(sqlite3 *db, const char *table, const QString &name, const Passwo
         .run();
 }
 
+// Why the first read of a file failed, said as what it is: the reason a
+// statement gives ("database is locked", "file is not a database") tells a
+// user little, and none of these is "not a plant database".
+DatabaseError unreadable(int code, const QString &path, const QString &reason)
+{
+    switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return DatabaseError(QStringLiteral("O banco de dados de planta %1 está bloqueado por outro programa que o "
+                                            "altera agora; tente de novo quando ele terminar.")
+                                 .arg(path));
+    case SQLITE_CORRUPT:
+        return DatabaseError(QStringLiteral("O banco de dados de planta %1 está danificado (truncado ou alterado "
+                                            "por fora): %2.")
+                                 .arg(path, reason));
+    case SQLITE_NOTADB:
+        return DatabaseError(QStringLiteral("O arquivo %1 não é um banco de dados de planta.").arg(path));
+    case SQLITE_CANTOPEN:
+    case SQLITE_READONLY:
+        // The file itself is open by now: what fails is its journal (-journal, or -wal and -shm beside it).
+        return DatabaseError(QStringLiteral("Não foi possível abrir o diário do banco de dados de planta %1 (os "
+                                            "arquivos -journal, -wal ou -shm ao lado dele); a pasta precisa "
+                                            "permitir criá-los: %2.")
+                                 .arg(path, reason));
+    default:
+        return DatabaseError(QStringLiteral("Não foi possível ler o banco de dados de planta %1: %2.").arg(path, reason));
+    }
+}
+
+// The number a pragma answers, or what its failure means.
+qint64 pragmaValue(sqlite3 *db, const char *pragma, const QString &path)
+{
+    sqlite3_stmt *stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, pragma, -1, &stmt, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_step(stmt);
+    const qint64 value = rc == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : 0;
+    const QString reason = sqliteMessage(db);
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        throw unreadable(rc, path, reason);
+    return value;
+}
+
 bool loadHash(sqlite3 *db, const char *table, const QString &name, PasswordHash &out, QString *stored)
 {
     SqliteStatement q(db, QStringLiteral("SELECT NOME, SAL, ITERACOES, HASH FROM %1 WHERE NOME = ?").arg(QLatin1String(table)));
@@ -98,8 +142,14 @@ bool loadHash(sqlite3 *db, const char *table, const QString &name, PasswordHash 
     if (stored)
         *stored = q.text(0);
     out.salt = q.blob(1);
-    out.iterations = int(q.integer(2));
+    out.iterations = q.integer(2);
     out.key = q.blob(3);
+    // Whoever could write such a record could also keep every login spinning.
+    if (!out.isWellFormed())
+        throw DatabaseError(QStringLiteral("O banco de dados de planta %1 está danificado: uma senha guardada "
+                                           "tem parâmetros fora do aceito (de %2 a %3 iterações).")
+                                .arg(fileOf(db), QString::number(PasswordHash::kMinIterations),
+                                     QString::number(PasswordHash::kMaxIterations)));
     return true;
 }
 
@@ -128,17 +178,8 @@ sqlite3 *PlantFile::open(const QString &path)
 void PlantFile::checkMark(sqlite3 *db)
 {
     const QString path = fileOf(db);
-    qint64 id = 0, version = 0;
-    try {
-        SqliteStatement a(db, QStringLiteral("PRAGMA application_id"));
-        if (a.step())
-            id = a.integer(0);
-        SqliteStatement v(db, QStringLiteral("PRAGMA user_version"));
-        if (v.step())
-            version = v.integer(0);
-    } catch (const DatabaseError &) {
-        throw DatabaseError(QStringLiteral("O arquivo %1 não é um banco de dados de planta.").arg(path));
-    }
+    const qint64 id = pragmaValue(db, "PRAGMA application_id", path);
+    const qint64 version = pragmaValue(db, "PRAGMA user_version", path);
     if (id != kApplicationId)
         throw DatabaseError(QStringLiteral("O arquivo %1 não é um banco de dados de planta.").arg(path));
     if (version != kSchemaVersion)

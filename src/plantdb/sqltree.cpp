@@ -135,9 +135,14 @@ std::vector<SqlToken> tokenize(const QString &s)
     return out;
 }
 
-// Builds groups from tokens [pos, end): "(" ... ")" and CASE ... END.
-SqlSeq build(const std::vector<SqlToken> &tokens, size_t &pos, const SqlToken *opener)
+// Builds groups from tokens [pos, end): "(" ... ")" and CASE ... END. Every
+// later pass walks the groups recursively, so the depth is bounded here, where
+// the text first becomes a tree.
+SqlSeq build(const std::vector<SqlToken> &tokens, size_t &pos, const SqlToken *opener, int depth)
 {
+    if (depth > SqlTree::kMaxNesting)
+        throw DatabaseError(QStringLiteral("Comando SQL aninhado demais: mais de %1 níveis de parênteses ou CASE.")
+                                .arg(SqlTree::kMaxNesting));
     SqlSeq seq;
     while (pos < tokens.size()) {
         const SqlToken &t = tokens[pos];
@@ -153,7 +158,7 @@ SqlSeq build(const std::vector<SqlToken> &tokens, size_t &pos, const SqlToken *o
             SqlNode group;
             group.type = t.isOp("(") ? SqlNode::Paren : SqlNode::Case;
             group.token = t;
-            group.kids = build(tokens, pos, &t);
+            group.kids = build(tokens, pos, &t, depth + 1);
             if (pos >= tokens.size())
                 fail(group.type == SqlNode::Paren ? QStringLiteral("parêntese '(' não fechado")
                                                   : QStringLiteral("CASE sem END"),
@@ -237,7 +242,7 @@ SqlSeq parse(const QString &text)
 {
     const std::vector<SqlToken> tokens = tokenize(text);
     size_t pos = 0;
-    SqlSeq seq = build(tokens, pos, nullptr);
+    SqlSeq seq = build(tokens, pos, nullptr, 0);
     if (pos < tokens.size())
         fail(QStringLiteral("parêntese ')' sem '(' correspondente"), 0);
     return seq;

@@ -40,8 +40,12 @@ struct SqlNode {
 using SqlSeq = std::vector<SqlNode>;
 
 namespace SqlTree {
+// Deeper groups are refused: the embedded database's own parser gives up at
+// about 90 nested parentheses, and the rewriting passes recurse per level.
+constexpr int kMaxNesting = 100;
 // Throws r11::DatabaseError for an unterminated literal or comment, an
-// unbalanced parenthesis or a character outside the dialect.
+// unbalanced parenthesis, groups nested deeper than kMaxNesting or a
+// character outside the dialect.
 SqlSeq parse(const QString &text);
 QString print(const SqlSeq &seq);
 QString print(const SqlNode &node);

@@ -2,7 +2,7 @@
 
 #include "base/errors.h"
 #include "base/formatsettings.h"
-#include "listafiltro.h"
+#include "keyfilter.h"
 #include "r11statements.h"
 #include "session/routines.h"
 
@@ -23,30 +23,30 @@ void setLines(data::Statement &statement, const QStringList &lines)
 } // namespace
 
 R11Data::R11Data(data::Connection &connection)
-    : Q_LinhaProducao(connection), Q_Relatorio(connection), Q_Legenda(connection), connection_(connection)
+    : lineQuery(connection), reportQuery(connection), legendQuery(connection), connection_(connection)
 {
-    setLines(Q_LinhaProducao, statements::linhaProducao());
-    setLines(Q_Relatorio, statements::relatorio());
-    setLines(Q_Legenda, statements::legenda());
-    cds_LinhaProducao.setObjectName(QStringLiteral("cds_LinhaProducao"));
-    cds_Relatorio.setObjectName(QStringLiteral("cds_Relatorio"));
-    cdsLegenda.setObjectName(QStringLiteral("cdsLegenda"));
-    cds_LinhaProducao.setQuery(&Q_LinhaProducao);
-    cds_Relatorio.setQuery(&Q_Relatorio);
-    cdsLegenda.setQuery(&Q_Legenda);
+    setLines(lineQuery, statements::lineList());
+    setLines(reportQuery, statements::reportRows());
+    setLines(legendQuery, statements::legend());
+    lineRows.setObjectName(QStringLiteral("lineRows"));
+    reportRows.setObjectName(QStringLiteral("reportRows"));
+    legend.setObjectName(QStringLiteral("legend"));
+    lineRows.setQuery(&lineQuery);
+    reportRows.setQuery(&reportQuery);
+    legend.setQuery(&legendQuery);
 }
 
-void R11Data::openLineList() { cds_LinhaProducao.open(); }
+void R11Data::openLineList() { lineRows.open(); }
 
-bool R11Data::locateLine(double idLinhaProducao)
+bool R11Data::locateLine(double lineId)
 {
-    const int column = cds_LinhaProducao.indexOf(QStringLiteral("ID_LINHA_PRODUCAO"));
+    const int column = lineRows.indexOf(QStringLiteral("ID_LINHA_PRODUCAO"));
     if (column < 0)
         return false;
-    for (int row = 0; row < cds_LinhaProducao.recordCount(); ++row) {
-        const QVariant id = cds_LinhaProducao.valueAt(row, column);
-        if (!id.isNull() && id.toDouble() == idLinhaProducao) {
-            cds_LinhaProducao.setRecNo(row);
+    for (int row = 0; row < lineRows.recordCount(); ++row) {
+        const QVariant id = lineRows.valueAt(row, column);
+        if (!id.isNull() && id.toDouble() == lineId) {
+            lineRows.setRecNo(row);
             return true;
         }
     }
@@ -55,17 +55,17 @@ bool R11Data::locateLine(double idLinhaProducao)
 
 double R11Data::currentLineCompany() const
 {
-    if (!cds_LinhaProducao.isOpen() || cds_LinhaProducao.eof())
+    if (!lineRows.isOpen() || lineRows.eof())
         return 0;
-    return cds_LinhaProducao.value(QStringLiteral("CODIGO_EMPRESA")).toDouble();
+    return lineRows.value(QStringLiteral("CODIGO_EMPRESA")).toDouble();
 }
 
-bool R11Data::readEmissionDateSwitch(double codigoEmpresa) const
+bool R11Data::readEmissionDateSwitch(double company) const
 {
     // Statement and result live on this frame, so both go on every path out.
     data::Statement query(connection_);
-    setLines(query, statements::emissaoRelatorio());
-    query.bind(QStringLiteral("codigo_empresa"), codigoEmpresa);
+    setLines(query, statements::emissionSwitch());
+    query.bind(QStringLiteral("codigo_empresa"), company);
     data::Dataset result;
     query.fill(result);
     if (result.recordCount() == 0)
@@ -74,43 +74,43 @@ bool R11Data::readEmissionDateSwitch(double codigoEmpresa) const
     return !value.isNull() && value.toDouble() == 1.0;
 }
 
-void R11Data::openReport(double idLinhaProducao, const QDate &dataAbate, int filtrarLote, int filtrarCamara)
+void R11Data::openReport(double lineId, const QDate &slaughterDate, int lotFilterOn, int chamberFilterOn)
 {
-    cds_Relatorio.close();
-    Q_Relatorio.bind(QStringLiteral("ID_LINHA_PRODUCAO"), idLinhaProducao);
-    Q_Relatorio.bind(QStringLiteral("DATA_ABATE"), dataAbate.isValid() ? QVariant(dataAbate) : QVariant());
-    Q_Relatorio.bind(QStringLiteral("FILTRARLOTE"), filtrarLote);
-    Q_Relatorio.bind(QStringLiteral("FILTRARCAMARA"), filtrarCamara);
-    cds_Relatorio.open();
+    reportRows.close();
+    reportQuery.bind(QStringLiteral("ID_LINHA_PRODUCAO"), lineId);
+    reportQuery.bind(QStringLiteral("DATA_ABATE"), slaughterDate.isValid() ? QVariant(slaughterDate) : QVariant());
+    reportQuery.bind(QStringLiteral("FILTRARLOTE"), lotFilterOn);
+    reportQuery.bind(QStringLiteral("FILTRARCAMARA"), chamberFilterOn);
+    reportRows.open();
 }
 
-void R11Data::GravaSiglasLegenda()
+void R11Data::writeLegendCodes()
 {
     // The legend lists each code once however often it is written: each
     // distinct code goes in once, in the order of its first row.
-    session::LimpaClausulaIn(connection_, kChaveSigla);
-    QList<session::TaggedValue> siglas;
+    session::clearInClause(connection_, kLegendCodeKey);
+    QList<session::TaggedValue> codes;
     QSet<QString> written;
-    const int column = cds_Relatorio.indexOf(QStringLiteral("SIGLA"));
+    const int column = reportRows.indexOf(QStringLiteral("SIGLA"));
     if (column < 0)
         throw Error(QStringLiteral("Campo 'SIGLA' não encontrado."));
-    cds_Relatorio.first();
-    while (!cds_Relatorio.eof()) {
-        const QVariant sigla = cds_Relatorio.value(column);
-        const QString text = sigla.isNull() ? QString() : sigla.toString();
+    reportRows.first();
+    while (!reportRows.eof()) {
+        const QVariant code = reportRows.value(column);
+        const QString text = code.isNull() ? QString() : code.toString();
         if (!written.contains(text)) {
             written.insert(text);
-            siglas.append(session::TaggedValue::unicodeString(text));
+            codes.append(session::TaggedValue::unicodeString(text));
         }
-        cds_Relatorio.next();
+        reportRows.next();
     }
-    session::InsereClausulaIn(connection_, kChaveSigla, siglas);
+    session::insertInClause(connection_, kLegendCodeKey, codes);
 }
 
 void R11Data::reopenLegend()
 {
-    cdsLegenda.close();
-    cdsLegenda.open();
+    legend.close();
+    legend.open();
 }
 
 QString sqlDecimal(double value)
@@ -126,15 +126,15 @@ QString sqlStringLiteral(const QString &text)
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
-QString R11Data::lotLookupSql(double codigoEmpresa, const QString &dateText)
+QString R11Data::lotLookupSql(double company, const QString &dateText)
 {
-    return statements::loteLookup(sqlDecimal(codigoEmpresa), sqlStringLiteral(dateText));
+    return statements::lotLookup(sqlDecimal(company), sqlStringLiteral(dateText));
 }
 
-QString R11Data::chamberLookupSql(double codigoEmpresa, const QDate &date)
+QString R11Data::chamberLookupSql(double company, const QDate &date)
 {
     const QString text = date.isValid() ? formatSettings().formatDate(date) : QString();
-    return statements::camaraLookup(sqlDecimal(codigoEmpresa), sqlStringLiteral(text));
+    return statements::chamberLookup(sqlDecimal(company), sqlStringLiteral(text));
 }
 
 } // namespace r11::reports

@@ -21,44 +21,44 @@ public:
     data::Connection &connection() const { return connection_; }
 
     // The chains: each dataset's query is the statement beside it. The datasets
-    // carry the same names as objects (cds_LinhaProducao, cds_Relatorio, cdsLegenda).
-    data::Statement Q_LinhaProducao;
-    data::Dataset cds_LinhaProducao;
-    data::Statement Q_Relatorio;
-    data::Dataset cds_Relatorio;
-    data::Statement Q_Legenda;
-    data::Dataset cdsLegenda;
+    // carry the same names as objects (lineRows, reportRows, legend).
+    data::Statement lineQuery;
+    data::Dataset lineRows;
+    data::Statement reportQuery;
+    data::Dataset reportRows;
+    data::Statement legendQuery;
+    data::Dataset legend;
 
-    // Opens cds_LinhaProducao (a no-op when it is open already).
+    // Opens lineRows (a no-op when it is open already).
     void openLineList();
-    // Makes the row of that line current in cds_LinhaProducao. Returns false,
+    // Makes the row of that line current in lineRows. Returns false,
     // leaving the cursor where it was, when the list has no such line.
-    bool locateLine(double idLinhaProducao);
-    // CODIGO_EMPRESA of the current row of cds_LinhaProducao; 0 when there is none.
+    bool locateLine(double lineId);
+    // CODIGO_EMPRESA of the current row of lineRows; 0 when there is none.
     double currentLineCompany() const;
 
     // The emission-date switch of a company: true exactly when its parameters
     // row has DATA_EMISSAO_RELATORIO = 1; false with no row or a null value.
-    bool readEmissionDateSwitch(double codigoEmpresa) const;
+    bool readEmissionDateSwitch(double company) const;
 
-    // Closes cds_Relatorio, sets the four parameters of Q_Relatorio and opens it
+    // Closes reportRows, sets the four parameters of reportQuery and opens it
     // again (every row is fetched here). An invalid date binds NULL.
-    void openReport(double idLinhaProducao, const QDate &dataAbate, int filtrarLote, int filtrarCamara);
+    void openReport(double lineId, const QDate &slaughterDate, int lotFilterOn, int chamberFilterOn);
 
-    // Writes the SIGLA of every row of cds_Relatorio, in row order, under
+    // Writes the SIGLA of every row of reportRows, in row order, under
     // CLAUSULA_IN key 5 (a null SIGLA as the empty text); the cursor ends past
     // the last row.
-    void GravaSiglasLegenda();
-    // Closes and reopens cdsLegenda (runs Q_Legenda on the current key 5).
+    void writeLegendCodes();
+    // Closes and reopens legend (runs legendQuery on the current key 5).
     void reopenLegend();
 
     // The lot lookup for the search dialog: the company's lots of that day not
     // yet listed under key 4. dateText is the date box's text as shown; it goes
     // into the statement only as a quoted SQL literal.
-    static QString lotLookupSql(double codigoEmpresa, const QString &dateText);
+    static QString lotLookupSql(double company, const QString &dateText);
     // The chamber lookup: the company's active chambers with an opening on that
     // day, not yet listed under key 3. An invalid date gives the empty literal.
-    static QString chamberLookupSql(double codigoEmpresa, const QDate &date);
+    static QString chamberLookupSql(double company, const QDate &date);
 
 private:
     data::Connection &connection_;

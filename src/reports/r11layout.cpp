@@ -73,11 +73,11 @@ const double kColumnRules[] = {0.265, 12.436, 97.367, 106.363, 115.888, 142.876,
 
 } // namespace
 
-R11Layout::R11Layout(data::Dataset &rows, data::Dataset &legend) : ppBDEPipeline1(&rows), ppBDEPipeline3(&legend)
+R11Layout::R11Layout(data::Dataset &rows, data::Dataset &legend) : rowsPipeline(&rows), legendPipeline(&legend)
 {
-    ppRelatorio.pipeline = &ppBDEPipeline1;
-    ppRelatorio.printJobName = QStringLiteral("Report");
-    ppRelatorio.beforePrint = [this] { ppRelatorioBeforePrint(); };
+    report.pipeline = &rowsPipeline;
+    report.printJobName = QStringLiteral("Report");
+    report.beforePrint = [this] { beforeReport(); };
     buildPageHeader();
     buildLotGroup();
     buildDetail();
@@ -87,13 +87,13 @@ R11Layout::R11Layout(data::Dataset &rows, data::Dataset &legend) : ppBDEPipeline
 
 void R11Layout::buildPageHeader()
 {
-    banding::Band &band = ppRelatorio.pageHeader;
-    band.name = QStringLiteral("ppHeaderBand1");
+    banding::Band &band = report.pageHeader;
+    band.name = QStringLiteral("pageHeader");
     band.height = 38.100;
-    band.beforePrint = [this] { ppHeaderBand1BeforePrint(); };
+    band.beforePrint = [this] { beforePageHeader(); };
 
     image_ = &band.add<banding::Image>(QRectF(0, 1.058, 48.948, 16.404));
-    image_->name = QStringLiteral("ppImage1");
+    image_->name = QStringLiteral("logo");
     band.add<Box>(QRectF(0, 19.050, kFullWidth, 18.785));
     band.add<Box>(QRectF(186.532, 24.077, 10.583, 6.350), QColor(0xEE, 0xEE, 0xEE), false);
 
@@ -111,15 +111,15 @@ void R11Layout::buildPageHeader()
     band.add<Label>(QRectF(188.384, 24.871, 7.144, 4.763), QStringLiteral("R11"), arial(11, true), Align::Right);
     band.add<Label>(QRectF(28.310, 28.575, 6.879, 3.440), QStringLiteral("Lote:"), arial(8, true), Align::Right);
     lotList_ = &band.add<Label>(QRectF(36.513, 28.840, 0, 3.260), QStringLiteral("<Todos>"), arial(8));
-    lotList_->name = QStringLiteral("ppLblListaLotes");
+    lotList_->name = QStringLiteral("lotListLabel");
     band.add<Label>(QRectF(23.813, 32.808, 11.377, 3.440), QStringLiteral("Câmara:"), arial(8, true), Align::Right);
     chamberList_ = &band.add<Label>(QRectF(36.513, 33.073, 0, 3.260), QStringLiteral("<Todas>"), arial(8));
-    chamberList_->name = QStringLiteral("ppListaCamara");
+    chamberList_->name = QStringLiteral("chamberListLabel");
 }
 
 void R11Layout::buildLotGroup()
 {
-    lotGroup_ = &ppRelatorio.addGroup(QStringLiteral("LOTE"));
+    lotGroup_ = &report.addGroup(QStringLiteral("LOTE"));
     lotGroup_->startNewPage = true;
     lotGroup_->reprintHeader = true;
     banding::Band &band = lotGroup_->header;
@@ -147,12 +147,12 @@ void R11Layout::buildLotGroup()
     }
 
     // The chamber group prints nothing of its own: it only breaks and resets.
-    chamberGroup_ = &ppRelatorio.addGroup(QStringLiteral("CAMARA"));
+    chamberGroup_ = &report.addGroup(QStringLiteral("CAMARA"));
 }
 
 void R11Layout::buildDetail()
 {
-    banding::Band &band = ppRelatorio.detail;
+    banding::Band &band = report.detail;
     band.height = 3.440;
     for (const double x : kColumnRules)
         band.add<Rule>(QPointF(x, 0), QPointF(x, 3.440));
@@ -179,17 +179,17 @@ void R11Layout::buildDetail()
 
 void R11Layout::buildSummary()
 {
-    banding::Band &band = ppRelatorio.summary;
-    band.name = QStringLiteral("ppSummaryBand1");
+    banding::Band &band = report.summary;
+    band.name = QStringLiteral("summary");
     band.height = 17.463;
-    band.beforePrint = [this] { ppSummaryBand1BeforePrint(); };
+    band.beforePrint = [this] { beforeSummary(); };
     band.add<Box>(span(0, 97.631, 0, 4.763));
     band.add<Box>(span(97.102, 106.362, 0, 4.763));
     fixedLabel(band, QRectF(0.529, 0.529, 73.554, 3.969), QStringLiteral("Total de Carcaças Desclassificadas por PH"),
                arial(9, true), Align::Left);
     addCount(band, 0.529, nullptr);
 
-    SubReport &legend = band.add<SubReport>(QRectF(0, 10.319, kFullWidth, 5.027), &ppBDEPipeline3);
+    SubReport &legend = band.add<SubReport>(QRectF(0, 10.319, kFullWidth, 5.027), &legendPipeline);
     legend.keepTogether = true;
     legend.title.height = 5.821;
     legend.title.traceName = QStringLiteral("LT");
@@ -206,7 +206,7 @@ void R11Layout::buildSummary()
 
 void R11Layout::buildPageFooter()
 {
-    banding::Band &band = ppRelatorio.pageFooter;
+    banding::Band &band = report.pageFooter;
     band.height = 4.233;
     band.add<Rule>(QPointF(0, 0), QPointF(kFullWidth, 0));
     band.add<Label>(QRectF(0, 0.529, 32.216, 3.852), QStringLiteral("VERANTIS Software"),
@@ -221,31 +221,31 @@ void R11Layout::buildPageFooter()
                              Align::Right);
 }
 
-void R11Layout::ppRelatorioBeforePrint()
+void R11Layout::beforeReport()
 {
-    banding::Image &image = ppImage1();
+    banding::Image &image = logo();
     if (!image.visible || image.tag != 0)
         return;
     image.tag = 1;
     // Tried once per window: a missing or failing logo only leaves the area empty.
     try {
-        image.picture = carregaLogotipoEmpresa ? carregaLogotipoEmpresa() : QImage();
+        image.picture = loadCompanyLogo ? loadCompanyLogo() : QImage();
     } catch (const std::exception &) {
         image.picture = QImage();
     }
 }
 
-void R11Layout::ppHeaderBand1BeforePrint()
+void R11Layout::beforePageHeader()
 {
-    const bool show = imprimiDataEmissao && imprimiDataEmissao();
+    const bool show = printsEmissionDate && printsEmissionDate();
     emissionLabel().visible = show;
     emissionDate().visible = show;
 }
 
-void R11Layout::ppSummaryBand1BeforePrint()
+void R11Layout::beforeSummary()
 {
-    if (gravaSiglasLegenda)
-        gravaSiglasLegenda();
+    if (writeLegendCodes)
+        writeLegendCodes();
 }
 
 } // namespace r11::reports

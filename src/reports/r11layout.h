@@ -1,7 +1,7 @@
 #pragma once
-// The printed page of the declassified-carcass pH report: ppRelatorio, a
-// banded report over the report rows (ppBDEPipeline1) with the legend of
-// destination codes as a sub-report (ppBDEPipeline3), and the three handlers
+// The printed page of the declassified-carcass pH report: report, a
+// banded report over the report rows (rowsPipeline) with the legend of
+// destination codes as a sub-report (legendPipeline), and the three handlers
 // the report window attaches through the hooks below.
 #include "banding/report.h"
 #include "datasetpipeline.h"
@@ -21,26 +21,26 @@ public:
     // leaves the logo empty. The legend writer puts the codes of every row under
     // CLAUSULA_IN key 5 and reopens the legend dataset; its failure ends the
     // generation.
-    std::function<QImage()> carregaLogotipoEmpresa;
-    std::function<bool()> imprimiDataEmissao;
-    std::function<void()> gravaSiglasLegenda;
+    std::function<QImage()> loadCompanyLogo;
+    std::function<bool()> printsEmissionDate;
+    std::function<void()> writeLegendCodes;
 
     // The handlers, bound to the report's events: at every generation, before
     // every page header, and before the summary.
-    void ppRelatorioBeforePrint();
-    void ppHeaderBand1BeforePrint();
-    void ppSummaryBand1BeforePrint();
+    void beforeReport();
+    void beforePageHeader();
+    void beforeSummary();
 
-    DatasetPipeline ppBDEPipeline1;
-    DatasetPipeline ppBDEPipeline3;
-    banding::Report ppRelatorio;
+    DatasetPipeline rowsPipeline;
+    DatasetPipeline legendPipeline;
+    banding::Report report;
 
-    banding::Band &ppHeaderBand1() { return ppRelatorio.pageHeader; }
-    banding::Band &ppSummaryBand1() { return ppRelatorio.summary; }
-    banding::Image &ppImage1() { return *image_; }
+    banding::Band &pageHeader() { return report.pageHeader; }
+    banding::Band &summary() { return report.summary; }
+    banding::Image &logo() { return *image_; }
     // Captions of the two header lists: "<Todos>" and "<Todas>" until set.
-    banding::Label &ppLblListaLotes() { return *lotList_; }
-    banding::Label &ppListaCamara() { return *chamberList_; }
+    banding::Label &lotListLabel() { return *lotList_; }
+    banding::Label &chamberListLabel() { return *chamberList_; }
     banding::Label &emissionLabel() { return *emissionLabel_; }
     banding::SystemVariable &emissionDate() { return *emissionDate_; }
 

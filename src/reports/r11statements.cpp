@@ -7,7 +7,7 @@ namespace r11::reports::statements {
 
 namespace {
 
-const char16_t *const kLinhaProducaoSql[] = {
+const char16_t *const kLineListSql[] = {
     u"select /*PRG#8430*/ *",
     u" from(",
     u"select l.id_linha_producao,",
@@ -23,7 +23,7 @@ const char16_t *const kLinhaProducaoSql[] = {
     u")order by campo_ordem, descricao",
 };
 
-const char16_t *const kRelatorioSql[] = {
+const char16_t *const kReportSql[] = {
     u"SELECT TMP.*",
     u"  FROM(",
     u"        SELECT 'Serviço de Inspeção Federal - '||CASE WHEN (NOT (LP.SIF IS NULL)) AND (NOT (LP.LOCAL_PRODUCAO IS NULL)) THEN",
@@ -90,13 +90,13 @@ const char16_t *const kRelatorioSql[] = {
     u"ORDER BY TMP.LOTE, TMP.CAMARA, TMP.SEQUENCIA_ABATE, TMP.BANDA",
 };
 
-const char16_t *const kEmissaoSql[] = {
+const char16_t *const kEmissionSql[] = {
     u"select data_emissao_relatorio",
     u"  from talvex_pec.parametros",
     u"  where codigo_empresa = :codigo_empresa",
 };
 
-const char16_t *const kLegendaSql[] = {
+const char16_t *const kLegendSql[] = {
     u"SELECT A.SIGLA,",
     u"       A.DESCRICAO",
     u"  FROM TALVEX_PEC.DESTINO_ABATE A",
@@ -105,24 +105,24 @@ const char16_t *const kLegendaSql[] = {
     u" ORDER BY MIN(A.PRIORIDADE)",
 };
 
-const char16_t kLoteLookupHead[] =
+const char16_t kLotLookupHead[] =
     u"select 0 SEL       ,l.sequencia \"Sequência\"      ,'( '||l.sequencia||' )'||talvex_pec.pkg_lote_abate.nome_pecuarista_lote(l.id_lote_abate)||' - '||talvex_pec.pkg_lote_abate.propriedade_rural_lote(l.id_lote_abate) \"Propriedade Rural\"  from talvex_pec.lote_abate l       ,talvex_pec.ordem_compra_gado o  where l.id_ordem_compra_gado = o.id_ordem_compra_gado    and o.codigo_empresa = ";
-const char16_t kLoteLookupData[] = u"   and l.data =  ";
-const char16_t kLoteLookupNotListed[] =
+const char16_t kLotLookupDate[] = u"   and l.data =  ";
+const char16_t kLotLookupNotListed[] =
     u"   and not exists (select 1 from talvex.clausula_in c where c.chave = 4 and c.numero = l.sequencia) ";
-const char16_t kLoteLookupOrder[] = u" order by l.sequencia ";
+const char16_t kLotLookupOrder[] = u" order by l.sequencia ";
 
-const char16_t kCamaraLookupHead[] =
+const char16_t kChamberLookupHead[] =
     u"SELECT 0 SEL,        C.CODIGO_CAMARA \"Código\",        C.DESCRICAO \"Descrição\" ,        C.ATIVO     FROM TALVEX_MAT.CAMARA C  WHERE C.ATIVO = 1    AND C.TIPO_CAMARA = 'C'   AND C.CODIGO_CAMARA NOT IN (SELECT NUMERO FROM TALVEX.CLAUSULA_IN C WHERE C.CHAVE = 3)    AND EXISTS (SELECT 1                   FROM TALVEX_MAT.ENDERECO_ALMOXARIFADO E                      ,TALVEX_MAT.ALMOXARIFADO A                 WHERE E.CODIGO_ALMOXARIFADO = A.CODIGO_ALMOXARIFADO                   AND A.CODIGO_EMPRESA = ";
-const char16_t *const kCamaraLookupMiddle[] = {
+const char16_t *const kChamberLookupMiddle[] = {
     u"                  AND E.ID_CAMARA = C.ID_CAMARA) ",
     u"   AND EXISTS (SELECT 1  ",
     u"                FROM TALVEX_PEC.HISTORICO_ABERTURA_CAMARA H ",
     u"               WHERE H.ID_CAMARA   =  C.ID_CAMARA  ",
     u"                 AND H.DATA_ABATE  =  ",
 };
-const char16_t kCamaraLookupClose[] = u")";
-const char16_t kCamaraLookupOrder[] = u" ORDER BY C.CODIGO_CAMARA ASC   ";
+const char16_t kChamberLookupClose[] = u")";
+const char16_t kChamberLookupOrder[] = u" ORDER BY C.CODIGO_CAMARA ASC   ";
 
 template <std::size_t N>
 QStringList toLines(const char16_t *const (&lines)[N])
@@ -136,23 +136,23 @@ QStringList toLines(const char16_t *const (&lines)[N])
 
 } // namespace
 
-QStringList linhaProducao() { return toLines(kLinhaProducaoSql); }
-QStringList relatorio() { return toLines(kRelatorioSql); }
-QStringList emissaoRelatorio() { return toLines(kEmissaoSql); }
-QStringList legenda() { return toLines(kLegendaSql); }
+QStringList lineList() { return toLines(kLineListSql); }
+QStringList reportRows() { return toLines(kReportSql); }
+QStringList emissionSwitch() { return toLines(kEmissionSql); }
+QStringList legend() { return toLines(kLegendSql); }
 
-QString loteLookup(const QString &empresa, const QString &dataLiteral)
+QString lotLookup(const QString &company, const QString &dateLiteral)
 {
-    return QString::fromUtf16(kLoteLookupHead) + empresa + QString::fromUtf16(kLoteLookupData) + dataLiteral
-        + QString::fromUtf16(kLoteLookupNotListed) + QString::fromUtf16(kLoteLookupOrder);
+    return QString::fromUtf16(kLotLookupHead) + company + QString::fromUtf16(kLotLookupDate) + dateLiteral
+        + QString::fromUtf16(kLotLookupNotListed) + QString::fromUtf16(kLotLookupOrder);
 }
 
-QString camaraLookup(const QString &empresa, const QString &dataLiteral)
+QString chamberLookup(const QString &company, const QString &dateLiteral)
 {
-    QString sql = QString::fromUtf16(kCamaraLookupHead) + empresa;
-    for (const char16_t *piece : kCamaraLookupMiddle)
+    QString sql = QString::fromUtf16(kChamberLookupHead) + company;
+    for (const char16_t *piece : kChamberLookupMiddle)
         sql += QString::fromUtf16(piece);
-    return sql + dataLiteral + QString::fromUtf16(kCamaraLookupClose) + QString::fromUtf16(kCamaraLookupOrder);
+    return sql + dateLiteral + QString::fromUtf16(kChamberLookupClose) + QString::fromUtf16(kChamberLookupOrder);
 }
 
 } // namespace r11::reports::statements

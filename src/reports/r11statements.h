@@ -7,13 +7,13 @@
 
 namespace r11::reports::statements {
 
-QStringList linhaProducao();     // Q_LinhaProducao, no parameters
-QStringList relatorio();         // Q_Relatorio: ID_LINHA_PRODUCAO, DATA_ABATE, FILTRARLOTE, FILTRARCAMARA
-QStringList emissaoRelatorio();  // the emission-date switch: codigo_empresa
-QStringList legenda();           // Q_Legenda, no parameters
+QStringList lineList();     // lineQuery, no parameters
+QStringList reportRows();         // reportQuery: ID_LINHA_PRODUCAO, DATA_ABATE, FILTRARLOTE, FILTRARCAMARA
+QStringList emissionSwitch();  // the emission-date switch: codigo_empresa
+QStringList legend();           // legendQuery, no parameters
 
-// empresa: decimal text of a number; dataLiteral: a complete SQL string literal.
-QString loteLookup(const QString &empresa, const QString &dataLiteral);
-QString camaraLookup(const QString &empresa, const QString &dataLiteral);
+// company: decimal text of a number; dateLiteral: a complete SQL string literal.
+QString lotLookup(const QString &company, const QString &dateLiteral);
+QString chamberLookup(const QString &company, const QString &dateLiteral);
 
 } // namespace r11::reports::statements

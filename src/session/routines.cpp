@@ -4,7 +4,7 @@
 #include "base/formatsettings.h"
 #include "data/dataset.h"
 #include "data/statement.h"
-#include "global_library.h"
+#include "sessionmodule.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -12,7 +12,7 @@
 
 namespace r11::session {
 
-double DataHoraServidor(data::Connection &connection)
+double serverDateTime(data::Connection &connection)
 {
     data::Statement q(connection);
     q.add(QStringLiteral("SELECT SYSDATE \"Data\" FROM DUAL"));
@@ -21,7 +21,7 @@ double DataHoraServidor(data::Connection &connection)
     return toOleDate(result.value(QStringLiteral("Data")).toDateTime());
 }
 
-double DataHoraServidor() { return DataHoraServidor(globalConnection()); }
+double serverDateTime() { return serverDateTime(globalConnection()); }
 
 std::optional<QImage> readLogo(const QByteArray &value)
 {
@@ -43,7 +43,7 @@ std::optional<QImage> readLogo(const QByteArray &value)
     return image;
 }
 
-std::optional<QImage> CarregaLogotipoEmpresa(data::Connection &connection)
+std::optional<QImage> loadCompanyLogo(data::Connection &connection)
 {
     try {
         data::Statement q(connection);
@@ -63,30 +63,30 @@ std::optional<QImage> CarregaLogotipoEmpresa(data::Connection &connection)
     }
 }
 
-std::optional<QImage> CarregaLogotipoEmpresa()
+std::optional<QImage> loadCompanyLogo()
 {
-    if (!Global_Library)
+    if (!sessionModule)
         return std::nullopt;
-    return CarregaLogotipoEmpresa(Global_Library->DBXConnection);
+    return loadCompanyLogo(sessionModule->connection);
 }
 
-void LimpaClausulaIn(data::Connection &connection, qint32 chave)
+void clearInClause(data::Connection &connection, qint32 key)
 {
     data::Statement q(connection);
     q.add(QStringLiteral("DELETE TALVEX.CLAUSULA_IN WHERE CHAVE = :Chave"));
-    q.bind(QStringLiteral("Chave"), chave);
+    q.bind(QStringLiteral("Chave"), key);
     q.execute();
 }
 
-void LimpaClausulaIn(qint32 chave) { LimpaClausulaIn(globalConnection(), chave); }
+void clearInClause(qint32 key) { clearInClause(globalConnection(), key); }
 
 namespace {
 
 // The insert of one value: its three lines, the column line chosen by the kind.
-void setInsert(data::Statement &q, qint32 chave, const TaggedValue &valor)
+void setInsert(data::Statement &q, qint32 key, const TaggedValue &value)
 {
     QString column;
-    switch (valor.typeCode) {
+    switch (value.typeCode) {
     case 2: case 3: case 4: case 5: case 6: case 17: column = QStringLiteral("NUMERO ) "); break;
     case 7: column = QStringLiteral("DATA )"); break;
     case 256: case 258: column = QStringLiteral("CARACTER ) "); break;
@@ -96,39 +96,39 @@ void setInsert(data::Statement &q, qint32 chave, const TaggedValue &valor)
     q.add(QStringLiteral("INSERT INTO TALVEX.CLAUSULA_IN ( CHAVE , "));
     q.add(column);
     q.add(QStringLiteral("VALUES ( :CHAVE , :DADOS )"));
-    q.bind(QStringLiteral("CHAVE"), chave);
-    q.bind(QStringLiteral("DADOS"), valor.value);
+    q.bind(QStringLiteral("CHAVE"), key);
+    q.bind(QStringLiteral("DADOS"), value.value);
 }
 
 } // namespace
 
-void InsereClausulaIn(data::Connection &connection, qint32 chave, const TaggedValue &valor)
+void insertInClause(data::Connection &connection, qint32 key, const TaggedValue &value)
 {
     data::Statement q(connection);
-    setInsert(q, chave, valor);
+    setInsert(q, key, value);
     q.execute();
 }
 
-void InsereClausulaIn(data::Connection &connection, qint32 chave, const QList<TaggedValue> &valores)
+void insertInClause(data::Connection &connection, qint32 key, const QList<TaggedValue> &values)
 {
-    if (valores.isEmpty())
+    if (values.isEmpty())
         return;
     connection.inOneTransaction([&] {
         data::Statement q(connection);
         q.keepPrepared();
         int kind = -1; // no statement yet
-        for (const TaggedValue &valor : valores) {
-            if (valor.typeCode == kind) {
-                q.bind(QStringLiteral("DADOS"), valor.value); // the same text: only the value changes
+        for (const TaggedValue &value : values) {
+            if (value.typeCode == kind) {
+                q.bind(QStringLiteral("DADOS"), value.value); // the same text: only the value changes
             } else {
-                setInsert(q, chave, valor);
-                kind = valor.typeCode;
+                setInsert(q, key, value);
+                kind = value.typeCode;
             }
             q.execute();
         }
     });
 }
 
-void InsereClausulaIn(qint32 chave, const TaggedValue &valor) { InsereClausulaIn(globalConnection(), chave, valor); }
+void insertInClause(qint32 key, const TaggedValue &value) { insertInClause(globalConnection(), key, value); }
 
 } // namespace r11::session

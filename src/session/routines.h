@@ -2,7 +2,7 @@
 // The shared database routines: the server clock, the current company's logo,
 // and the keyed list table CLAUSULA_IN through which forms hand lists to SQL.
 // Each runs its own temporary statement on the given connection (by default
-// Global_Library's) and releases it on every path.
+// sessionModule's) and releases it on every path.
 #include <QImage>
 #include <QList>
 #include <QVariant>
@@ -32,25 +32,25 @@ struct TaggedValue {
 };
 
 // The server's date and time, as days since 30/12/1899.
-double DataHoraServidor(data::Connection &connection);
-double DataHoraServidor();
+double serverDateTime(data::Connection &connection);
+double serverDateTime();
 
 // The current company's logo, or nothing. Never raises, never reports.
-std::optional<QImage> CarregaLogotipoEmpresa(data::Connection &connection);
-std::optional<QImage> CarregaLogotipoEmpresa();
+std::optional<QImage> loadCompanyLogo(data::Connection &connection);
+std::optional<QImage> loadCompanyLogo();
 
 // Reads a logo value: a BMP picture, possibly behind the 8-byte header.
 std::optional<QImage> readLogo(const QByteArray &value);
 
-void LimpaClausulaIn(data::Connection &connection, qint32 chave);
-void LimpaClausulaIn(qint32 chave);
+void clearInClause(data::Connection &connection, qint32 key);
+void clearInClause(qint32 key);
 
 // Throws r11::Error "Tipo de dado inválido!" for a refused kind, writing nothing.
-void InsereClausulaIn(data::Connection &connection, qint32 chave, const TaggedValue &valor);
-void InsereClausulaIn(qint32 chave, const TaggedValue &valor);
+void insertInClause(data::Connection &connection, qint32 key, const TaggedValue &value);
+void insertInClause(qint32 key, const TaggedValue &value);
 // A list under one key: the same statement per value as above, prepared once
 // and run again for each, all in one transaction. A failure part-way leaves
 // the values before it in the table, as single inserts would.
-void InsereClausulaIn(data::Connection &connection, qint32 chave, const QList<TaggedValue> &valores);
+void insertInClause(data::Connection &connection, qint32 key, const QList<TaggedValue> &values);
 
 } // namespace r11::session

@@ -103,6 +103,11 @@ private:
         const int h = style->pixelMetric(QStyle::PM_IndicatorHeight, &opt, widget);
         check.rect = QStyle::alignedRect(opt.direction, Qt::AlignCenter, QSize(w, h), opt.rect);
         check.state |= state.toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off;
+        // The box keeps its own colours: styles draw the tick in the row's text
+        // colour, which on the highlighted row is white and can hardly be seen.
+        check.palette.setColor(QPalette::Base, Qt::white);
+        check.palette.setColor(QPalette::Text, Qt::black);
+        check.palette.setColor(QPalette::WindowText, Qt::black);
         style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &check, painter, widget);
     }
 

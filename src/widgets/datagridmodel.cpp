@@ -1,5 +1,6 @@
 #include "datagridmodel.h"
 
+#include "base/texts.h"
 #include "data/dataset.h"
 
 #include <QPartialOrdering>
@@ -126,7 +127,7 @@ QString DataGridModel::slotText(int row, int slot) const
     const int column = slotColumn(slot);
     if (column < 0 || row < 0 || row >= rows_)
         return {};
-    return data::Dataset::displayText(dataset_->valueAt(row, column));
+    return displayText(dataset_->valueAt(row, column));
 }
 
 bool DataGridModel::isTicked(int row) const { return slotText(row, kTickSlot) == kTicked; }
@@ -143,7 +144,7 @@ bool DataGridModel::rowLessThan(int leftRow, int rightRow, int slot) const
     const QPartialOrdering order = QVariant::compare(a, b);
     if (order != QPartialOrdering::Unordered)
         return order == QPartialOrdering::Less;
-    return data::Dataset::displayText(a).localeAwareCompare(data::Dataset::displayText(b)) < 0;
+    return displayText(a).localeAwareCompare(displayText(b)) < 0;
 }
 
 int DataGridModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : rows_; }
@@ -164,7 +165,7 @@ QVariant DataGridModel::data(const QModelIndex &index, int role) const
         return {};
     }
     if (role == Qt::DisplayRole)
-        return data::Dataset::displayText(dataset_->valueAt(index.row(), column));
+        return displayText(dataset_->valueAt(index.row(), column));
     return {};
 }
 

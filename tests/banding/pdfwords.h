@@ -48,6 +48,19 @@ inline QList<Word> wordsOf(const QString &pdf, int page)
     return words;
 }
 
+// The lines of pdftotext -bbox that place pages and words, in order: two PDFs
+// with equal lists show the same words at the same places. The document's
+// metadata is left out (its creation date differs from one writing to the next).
+inline QStringList wordBoxLines(const QString &pdf)
+{
+    QStringList lines = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")})
+                            .split(QLatin1Char('\n'));
+    lines.removeIf([](const QString &line) {
+        return !line.contains(QLatin1String("<word")) && !line.contains(QLatin1String("<page"));
+    });
+    return lines;
+}
+
 // The word with that text nearest to a point, or nullptr.
 inline const Word *nearest(const QList<Word> &words, const QString &text, const QPointF &near)
 {

@@ -33,8 +33,9 @@ void Ex_F_RCarcacasDesclassificadasPHV6(bool modal)
 
 void LibExit() { ++received.libExitCalls; }
 
-void atExportBoundary(const std::function<void()> &work)
+void atExportBoundary(const std::function<void()> &work, const char *exportName)
 {
+    (void)exportName;
     ++received.boundaryCalls;
     work();
 }

@@ -5,11 +5,30 @@
 #include "base/errors.h"
 #include "widgets/messages.h"
 
+#include <QDebug>
 #include <QList>
 #include <QProcess>
 #include <QStringList>
+#include <QTemporaryDir>
 
 namespace r11::test {
+
+// Where a test leaves a screenshot for a person to look at: a temporary folder
+// of this run, removed at its end unless R11_KEEP_SCREENSHOTS is set (then its
+// path is printed once).
+inline QString screenshotPath(const QString &fileName)
+{
+    static QTemporaryDir dir;
+    static const bool announced = [] {
+        const bool keep = qEnvironmentVariableIsSet("R11_KEEP_SCREENSHOTS");
+        dir.setAutoRemove(!keep);
+        if (keep)
+            qInfo().noquote() << "screenshots kept in" << dir.path();
+        return true;
+    }();
+    Q_UNUSED(announced);
+    return dir.filePath(fileName);
+}
 
 class UserFeedback {
 public:

@@ -1,11 +1,15 @@
 // Printing a report: the dialog first (cancel prints nothing and generates
 // nothing), then the report generated for the printer and every page drawn;
-// the file proposed for printing to a file is Report.pdf in the documents folder.
+// the file proposed for printing to a file is Report.pdf in the documents folder;
+// beside them the archive, ReportArchive.raf in the documents folder.
+#include "archive/archivereader.h"
 #include "forms/printflow.h"
 #include "testsupport.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QStandardPaths>
@@ -25,7 +29,28 @@ private slots:
     void pagesChosenInTheDialog();
     void generationFailureReachesTheCaller();
     void realDialogProposesReportPdfInDocuments();
+    void printsToAnArchive_data();
+    void printsToAnArchive();
+    void archiveFailureLeavesNoFile();
+    void realDialogOffersTheArchive_data();
+    void realDialogOffersTheArchive();
 };
+
+namespace {
+
+// The titles of an archive's pages ("Página de teste 2"...).
+QStringList titlesIn(const QString &archivePath)
+{
+    QStringList titles;
+    for (const r11::banding::Page &page : r11::archive::readArchive(archivePath).pages)
+        for (const r11::banding::Primitive &item : page.items)
+            if (const auto *text = std::get_if<r11::banding::TextPrim>(&item))
+                if (text->text.startsWith(QStringLiteral("Página de teste")))
+                    titles << text->text;
+    return titles;
+}
+
+} // namespace
 
 void tst_PrintFlow::printsEveryPageToPdf()
 {
@@ -124,6 +149,143 @@ void tst_PrintFlow::realDialogProposesReportPdfInDocuments()
     QVERIFY(sawDialog);
     QCOMPARE(proposed, expected);
     QCOMPARE(report.generations, 0);
+}
+
+void tst_PrintFlow::printsToAnArchive_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QStringList>("titles");
+    QTest::newRow("every page") << "ReportArchive.raf" << 0 << 0
+                                << QStringList{"Página de teste 1", "Página de teste 2", "Página de teste 3"};
+    QTest::newRow("pages chosen in the dialog") << "ReportArchive.raf" << 2 << 3
+                                                << QStringList{"Página de teste 2", "Página de teste 3"};
+    QTest::newRow("suffix in capitals") << "DIA.RAF" << 0 << 0
+                                        << QStringList{"Página de teste 1", "Página de teste 2", "Página de teste 3"};
+}
+
+void tst_PrintFlow::printsToAnArchive()
+{
+    QFETCH(QString, fileName);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QStringList, titles);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(fileName);
+    r11::forms::setPrintDialogHandler([&](QPrinter &printer, QWidget *) {
+        printer.setOutputFileName(path);
+        if (from > 0)
+            printer.setFromTo(from, to);
+        return true;
+    });
+    TestReport report(3);
+    QVERIFY(r11::forms::printReport(report));
+    QCOMPARE(report.devices, QStringList{QStringLiteral("Printer")});
+    QCOMPARE(report.deviceType, QStringLiteral("Screen"));
+    QCOMPARE(titlesIn(path), titles);
+    QCOMPARE(r11::archive::readArchive(path).title, QStringLiteral("Report"));
+}
+
+void tst_PrintFlow::archiveFailureLeavesNoFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ReportArchive.raf"));
+    r11::forms::setPrintDialogHandler([&](QPrinter &printer, QWidget *) {
+        printer.setOutputFileName(path);
+        return true;
+    });
+    TestReport report(2);
+    report.failuresLeft = 1;
+    QVERIFY_THROWS_EXCEPTION(r11::Error, r11::forms::printReport(report));
+    QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+
+    const QString unwritable = dir.filePath(QStringLiteral("missing/ReportArchive.raf"));
+    r11::forms::setPrintDialogHandler([&](QPrinter &printer, QWidget *) {
+        printer.setOutputFileName(unwritable);
+        return true;
+    });
+    QVERIFY_THROWS_EXCEPTION(r11::Error, r11::forms::printReport(report));
+}
+
+void tst_PrintFlow::realDialogOffersTheArchive_data()
+{
+    QTest::addColumn<bool>("acceptFile");
+    QTest::newRow("archive as proposed") << true;
+    QTest::newRow("file dialog given up, then print dialog cancelled") << false;
+}
+
+void tst_PrintFlow::realDialogOffersTheArchive()
+{
+    QFETCH(bool, acceptFile);
+    // A documents folder of the test's own, named where the desktop's settings name it.
+    QTemporaryDir home;
+    const QString documents = home.filePath(QStringLiteral("Documentos"));
+    QVERIFY(QDir().mkpath(documents));
+    QVERIFY(QDir().mkpath(home.filePath(QStringLiteral("config"))));
+    QFile dirs(home.filePath(QStringLiteral("config/user-dirs.dirs")));
+    QVERIFY(dirs.open(QIODevice::WriteOnly));
+    dirs.write(QStringLiteral("XDG_DOCUMENTS_DIR=\"%1\"\n").arg(documents).toUtf8());
+    dirs.close();
+    const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
+    const auto restore = qScopeGuard([&] {
+        if (savedConfig.isEmpty())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", savedConfig);
+    });
+    const QString expected = documents + QStringLiteral("/ReportArchive.raf");
+    QCOMPARE(r11::forms::defaultArchiveFileName(), expected);
+
+    QString buttonText;
+    QString proposed;
+    bool clicked = false;
+    bool fileDialogAnswered = false;
+    bool printDialogCancelled = false;
+    QTimer poll;
+    poll.setInterval(20);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *files = qobject_cast<QFileDialog *>(modal)) {
+            if (!fileDialogAnswered) {
+                fileDialogAnswered = true;
+                proposed = files->selectedFiles().value(0);
+                QTimer::singleShot(0, files, [files, acceptFile] {
+                    if (acceptFile)
+                        QMetaObject::invokeMethod(files, "accept");
+                    else
+                        files->reject();
+                });
+            }
+        } else if (auto *print = qobject_cast<QPrintDialog *>(modal)) {
+            if (!clicked) {
+                clicked = true;
+                auto *button = print->findChild<QPushButton *>(QStringLiteral("archiveButton"));
+                QVERIFY(button);
+                buttonText = button->text();
+                QTimer::singleShot(0, button, &QPushButton::click);
+            } else if (fileDialogAnswered && !acceptFile && !printDialogCancelled) {
+                // Giving up the file goes back to the print dialog, still open.
+                printDialogCancelled = true;
+                QTimer::singleShot(0, print, &QPrintDialog::reject);
+            }
+        }
+    });
+    poll.start();
+    TestReport report(2);
+    const bool printed = r11::forms::printReport(report);
+    poll.stop();
+    QCOMPARE(buttonText, QStringLiteral("Arquivo de &relatório..."));
+    QCOMPARE(proposed, expected);
+    QCOMPARE(printed, acceptFile);
+    QCOMPARE(printDialogCancelled, !acceptFile);
+    if (acceptFile) {
+        QCOMPARE(titlesIn(expected), (QStringList{"Página de teste 1", "Página de teste 2"}));
+    } else {
+        QCOMPARE(report.generations, 0);
+        QVERIFY(!QFile::exists(expected));
+    }
 }
 
 QTEST_MAIN(tst_PrintFlow)

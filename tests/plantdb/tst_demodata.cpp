@@ -68,7 +68,7 @@ QByteArray bytes(const QString &path)
 
 } // namespace
 
-class TestDemoData : public QObject {
+class tst_DemoData : public QObject {
     Q_OBJECT
 private slots:
     void sameSeedSameData();
@@ -85,7 +85,7 @@ private:
     QTemporaryDir dir_;
 };
 
-void TestDemoData::sameSeedSameData()
+void tst_DemoData::sameSeedSameData()
 {
     const QString a = dir_.filePath(QStringLiteral("a.db")), b = dir_.filePath(QStringLiteral("b.db")),
                   c = dir_.filePath(QStringLiteral("c.db"));
@@ -97,7 +97,7 @@ void TestDemoData::sameSeedSameData()
     QVERIFY(digest(a) != digest(c));
 }
 
-void TestDemoData::oneLineOneDayIsOneReport()
+void tst_DemoData::oneLineOneDayIsOneReport()
 {
     const QString path = dir_.filePath(QStringLiteral("one.db"));
     const Run created = tool({QStringLiteral("create"), path, QStringLiteral("--carcasses"), QStringLiteral("500"),
@@ -129,7 +129,7 @@ void TestDemoData::oneLineOneDayIsOneReport()
 // walks every carcass of every day once per opening (a month of data took
 // 1.2 s instead of 14 ms when the planner had statistics of the demo's few
 // farms and companies).
-void TestDemoData::reportPlanStartsFromTheDay()
+void tst_DemoData::reportPlanStartsFromTheDay()
 {
     const QString path = dir_.filePath(QStringLiteral("month.db"));
     QCOMPARE(tool({QStringLiteral("create"), path, QStringLiteral("--carcasses"), QStringLiteral("3000"),
@@ -154,7 +154,7 @@ void TestDemoData::reportPlanStartsFromTheDay()
     QVERIFY2(steps.filter(QRegularExpression(QStringLiteral("^SCAN "))).isEmpty(), qPrintable(steps.join(u'\n')));
 }
 
-void TestDemoData::logos()
+void tst_DemoData::logos()
 {
     const QByteArray withHeader = DemoData::logo(1, true), plain = DemoData::logo(1, false);
     QVERIFY(plain.startsWith("BM"));
@@ -164,7 +164,7 @@ void TestDemoData::logos()
     QCOMPARE(qFromLittleEndian<quint32>(withHeader.constData() + 4), quint32(withHeader.size() - 8));
 }
 
-void TestDemoData::badInput_data()
+void tst_DemoData::badInput_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("password");
@@ -185,7 +185,7 @@ void TestDemoData::badInput_data()
                                                   << "já existe";
 }
 
-void TestDemoData::badInput()
+void tst_DemoData::badInput()
 {
     QFETCH(QStringList, args);
     QFETCH(QString, password);
@@ -211,7 +211,7 @@ void TestDemoData::badInput()
     QVERIFY(!QFile::exists(dir_.filePath(QStringLiteral("nenhum.db"))));
 }
 
-void TestDemoData::roundedToTheScale_data()
+void tst_DemoData::roundedToTheScale_data()
 {
     QTest::addColumn<double>("value");
     QTest::addColumn<int>("scale");
@@ -226,7 +226,7 @@ void TestDemoData::roundedToTheScale_data()
     QTest::newRow("no scale keeps every digit") << 0.1 + 0.2 << -1 << 0.1 + 0.2;
 }
 
-void TestDemoData::roundedToTheScale()
+void tst_DemoData::roundedToTheScale()
 {
     QFETCH(double, value);
     QFETCH(int, scale);
@@ -236,7 +236,7 @@ void TestDemoData::roundedToTheScale()
 
 // Every number the demo wrote into a NUMBER(p,s) column reads back with at
 // most s decimals, as the production server holds it.
-void TestDemoData::numbersHoldTheirDeclaredScale()
+void tst_DemoData::numbersHoldTheirDeclaredScale()
 {
     const QString path = dir_.filePath(QStringLiteral("scale.db"));
     QCOMPARE(tool({QStringLiteral("create"), path, QStringLiteral("--carcasses"), QStringLiteral("300")}).code, 0);
@@ -264,5 +264,5 @@ void TestDemoData::numbersHoldTheirDeclaredScale()
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.mid(0, 5).join(u'\n')));
 }
 
-QTEST_GUILESS_MAIN(TestDemoData)
+QTEST_GUILESS_MAIN(tst_DemoData)
 #include "tst_demodata.moc"

@@ -67,7 +67,7 @@ struct MemoryDb {
 
 } // namespace
 
-class TestDialectRewriter : public QObject {
+class tst_DialectRewriter : public QObject {
     Q_OBJECT
 private slots:
     void text_data();
@@ -82,7 +82,7 @@ private slots:
     void namesTheTablesRead();
 };
 
-void TestDialectRewriter::text_data()
+void tst_DialectRewriter::text_data()
 {
     QTest::addColumn<QString>("production");
     QTest::addColumn<bool>("nls");
@@ -136,6 +136,10 @@ void TestDialectRewriter::text_data()
            "\"TALVEX_PEC.PROPRIEDADE_RURAL\" PR LEFT JOIN \"TALVEX_PEC.PARAMETROS\" PR_2"
            " ON(PR_2.CODIGO_EMPRESA = O.CODIGO_EMPRESA) WHERE O.ID_PROPRIEDADE_RURAL = PR.ID_PROPRIEDADE_RURAL";
     QTest::newRow("comment") << "select /*PRG#8430*/ * from t" << true << "SELECT * FROM T";
+    QTest::newRow("100 nested parentheses, the most taken")
+        << "SELECT " + QString(100, QLatin1Char('(')) + "1" + QString(100, QLatin1Char(')')) + " FROM T" << true
+        << "SELECT " + QString(100, QLatin1Char('(')) + "1" + QString(100, QLatin1Char(')')) + " FROM T";
+    QTest::newRow("trailing semicolons are no second statement") << "SELECT 1 FROM T;;" << true << "SELECT 1 FROM T";
     QTest::newRow("quoted identifier with accents keeps its case")
         << "select l.sequencia \"Sequência\" from t l" << true << "SELECT L.SEQUENCIA \"Sequência\" FROM T L";
     QTest::newRow("dd/mm/yyyy compared with a DATE column after NLS")
@@ -154,7 +158,7 @@ void TestDialectRewriter::text_data()
                                                                << "SELECT A FROM T ORDER BY A NULLS LAST,B DESC NULLS FIRST";
 }
 
-void TestDialectRewriter::text()
+void tst_DialectRewriter::text()
 {
     QFETCH(QString, production);
     QFETCH(bool, nls);
@@ -162,7 +166,7 @@ void TestDialectRewriter::text()
     QCOMPARE(squeeze(rewrite(production, nls)), squeeze(embedded));
 }
 
-void TestDialectRewriter::semantics_data()
+void tst_DialectRewriter::semantics_data()
 {
     QTest::addColumn<QString>("production");
     QTest::addColumn<QString>("answer");
@@ -204,7 +208,7 @@ void TestDialectRewriter::semantics_data()
     QTest::newRow("USER of a connection without login") << "SELECT NVL(USER, 'ninguém') FROM DUAL" << "ninguém";
 }
 
-void TestDialectRewriter::semantics()
+void tst_DialectRewriter::semantics()
 {
     QFETCH(QString, production);
     QFETCH(QString, answer);
@@ -212,7 +216,7 @@ void TestDialectRewriter::semantics()
     QCOMPARE(db.value(production), answer);
 }
 
-void TestDialectRewriter::refused_data()
+void tst_DialectRewriter::refused_data()
 {
     QTest::addColumn<QString>("production");
     QTest::addColumn<QString>("message");
@@ -230,9 +234,22 @@ void TestDialectRewriter::refused_data()
     QTest::newRow("statement in a block that is no procedure") << "BEGIN DELETE T; END;" << "bloco anônimo";
     QTest::newRow("unterminated text") << "SELECT 'abc FROM DUAL" << "não terminado";
     QTest::newRow("unbalanced parenthesis") << "SELECT (1 FROM DUAL" << "parêntese";
+    // Each nesting level was a level of recursion: these overflowed the stack.
+    const auto nested = [](int depth) {
+        return QStringLiteral("SELECT %1 1 %2 FROM DUAL").arg(QString(depth, QLatin1Char('(')), QString(depth, QLatin1Char(')')));
+    };
+    QTest::newRow("101 nested parentheses") << nested(101) << "mais de 100 níveis";
+    QTest::newRow("10000 nested parentheses") << nested(10000) << "mais de 100 níveis";
+    QTest::newRow("40000 parentheses never closed") << "SELECT " + QString(40000, QLatin1Char('(')) << "mais de 100 níveis";
+    QTest::newRow("101 nested CASE")
+        << "SELECT " + QStringLiteral("CASE WHEN 1 = 1 THEN ").repeated(101) + "1" + QStringLiteral(" END").repeated(101)
+               + " FROM DUAL"
+        << "mais de 100 níveis";
+    QTest::newRow("two statements") << "SELECT 1 FROM DUAL; SELECT 2 FROM DUAL" << "Só um comando SQL";
+    QTest::newRow("a statement after SET ROLE") << "SET ROLE TALVEX_USER; DELETE FROM T" << "Só um comando SQL";
 }
 
-void TestDialectRewriter::refused()
+void tst_DialectRewriter::refused()
 {
     QFETCH(QString, production);
     QFETCH(QString, message);
@@ -244,7 +261,7 @@ void TestDialectRewriter::refused()
     }
 }
 
-void TestDialectRewriter::rolePasswordStaysOutOfTheText()
+void tst_DialectRewriter::rolePasswordStaysOutOfTheText()
 {
     QStringList secrets;
     const QString password = QStringLiteral("Segr3do com ' e espaço");
@@ -254,7 +271,7 @@ void TestDialectRewriter::rolePasswordStaysOutOfTheText()
     QCOMPARE(squeeze(out), QStringLiteral("SELECT R11_SET_ROLE('TALVEX_USER','stand-in')"));
 }
 
-void TestDialectRewriter::outputNamesInUpperCaseUnlessQuoted()
+void tst_DialectRewriter::outputNamesInUpperCaseUnlessQuoted()
 {
     MemoryDb db;
     QStringList names;
@@ -262,7 +279,7 @@ void TestDialectRewriter::outputNamesInUpperCaseUnlessQuoted()
     QCOMPARE(names, (QStringList{QStringLiteral("VALOR"), QStringLiteral("Valor"), QStringLiteral("CAMPO_ORDEM")}));
 }
 
-void TestDialectRewriter::boundValuesStayPlaceholders()
+void tst_DialectRewriter::boundValuesStayPlaceholders()
 {
     const QString out = rewrite(test::kReport);
     for (const char *p : {":ID_LINHA_PRODUCAO", ":DATA_ABATE", ":FILTRARLOTE", ":FILTRARCAMARA"})
@@ -270,7 +287,7 @@ void TestDialectRewriter::boundValuesStayPlaceholders()
     QVERIFY(!out.contains(QStringLiteral("(+)")));
 }
 
-void TestDialectRewriter::namesTheTablesRead()
+void tst_DialectRewriter::namesTheTablesRead()
 {
     DialectRewriter rewriter;
     rewriter.rewrite(test::kLegend);
@@ -278,5 +295,5 @@ void TestDialectRewriter::namesTheTablesRead()
              (QStringList{QStringLiteral("TALVEX_PEC.DESTINO_ABATE"), QStringLiteral("TALVEX.CLAUSULA_IN")}));
 }
 
-QTEST_GUILESS_MAIN(TestDialectRewriter)
+QTEST_GUILESS_MAIN(tst_DialectRewriter)
 #include "tst_dialectrewriter.moc"

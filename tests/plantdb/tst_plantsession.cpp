@@ -41,7 +41,7 @@ QString failure(const std::function<void()> &f)
 
 } // namespace
 
-class TestPlantSession : public QObject {
+class tst_PlantSession : public QObject {
     Q_OBJECT
 private slots:
     void refused_data();
@@ -57,9 +57,11 @@ private slots:
     void declaredTypesReachTheDataset();
     void passwordHash_data();
     void passwordHash();
+    void storedHashOutsideItsBoundsIsDamage_data();
+    void storedHashOutsideItsBoundsIsDamage();
 };
 
-void TestPlantSession::refused_data()
+void tst_PlantSession::refused_data()
 {
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("password");
@@ -76,7 +78,7 @@ void TestPlantSession::refused_data()
                                                 << "Acesso negado a tabela TALVEX_PEC.LOTE_ABATE: o papel TALVEX_USER não está habilitado.";
 }
 
-void TestPlantSession::refused()
+void tst_PlantSession::refused()
 {
     QFETCH(QString, user);
     QFETCH(QString, password);
@@ -98,7 +100,7 @@ void TestPlantSession::refused()
     QCOMPARE(fixture.contents(), before);
 }
 
-void TestPlantSession::missingFileIsNeverCreated()
+void tst_PlantSession::missingFileIsNeverCreated()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("nao-existe.db"));
@@ -111,14 +113,14 @@ void TestPlantSession::missingFileIsNeverCreated()
     QVERIFY(!QFile::exists(path));
 }
 
-void TestPlantSession::notAPlantDatabase_data()
+void tst_PlantSession::notAPlantDatabase_data()
 {
     QTest::addColumn<QByteArray>("contents");
     QTest::newRow("text file") << QByteArray("isto não é um banco\n");
     QTest::newRow("another SQLite database") << QByteArray();
 }
 
-void TestPlantSession::notAPlantDatabase()
+void tst_PlantSession::notAPlantDatabase()
 {
     QFETCH(QByteArray, contents);
     QTemporaryDir dir;
@@ -149,7 +151,7 @@ void TestPlantSession::notAPlantDatabase()
     QCOMPARE(f.readAll(), before);
 }
 
-void TestPlantSession::authorizerGuardsTablesPastTheRewriter()
+void tst_PlantSession::authorizerGuardsTablesPastTheRewriter()
 {
     PlantFixture fixture;
     auto c = fixture.connect(QStringLiteral("ana"), kAnaPassword, 1, false);
@@ -166,7 +168,7 @@ void TestPlantSession::authorizerGuardsTablesPastTheRewriter()
                 .contains(QStringLiteral("TALVEX.PERMISSAO_EMPRESA")));
 }
 
-void TestPlantSession::listsArePrivateToEachConnection()
+void tst_PlantSession::listsArePrivateToEachConnection()
 {
     PlantFixture fixture;
     auto a = fixture.connect();
@@ -202,7 +204,7 @@ void TestPlantSession::listsArePrivateToEachConnection()
     QCOMPARE(listed(*b), (QList<int>{3}));
 }
 
-void TestPlantSession::companyAndDatesBelongToTheConnection()
+void tst_PlantSession::companyAndDatesBelongToTheConnection()
 {
     PlantFixture fixture;
     auto withNls = fixture.connect(QStringLiteral("ana"), kAnaPassword, 2);
@@ -218,7 +220,7 @@ void TestPlantSession::companyAndDatesBelongToTheConnection()
     QCOMPARE(scalar(*withoutNls, lots).toInt(), 0); // a text that is no date yet
 }
 
-void TestPlantSession::sessionFunctions()
+void tst_PlantSession::sessionFunctions()
 {
     PlantFixture fixture;
     fixture.write(QStringLiteral("UPDATE R11_CONFIG SET VALOR = 7200 WHERE CHAVE = 'DESVIO_RELOGIO_SEGUNDOS'"));
@@ -231,7 +233,7 @@ void TestPlantSession::sessionFunctions()
     QVERIFY2(ahead > 7190 && ahead < 7210, qPrintable(QString::number(ahead)));
 }
 
-void TestPlantSession::boundValues()
+void tst_PlantSession::boundValues()
 {
     PlantFixture fixture;
     auto c = fixture.connect();
@@ -245,7 +247,7 @@ void TestPlantSession::boundValues()
              QStringLiteral("nulo"));
 }
 
-void TestPlantSession::declaredTypesReachTheDataset()
+void tst_PlantSession::declaredTypesReachTheDataset()
 {
     PlantFixture fixture;
     auto c = fixture.connect();
@@ -267,7 +269,7 @@ void TestPlantSession::declaredTypesReachTheDataset()
     QCOMPARE(column("DATA_ABERTURA_CAMARA").type, data::FieldType::DateTimeStamp);
 }
 
-void TestPlantSession::passwordHash_data()
+void tst_PlantSession::passwordHash_data()
 {
     QTest::addColumn<QByteArray>("password");
     QTest::addColumn<QByteArray>("salt");
@@ -282,18 +284,51 @@ void TestPlantSession::passwordHash_data()
                                                              "a1d425a1225833549adb841b51c9b3176a272bdebba1d078478f62b397f33c8d");
 }
 
-void TestPlantSession::passwordHash()
+void tst_PlantSession::passwordHash()
 {
     QFETCH(QByteArray, password);
     QFETCH(QByteArray, salt);
     QFETCH(int, iterations);
     QFETCH(QByteArray, key);
     QCOMPARE(PasswordHash::pbkdf2(password, salt, iterations, int(key.size())), key);
-    const PasswordHash stored = PasswordHash::make(QString::fromUtf8(password), 10);
+    const PasswordHash stored = PasswordHash::make(QString::fromUtf8(password), PasswordHash::kMinIterations);
     QVERIFY(stored.matches(QString::fromUtf8(password)));
     QVERIFY(!stored.matches(QString::fromUtf8(password) + QLatin1Char('x')));
-    QVERIFY(stored.salt != PasswordHash::make(QString::fromUtf8(password), 10).salt);
+    QVERIFY(stored.salt != PasswordHash::make(QString::fromUtf8(password), PasswordHash::kMinIterations).salt);
 }
 
-QTEST_GUILESS_MAIN(TestPlantSession)
+void tst_PlantSession::storedHashOutsideItsBoundsIsDamage_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QVariant>("value");
+    // 2^31 - 1 iterations once kept a login computing for hours.
+    QTest::newRow("user, 2147483647 iterations") << "R11_USUARIO" << "ITERACOES" << QVariant(qint64(2147483647));
+    QTest::newRow("user, 2^40 iterations, beyond an int") << "R11_USUARIO" << "ITERACOES" << QVariant(qint64(1) << 40);
+    QTest::newRow("user, one more than the most") << "R11_USUARIO" << "ITERACOES"
+                                                 << QVariant(qint64(PasswordHash::kMaxIterations) + 1);
+    QTest::newRow("user, one less than the fewest") << "R11_USUARIO" << "ITERACOES"
+                                                   << QVariant(qint64(PasswordHash::kMinIterations) - 1);
+    QTest::newRow("user, negative iterations") << "R11_USUARIO" << "ITERACOES" << QVariant(qint64(-5));
+    QTest::newRow("user, a salt of 4 bytes") << "R11_USUARIO" << "SAL" << QVariant(QByteArray("abcd"));
+    QTest::newRow("user, a key of 31 bytes") << "R11_USUARIO" << "HASH" << QVariant(QByteArray(31, 'k'));
+    QTest::newRow("role, 2147483647 iterations") << "R11_PAPEL" << "ITERACOES" << QVariant(qint64(2147483647));
+}
+
+void tst_PlantSession::storedHashOutsideItsBoundsIsDamage()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, column);
+    QFETCH(QVariant, value);
+    PlantFixture fixture;
+    fixture.write(QStringLiteral("UPDATE %1 SET %2 = ?").arg(table, column), {value});
+    const QString error = failure([&] {
+        auto c = fixture.connect(QStringLiteral("ana"), kAnaPassword, 1, false);
+        setUpSession(*c, kRolePassword, 1);
+    });
+    QVERIFY2(error.contains(QStringLiteral("está danificado: uma senha guardada tem parâmetros fora do aceito")),
+             qPrintable(error));
+}
+
+QTEST_GUILESS_MAIN(tst_PlantSession)
 #include "tst_plantsession.moc"

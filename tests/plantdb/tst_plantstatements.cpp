@@ -75,7 +75,7 @@ QList<int> toInts(const QVariantList &v)
 
 } // namespace
 
-class TestPlantStatements : public QObject {
+class tst_PlantStatements : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { fixture_ = std::make_unique<PlantFixture>(); }
@@ -102,14 +102,14 @@ private:
     std::unique_ptr<PlantFixture> fixture_;
 };
 
-void TestPlantStatements::sessionSetUpMakesTheCompanyCurrent()
+void tst_PlantStatements::sessionSetUpMakesTheCompanyCurrent()
 {
     auto c = fixture_->connect(QStringLiteral("ana"), kAnaPassword, 3);
     QCOMPARE(column(*c, QStringLiteral("SELECT TALVEX.PKG_TALVEX.GET_EMPRESA E FROM DUAL"), QStringLiteral("E")),
              ints({3}));
 }
 
-void TestPlantStatements::serverClock()
+void tst_PlantStatements::serverClock()
 {
     auto c = fixture_->connect();
     data::Dataset d;
@@ -119,7 +119,7 @@ void TestPlantStatements::serverClock()
     QVERIFY(qAbs(server.secsTo(QDateTime::currentDateTime())) < 5);
 }
 
-void TestPlantStatements::logo()
+void tst_PlantStatements::logo()
 {
     // Blobs are not readable SQL: the picture is written here, for company 2 only.
     PlantFixture fixture;
@@ -133,7 +133,7 @@ void TestPlantStatements::logo()
     QCOMPARE(column(*none, kLogo.join(QLatin1Char('\n')), QStringLiteral("LOGOTIPO")), QVariantList{});
 }
 
-void TestPlantStatements::listRoutines()
+void tst_PlantStatements::listRoutines()
 {
     auto c = fixture_->connect();
     data::Statement q(*c);
@@ -154,7 +154,7 @@ void TestPlantStatements::listRoutines()
     q.execute();
 }
 
-void TestPlantStatements::lineList_data()
+void tst_PlantStatements::lineList_data()
 {
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("password");
@@ -167,7 +167,7 @@ void TestPlantStatements::lineList_data()
     QTest::newRow("a user without companies") << "beto" << kBetoPassword << 1.0 << QList<int>{} << QList<int>{};
 }
 
-void TestPlantStatements::lineList()
+void tst_PlantStatements::lineList()
 {
     QFETCH(QString, user);
     QFETCH(QString, password);
@@ -188,10 +188,10 @@ void TestPlantStatements::lineList()
     QCOMPARE(orders, order);
 }
 
-void TestPlantStatements::reportRows_data()
+void tst_PlantStatements::reportRows_data()
 {
-    QTest::addColumn<int>("filtrarLote");
-    QTest::addColumn<int>("filtrarCamara");
+    QTest::addColumn<int>("lotFilterOn");
+    QTest::addColumn<int>("chamberFilterOn");
     QTest::addColumn<QVariantList>("lots");
     QTest::addColumn<QVariantList>("chambers");
     QTest::addColumn<QList<int>>("sequences");
@@ -207,21 +207,21 @@ void TestPlantStatements::reportRows_data()
     QTest::newRow("both filters") << 1 << 1 << ints({1}) << ints({101}) << QList<int>{1};
 }
 
-void TestPlantStatements::reportRows()
+void tst_PlantStatements::reportRows()
 {
-    QFETCH(int, filtrarLote);
-    QFETCH(int, filtrarCamara);
+    QFETCH(int, lotFilterOn);
+    QFETCH(int, chamberFilterOn);
     QFETCH(QVariantList, lots);
     QFETCH(QVariantList, chambers);
     QFETCH(QList<int>, sequences);
     auto c = fixture_->connect();
     list(*c, 4, lots);
     list(*c, 3, chambers);
-    QCOMPARE(toInts(column(*c, kReport, QStringLiteral("SEQUENCIA_ABATE"), reportBinds(10, filtrarLote, filtrarCamara))),
+    QCOMPARE(toInts(column(*c, kReport, QStringLiteral("SEQUENCIA_ABATE"), reportBinds(10, lotFilterOn, chamberFilterOn))),
              sequences);
 }
 
-void TestPlantStatements::reportColumns()
+void tst_PlantStatements::reportColumns()
 {
     auto c = fixture_->connect();
     data::Dataset d;
@@ -258,7 +258,7 @@ void TestPlantStatements::reportColumns()
                                   QStringLiteral("AB")}));
 }
 
-void TestPlantStatements::lotRoutinesAnswerWithEachStatementsData()
+void tst_PlantStatements::lotRoutinesAnswerWithEachStatementsData()
 {
     // A routine's answer is kept for the rows of one statement only: a change
     // made in between by another writer shows at once.
@@ -274,7 +274,7 @@ void TestPlantStatements::lotRoutinesAnswerWithEachStatementsData()
              QVariant(QStringLiteral("João Neto")));
 }
 
-void TestPlantStatements::reportSifFromTheCompany()
+void tst_PlantStatements::reportSifFromTheCompany()
 {
     // Line 20 has neither SIF nor place: the carcass company's SIF, city and state.
     auto c = fixture_->connect();
@@ -282,7 +282,7 @@ void TestPlantStatements::reportSifFromTheCompany()
              QVariantList{QStringLiteral("Serviço de Inspeção Federal - 100 - Campo Grande-MS")});
 }
 
-void TestPlantStatements::emissionSwitch_data()
+void tst_PlantStatements::emissionSwitch_data()
 {
     QTest::addColumn<double>("company");
     QTest::addColumn<QVariantList>("values");
@@ -292,7 +292,7 @@ void TestPlantStatements::emissionSwitch_data()
     QTest::newRow("no parameters row") << 3.0 << QVariantList{};
 }
 
-void TestPlantStatements::emissionSwitch()
+void tst_PlantStatements::emissionSwitch()
 {
     QFETCH(double, company);
     QFETCH(QVariantList, values);
@@ -304,7 +304,7 @@ void TestPlantStatements::emissionSwitch()
         QCOMPARE(got[i].isNull() ? QVariant() : QVariant(got[i].toInt()), values[i]);
 }
 
-void TestPlantStatements::lotLookup()
+void tst_PlantStatements::lotLookup()
 {
     auto c = fixture_->connect();
     data::Dataset d;
@@ -319,7 +319,7 @@ void TestPlantStatements::lotLookup()
     QCOMPARE(toInts(column(*c, test::lotLookup(3, QStringLiteral("04/03/2024")), QStringLiteral("Sequência"))), QList<int>{3});
 }
 
-void TestPlantStatements::chamberLookup()
+void tst_PlantStatements::chamberLookup()
 {
     auto c = fixture_->connect();
     data::Dataset d;
@@ -332,7 +332,7 @@ void TestPlantStatements::chamberLookup()
     QCOMPARE(toInts(column(*c, test::chamberLookup(2, kDay), QStringLiteral("Código"))), QList<int>{201});
 }
 
-void TestPlantStatements::legend()
+void tst_PlantStatements::legend()
 {
     auto c = fixture_->connect();
     const QVariantList codes = column(*c, kReport, QStringLiteral("SIGLA"), reportBinds(10, 0, 0));
@@ -346,7 +346,7 @@ void TestPlantStatements::legend()
                                 QStringLiteral("UE|União Europeia - Cota"), QStringLiteral("PH|Desclassificado pH")}));
 }
 
-void TestPlantStatements::searchDialog_data()
+void tst_PlantStatements::searchDialog_data()
 {
     QTest::addColumn<QString>("condition");
     QTest::addColumn<QString>("value");
@@ -359,7 +359,7 @@ void TestPlantStatements::searchDialog_data()
     QTest::newRow("a quote in the value") << "WHERE \"Propriedade Rural\" LIKE :VALOR" << "%d'Oeste%" << QList<int>{};
 }
 
-void TestPlantStatements::searchDialog()
+void tst_PlantStatements::searchDialog()
 {
     QFETCH(QString, condition);
     QFETCH(QString, value);
@@ -369,5 +369,5 @@ void TestPlantStatements::searchDialog()
     QCOMPARE(toInts(column(*c, sql, QStringLiteral("Sequência"), {{QStringLiteral("VALOR"), value}})), lots);
 }
 
-QTEST_GUILESS_MAIN(TestPlantStatements)
+QTEST_GUILESS_MAIN(tst_PlantStatements)
 #include "tst_plantstatements.moc"

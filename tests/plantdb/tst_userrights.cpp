@@ -87,7 +87,7 @@ const QString kHashesInPlaceOfRanchers = QStringLiteral(
 
 } // namespace
 
-class TestUserRights : public QObject {
+class tst_UserRights : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -108,7 +108,7 @@ private:
     QString report_;
 };
 
-void TestUserRights::initTestCase()
+void tst_UserRights::initTestCase()
 {
     QVERIFY(QFile::exists(kTool));
     fixture_ = std::make_unique<PlantFixture>();
@@ -119,7 +119,7 @@ void TestUserRights::initTestCase()
     file_ = fixture_->contents();
 }
 
-void TestUserRights::refused_data()
+void tst_UserRights::refused_data()
 {
     QTest::addColumn<QString>("statement");
     QTest::addColumn<QString>("message");
@@ -144,7 +144,8 @@ void TestUserRights::refused_data()
         << structure + "CREATE TEMP VIEW PECUARISTAS)";
     QTest::newRow("trigger on the users") << "CREATE TRIGGER GATILHO AFTER INSERT ON R11_USUARIO FOR EACH ROW "
                                              "BEGIN DELETE FROM R11_PAPEL; END"
-                                          << structure + "CREATE TRIGGER GATILHO)";
+                                          // its body's ';' makes two statements, which the tool refuses first
+                                          << QStringLiteral("Só um comando SQL é aceito por vez");
     QTest::newRow("drop a plant table") << "DROP TABLE TALVEX_PEC.REGISTRO_ABATE"
                                         << structure + "DROP TABLE TALVEX_PEC.REGISTRO_ABATE)";
     QTest::newRow("create a table") << "CREATE TABLE NOVA (A NUMBER)" << structure + "CREATE TABLE NOVA)";
@@ -179,7 +180,7 @@ void TestUserRights::refused_data()
                                                  << "a função load_extension não está disponível";
 }
 
-void TestUserRights::refused()
+void tst_UserRights::refused()
 {
     QFETCH(QString, statement);
     QFETCH(QString, message);
@@ -193,7 +194,7 @@ void TestUserRights::refused()
     QCOMPARE(QDir(elsewhere_.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
 }
 
-void TestUserRights::loginAndReportStillWork()
+void tst_UserRights::loginAndReportStillWork()
 {
     const Run report = tool(reportArguments(fixture_->path(), QStringLiteral("ana")));
     QVERIFY2(report.code == 0, qPrintable(report.err));
@@ -212,7 +213,7 @@ void TestUserRights::loginAndReportStillWork()
     QCOMPARE(fixture_->contents(), file_);
 }
 
-void TestUserRights::tamperedFileIsRefusedAtLogin_data()
+void tst_UserRights::tamperedFileIsRefusedAtLogin_data()
 {
     QTest::addColumn<QString>("change");
     QTest::addColumn<QString>("message");
@@ -227,7 +228,7 @@ void TestUserRights::tamperedFileIsRefusedAtLogin_data()
                                          << "falta a coluna HASH da tabela R11_USUARIO";
 }
 
-void TestUserRights::tamperedFileIsRefusedAtLogin()
+void tst_UserRights::tamperedFileIsRefusedAtLogin()
 {
     QFETCH(QString, change);
     QFETCH(QString, message);
@@ -238,7 +239,7 @@ void TestUserRights::tamperedFileIsRefusedAtLogin()
     QVERIFY2(error.contains(message), qPrintable(error));
 }
 
-void TestUserRights::routineNeverReadsAViewMadeUnderIt()
+void tst_UserRights::routineNeverReadsAViewMadeUnderIt()
 {
     PlantFixture fixture;
     auto session = fixture.connect();
@@ -269,7 +270,7 @@ void TestUserRights::routineNeverReadsAViewMadeUnderIt()
     QVERIFY2(byHand.startsWith(QStringLiteral("Acesso negado a ")), qPrintable(byHand));
 }
 
-void TestUserRights::ownerAdministersAccounts()
+void tst_UserRights::ownerAdministersAccounts()
 {
     PlantFixture fixture;
     const QString path = fixture.path();
@@ -313,7 +314,7 @@ void TestUserRights::ownerAdministersAccounts()
     QCOMPARE(admin({"users", path}), QStringLiteral("ANA: 1, 2, 3\nBETO: (nenhuma)\n"));
 }
 
-void TestUserRights::administrationRefused_data()
+void tst_UserRights::administrationRefused_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("newPassword");
@@ -335,7 +336,7 @@ void TestUserRights::administrationRefused_data()
                                                     << "Somente quem pode gravar o arquivo";
 }
 
-void TestUserRights::administrationRefused()
+void tst_UserRights::administrationRefused()
 {
     QFETCH(QStringList, args);
     QFETCH(QString, newPassword);
@@ -359,5 +360,5 @@ void TestUserRights::administrationRefused()
     QCOMPARE(fixture.contents(), before);
 }
 
-QTEST_GUILESS_MAIN(TestUserRights)
+QTEST_GUILESS_MAIN(tst_UserRights)
 #include "tst_userrights.moc"

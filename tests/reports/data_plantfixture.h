@@ -3,7 +3,7 @@
 // with one user, and a session on it set up the way the plug-in sets it up.
 #include "common/plantfixturefile.h"
 #include "plantdb/plantdialect.h"
-#include "session/global_library.h"
+#include "session/sessionmodule.h"
 
 #include <QTemporaryDir>
 #include <memory>
@@ -21,13 +21,13 @@ inline QString makePlantFixture(const QTemporaryDir &dir, const QString &fixture
                                      kRolePassword, companies);
 }
 
-// Global_Library on that file, connected, with the session's company set.
-inline std::unique_ptr<session::TGlobal_Library> openSession(const QString &path, int company)
+// sessionModule on that file, connected, with the session's company set.
+inline std::unique_ptr<session::SessionModule> openSession(const QString &path, int company)
 {
     plantdb::install();
     qputenv("R11_ROLE_PASSWORD", kRolePassword.toUtf8());
-    auto library = std::make_unique<session::TGlobal_Library>();
-    data::Connection &c = library->DBXConnection;
+    auto library = std::make_unique<session::SessionModule>();
+    data::Connection &c = library->connection;
     c.setParam(data::Connection::kDatabase, QStringLiteral("sqlite:") + path);
     c.setParam(data::Connection::kUserName, kUser);
     c.setParam(data::Connection::kPassword, kUserPassword);

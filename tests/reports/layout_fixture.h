@@ -46,10 +46,10 @@ public:
         r11::formatSettings().thousandSeparator = QLatin1Char('.');
         r11::formatSettings().shortDateFormat = QStringLiteral("dd/MM/yyyy");
         fill(blocks);
-        layout.ppRelatorio.recordTrace = true;
-        layout.ppRelatorio.clock = [] { return QDate(2024, 3, 20); };
-        layout.imprimiDataEmissao = [this] { return emission; };
-        layout.gravaSiglasLegenda = [this] {
+        layout.report.recordTrace = true;
+        layout.report.clock = [] { return QDate(2024, 3, 20); };
+        layout.printsEmissionDate = [this] { return emission; };
+        layout.writeLegendCodes = [this] {
             ++legendWrites;
             legend.reset({column("SIGLA"), column("DESCRICAO")});
             for (int i = 0; i < legendRows; ++i)
@@ -86,8 +86,8 @@ public:
 
     const std::vector<r11::banding::Page> &generate()
     {
-        layout.ppRelatorio.generate();
-        return layout.ppRelatorio.pages();
+        layout.report.generate();
+        return layout.report.pages();
     }
 
 private:

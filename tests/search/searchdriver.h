@@ -1,9 +1,10 @@
 #pragma once
-// Drives the modal search dialog the way a user does: Open() runs exec(), and
+// Drives the modal search dialog the way a user does: chooseKeys() runs exec(), and
 // the script given here runs from the dialog's own event loop once the window
 // is active, with real key and mouse events. Whatever the script leaves open
 // is cancelled, so no test can hang on a modal window.
-#include "search/tf_pesquisaglobal7report.h"
+#include "base/texts.h"
+#include "search/searchdialog.h"
 #include "widgets/messages.h"
 
 #include <QAbstractItemView>
@@ -40,7 +41,7 @@ struct Driven {
     bool shown = false;
 };
 
-inline Driven openDriven(TF_PesquisaGlobal7Report &dialog, const std::function<void()> &user)
+inline Driven openDriven(SearchDialog &dialog, const std::function<void()> &user)
 {
     Driven d;
     QTimer timer;
@@ -55,19 +56,19 @@ inline Driven openDriven(TF_PesquisaGlobal7Report &dialog, const std::function<v
             dialog.reject();
     });
     timer.start(0);
-    d.result = dialog.Open();
+    d.result = dialog.chooseKeys();
     return d;
 }
 
 // The keys (second column) of the rows the dialog holds, in result order.
-inline QStringList keysShown(TF_PesquisaGlobal7Report &dialog)
+inline QStringList keysShown(SearchDialog &dialog)
 {
     QStringList keys;
-    data::Dataset &ds = dialog.cdsMain;
+    data::Dataset &ds = dialog.rows;
     if (!ds.isOpen())
         return keys;
     for (int row = 0; row < ds.recordCount(); ++row)
-        keys.append(data::Dataset::displayText(ds.valueAt(row, 1)));
+        keys.append(r11::displayText(ds.valueAt(row, 1)));
     return keys;
 }
 
@@ -82,31 +83,31 @@ inline void typeText(QWidget *widget, const QString &text)
     }
 }
 
-inline void typeSearch(TF_PesquisaGlobal7Report &dialog, const QString &text)
+inline void typeSearch(SearchDialog &dialog, const QString &text)
 {
-    dialog.Word_Search->selectAll();
-    QTest::keyClick(dialog.Word_Search, Qt::Key_Delete);
-    typeText(dialog.Word_Search, text);
-    QTest::keyClick(dialog.Word_Search, Qt::Key_Return);
+    dialog.searchBox->selectAll();
+    QTest::keyClick(dialog.searchBox, Qt::Key_Delete);
+    typeText(dialog.searchBox, text);
+    QTest::keyClick(dialog.searchBox, Qt::Key_Return);
 }
 
-inline void clickCell(TF_PesquisaGlobal7Report &dialog, int row, int slot)
+inline void clickCell(SearchDialog &dialog, int row, int slot)
 {
     QCoreApplication::processEvents();
-    QTest::mouseClick(dialog.cxGrid1->viewport(), Qt::LeftButton, {}, dialog.cxGrid1->cellRect(row, slot).center());
+    QTest::mouseClick(dialog.grid->viewport(), Qt::LeftButton, {}, dialog.grid->cellRect(row, slot).center());
 }
 
-inline void doubleClickCell(TF_PesquisaGlobal7Report &dialog, int row, int slot)
+inline void doubleClickCell(SearchDialog &dialog, int row, int slot)
 {
     QCoreApplication::processEvents();
-    const QPoint at = dialog.cxGrid1->cellRect(row, slot).center();
-    QTest::mouseClick(dialog.cxGrid1->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(dialog.cxGrid1->viewport(), Qt::LeftButton, {}, at);
+    const QPoint at = dialog.grid->cellRect(row, slot).center();
+    QTest::mouseClick(dialog.grid->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(dialog.grid->viewport(), Qt::LeftButton, {}, at);
 }
 
-inline void clickTitle(TF_PesquisaGlobal7Report &dialog, int slot)
+inline void clickTitle(SearchDialog &dialog, int slot)
 {
-    QHeaderView *header = dialog.cxGrid1->horizontalHeader();
+    QHeaderView *header = dialog.grid->horizontalHeader();
     const QPoint at(header->sectionViewportPosition(slot) + header->sectionSize(slot) / 2, header->height() / 2);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
 }

@@ -2,13 +2,14 @@
 // Answers the next modal window from the event loop, so that a test can call
 // code that runs a modal dialog (exec) and still drive that dialog.
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
 
-inline void onNextModal(std::function<void(QWidget *)> action, QWidget *besides = nullptr)
+// Returns the watch, so that a test that expects no modal can take it back
+// before a later test's modal comes.
+inline QTimer *onNextModal(std::function<void(QWidget *)> action, QWidget *besides = nullptr)
 {
     auto *timer = new QTimer;
     timer->setInterval(20);
@@ -21,14 +22,5 @@ inline void onNextModal(std::function<void(QWidget *)> action, QWidget *besides 
         action(modal);
     });
     timer->start();
-}
-
-// Spins the event loop until done() or the time runs out; true when done.
-inline bool waitUntil(const std::function<bool()> &done, int ms = 10000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
+    return timer;
 }

@@ -15,6 +15,8 @@ struct HostOptions {
     std::optional<double> setCompany;
     bool modeless = false;
     bool sessionOnly = false;
+    bool keepLoaded = false;   // never dlclose: the library stays until the process ends
+    std::string openArchive;   // a report archive to show instead of a session; empty when not asked
     bool help = false;
 };
 

@@ -1,37 +1,47 @@
 // r11-host: drives libr11ph.so the way the suite does. It loads the library by
 // path, finds the four functions by name, hands over the parameter text, sets
-// the company, opens the report and releases everything. A failure is one line
-// on stderr and a non-zero exit; the password is never printed.
+// the company, opens the report and releases everything. With --open-raf it
+// shows a report archive in the preview window instead, without the plug-in.
+// A failure is one line on stderr and a non-zero exit; the password is never
+// printed.
+#include "base/errors.h"
+#include "base/smallfile.h"
+#include "common/processguard.h"
+#include "common/secretinput.h"
+#include "common/visibletext.h"
+#include "forms/archivepreview.h"
+#include "frame/qttranslation.h"
 #include "hostoptions.h"
 #include "programversion.h"
 #include "r11ph.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QFile>
 
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
-#include <fstream>
 #include <iostream>
 #include <sstream>
-#include <termios.h>
 #include <unistd.h>
 
 using namespace r11::host;
 
 namespace {
 
-enum ExitCode { Ok = 0, PluginFailed = 1, BadUsage = 2, LoadFailed = 3 };
+enum ExitCode { Ok = 0, PluginFailed = 1, BadUsage = 2, LoadFailed = 3, OutputFailed = 4, ArchiveFailed = 5 };
 
+// The parameter text holds four short lines; anything far larger is no parameter file.
+constexpr qint64 kParamsFileLimit = 64 * 1024;
+
+// A message in which the password stands is not printed at all: masking it
+// in place would still show its length, and a short one would take letters
+// out of ordinary words. Control characters are shown as escapes.
 std::string oneLine(std::string text, const std::string &secret)
 {
-    if (!secret.empty())
-        for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 3))
-            text.replace(at, secret.size(), "***");
-    for (char &c : text)
-        if (c == '\r' || c == '\n')
-            c = ' ';
-    return text;
+    if (!secret.empty() && text.find(secret) != std::string::npos)
+        return "a mensagem do erro foi omitida porque continha a senha";
+    return r11::tools::visibleText(QString::fromStdString(text)).toStdString();
 }
 
 std::string executableDir()
@@ -58,31 +68,25 @@ std::string readPassword()
 {
     if (const char *env = std::getenv("R11_PASSWORD"))
         return env;
-    std::string password;
-    termios saved{};
-    const bool tty = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
-    if (tty) {
-        std::fputs("Senha: ", stderr);
-        termios quiet = saved;
-        quiet.c_lflag &= ~tcflag_t(ECHO);
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    try {
+        return r11::tools::readSecretLine(QStringLiteral("Senha: ")).value_or(QByteArray()).toStdString();
+    } catch (const r11::Error &e) {
+        throw std::invalid_argument(e.what());
     }
-    std::getline(std::cin, password);
-    if (tty) {
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
-        std::fputs("\n", stderr);
-    }
-    return password;
 }
 
 std::string readFile(const std::string &path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw std::invalid_argument("não foi possível ler o arquivo de parâmetros " + path);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
+    try {
+        const std::optional<r11::SmallFile> file =
+            r11::readSmallFile(QByteArray::fromStdString(path), kParamsFileLimit, QStringLiteral("o arquivo de parâmetros"),
+                               r11::tools::visibleName(QByteArray::fromStdString(path)));
+        if (!file)
+            throw std::invalid_argument("o arquivo de parâmetros " + path + " não existe");
+        return file->content.toStdString();
+    } catch (const r11::Error &e) {
+        throw std::invalid_argument(e.what());
+    }
 }
 
 // The loaded library and its four functions; unloaded when it goes.
@@ -105,9 +109,10 @@ struct Plugin {
     }
     ~Plugin()
     {
-        if (handle)
+        if (handle && !keepLoaded)
             dlclose(handle);
     }
+    bool keepLoaded = false;
     template <typename F> F find(const char *name)
     {
         if (void *symbol = dlsym(handle, name))
@@ -131,10 +136,37 @@ std::string companyText(const HostOptions &o)
     return o.company.empty() ? "0" : o.company;
 }
 
+// The archive's pages in the preview window, where they can be paged, zoomed
+// and printed; the plug-in, a database and a password are not needed.
+int showArchive(const std::string &path, int &argc, char **argv)
+{
+    const QByteArray bytes = QByteArray::fromStdString(path);
+    const std::string name = r11::tools::visibleName(bytes).toStdString();
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        std::cerr << "r11-host: não há tela para mostrar o arquivo de relatório " << name
+                  << " (DISPLAY ou WAYLAND_DISPLAY)" << std::endl;
+        return ArchiveFailed;
+    }
+    QApplication app(argc, argv);
+    r11::frame::installQtTranslations(&app);
+    try {
+        r11::forms::previewArchive(QFile::decodeName(bytes), nullptr, [&name](int pages) {
+            std::cout << "Arquivo de relatório " << name << ": " << pages << (pages == 1 ? " página." : " páginas.")
+                      << std::endl;
+        });
+    } catch (const r11::Error &e) {
+        std::cerr << "r11-host: " << r11::tools::visibleText(e.message()).toStdString() << std::endl;
+        return ArchiveFailed;
+    }
+    return Ok;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    r11::tools::guardProcess();
     if (const int code = r11::tools::answerVersion(argc, argv, "r11-host"); code >= 0)
         return code;
     HostOptions options;
@@ -143,9 +175,13 @@ int main(int argc, char **argv)
     try {
         options = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
         if (options.help) {
-            std::fputs(usage(), stdout);
-            return Ok;
+            if (std::fputs(usage(), stdout) >= 0 && std::fflush(stdout) == 0)
+                return Ok;
+            std::cerr << "r11-host: não foi possível escrever na saída padrão" << std::endl;
+            return OutputFailed;
         }
+        if (!options.openArchive.empty())
+            return showArchive(options.openArchive, argc, argv);
         if (options.paramsFile.empty()) {
             password = readPassword();
             text = parameterText(options, password);
@@ -159,6 +195,7 @@ int main(int argc, char **argv)
 
     try {
         Plugin plugin(options.plugin.empty() ? defaultPlugin() : options.plugin);
+        plugin.keepLoaded = options.keepLoaded;
         int code = Ok;
         try {
             plugin.dbSyncXE(0, 0, text.c_str());
@@ -166,7 +203,10 @@ int main(int argc, char **argv)
                 plugin.setEmpresa(*options.setCompany);
             std::cout << "Sessão configurada no servidor " << (options.server.empty() ? "do arquivo" : options.server)
                       << "; empresa atual: " << companyText(options) << "." << std::endl;
-            if (!options.sessionOnly) {
+            if (!std::cout) {
+                std::cerr << "r11-host: não foi possível escrever na saída padrão" << std::endl;
+                code = OutputFailed;
+            } else if (!options.sessionOnly) {
                 plugin.report(0, options.modeless ? 0 : 1);
                 // A modeless window lives on in the event loop until the last one closes.
                 if (options.modeless && QCoreApplication::instance())

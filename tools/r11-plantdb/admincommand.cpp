@@ -1,8 +1,9 @@
 #include "admincommand.h"
 
 #include "base/errors.h"
+#include "common/outputfiles.h"
 #include "plantdb/plantfile.h"
-#include "session/global_library.h"
+#include "session/sessionmodule.h"
 #include "terminal.h"
 
 #include <QDir>
@@ -41,7 +42,8 @@ const Command *find(const QString &name)
     return nullptr;
 }
 
-void say(const QString &line) { printf("%s\n", line.toLocal8Bit().constData()); }
+// Checked: a report that reaches nobody is a failure.
+void say(const QString &line) { writeStandardOutput((line + QLatin1Char('\n')).toUtf8()); }
 
 // The file's own permissions decide who administers it: the same account
 // that could change it with any SQLite client.

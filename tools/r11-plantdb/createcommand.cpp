@@ -1,14 +1,16 @@
 #include "createcommand.h"
 
 #include "base/errors.h"
+#include "common/arguments.h"
+#include "common/outputfiles.h"
+#include "common/visibletext.h"
 #include "plantdb/demodata.h"
 #include "plantdb/plantfile.h"
 #include "plantdb/sqlitestatement.h"
+#include "session/sessionmodule.h"
 
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
-#include <cstdio>
+#include <cmath>
 
 namespace r11::tools {
 
@@ -23,36 +25,38 @@ qint64 integerOption(const QString &name, const QString &text, qint64 min, qint6
     return v;
 }
 
-void say(const QString &line) { printf("%s\n", line.toLocal8Bit().constData()); }
-
 // The demo password when none is given; they are demo data, not a plant's secrets.
-QString demoSecret(const char *variable, const char *fallback, const QString &what)
+QString demoSecret(const char *variable, const char *fallback, const QString &what, QString &notes)
 {
     if (qEnvironmentVariableIsSet(variable) && !qEnvironmentVariable(variable).isEmpty())
         return qEnvironmentVariable(variable);
-    say(QStringLiteral("%1: \"%2\" (dados de demonstração; defina %3 para outra).")
-            .arg(what, QLatin1String(fallback), QLatin1String(variable)));
+    notes += QStringLiteral("%1: \"%2\" (dados de demonstração; defina %3 para outra).\n")
+                 .arg(what, QLatin1String(fallback), QLatin1String(variable));
     return QLatin1String(fallback);
 }
 
 } // namespace
 
-void createCommand(const QStringList &args)
+void createCommand(const QList<QByteArray> &args)
 {
     plantdb::DemoOptions options;
     qint64 clockOffset = 0;
-    QString path;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString &a = args[i];
-        if (!a.startsWith(QLatin1String("--"))) {
+    QByteArray path;
+    OnceOnly once;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (!args[i].startsWith("--")) {
             if (!path.isEmpty())
-                throw Error(QStringLiteral("Mais de um arquivo informado: %1").arg(a));
-            path = a;
+                throw Error(QStringLiteral("Mais de um arquivo informado: %1").arg(visibleName(args[i])));
+            path = args[i];
+            if (path.isEmpty())
+                throw Error(QStringLiteral("Informe o arquivo a criar."));
             continue;
         }
+        const QString a = textArgument(args[i], QStringLiteral("argumento"));
+        once.check(a);
         if (i + 1 >= args.size())
             throw Error(QStringLiteral("Falta o valor de %1.").arg(a));
-        const QString v = args[++i];
+        const QString v = textArgument(args[++i], a);
         if (a == QLatin1String("--carcasses"))
             options.carcasses = int(integerOption(a, v, 0, 10'000'000));
         else if (a == QLatin1String("--days"))
@@ -70,32 +74,37 @@ void createCommand(const QStringList &args)
         else if (a == QLatin1String("--ph-rate")) {
             bool ok = false;
             options.phRate = v.toDouble(&ok);
-            if (!ok || options.phRate < 0 || options.phRate > 1)
+            if (!ok || !std::isfinite(options.phRate) || options.phRate < 0 || options.phRate > 1)
                 throw Error(QStringLiteral("--ph-rate: valor inválido '%1' (de 0 a 1).").arg(v));
         } else
             throw Error(QStringLiteral("Opção desconhecida: %1").arg(a));
     }
     if (path.isEmpty())
         throw Error(QStringLiteral("Informe o arquivo a criar."));
-    if (QFileInfo::exists(path))
-        throw Error(QStringLiteral("O arquivo %1 já existe; nada foi alterado.").arg(path));
-    const QString part = path + QStringLiteral(".part");
-    if (QFileInfo::exists(part))
-        throw Error(QStringLiteral("O arquivo temporário %1 já existe; remova-o.").arg(part));
+    // A file that exists stays as it is; the name is checked before any work.
+    // The file holds the password hashes: only its owner may read it until
+    // the owner decides otherwise.
+    OutputFiles outputs(OutputFiles::Existing::Refuse, 0600);
+    const int output = outputs.add(QString(), path);
+    const QString shown = outputs.shownName(output);
 
-    const QString userPassword = demoSecret("R11_PASSWORD", "demo", QStringLiteral("Senha do usuário DEMO"));
-    const QString rolePassword = demoSecret("R11_ROLE_PASSWORD", "talvex", QStringLiteral("Senha do papel TALVEX_USER"));
+    QString notes;
+    const QString userPassword = demoSecret("R11_PASSWORD", "demo", QStringLiteral("Senha do usuário DEMO"), notes);
+    const QString rolePassword =
+        demoSecret("R11_ROLE_PASSWORD", "talvex", QStringLiteral("Senha do papel TALVEX_USER"), notes);
+    // Every session enables the role with this statement: a password it refuses would make a file nobody can use.
+    session::roleStatement(rolePassword);
 
     QElapsedTimer timer;
     timer.start();
-    // Built under a temporary name and renamed at the end, so a failure leaves nothing behind.
+    // Built in a temporary file and put in place at the end, so a failure or
+    // an interruption leaves nothing behind.
+    outputs.prepare();
     sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(part).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
-        != SQLITE_OK) {
+    if (sqlite3_open_v2(outputs.temporaryName(output).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
         sqlite3_close(db);
-        QFile::remove(part);
-        throw Error(QStringLiteral("Não foi possível criar %1: %2").arg(path, message));
+        throw Error(QStringLiteral("Não foi possível criar %1: %2").arg(shown, message));
     }
     plantdb::DemoSummary summary;
     try {
@@ -110,30 +119,39 @@ void createCommand(const QStringList &args)
         plantdb::sqliteExec(db, QStringLiteral("PRAGMA journal_mode = DELETE"));
     } catch (...) {
         sqlite3_close(db);
-        QFile::remove(part);
         throw;
     }
-    sqlite3_close(db);
-    if (!QFile::rename(part, path)) {
-        QFile::remove(part);
-        throw Error(QStringLiteral("Não foi possível gravar %1.").arg(path));
-    }
+    if (sqlite3_close(db) != SQLITE_OK)
+        throw Error(QStringLiteral("Não foi possível gravar %1.").arg(shown));
+    outputs.commit();
+
     QStringList lines;
     for (int id : summary.reportLines)
         lines << QString::number(id);
-    say(QStringLiteral("Criado %1 em %2 s: %3 empresas, %4 linhas de produção, %5 lotes, %6 carcaças "
-                       "(%7 desclassificadas por pH).")
-            .arg(path)
-            .arg(double(timer.elapsed()) / 1000.0, 0, 'f', 2)
-            .arg(summary.companies)
-            .arg(summary.lines)
-            .arg(summary.lots)
-            .arg(summary.carcasses)
-            .arg(summary.declassified));
-    say(QStringLiteral("Abates nas linhas %1, de %2 a %3. Usuário: DEMO (todas as empresas).")
-            .arg(lines.join(QStringLiteral(", ")),
-                 options.firstDay.toString(QStringLiteral("dd/MM/yyyy")),
-                 options.firstDay.addDays(options.days - 1).toString(QStringLiteral("dd/MM/yyyy"))));
+    notes += (outputs.isStream(output) ? QStringLiteral("Banco enviado para %1") : QStringLiteral("Criado %1"))
+                 .arg(shown)
+             + QStringLiteral(" em %1 s: %2 empresas, %3 linhas de produção, %4 lotes, %5 carcaças "
+                              "(%6 desclassificadas por pH).\n")
+                 .arg(double(timer.elapsed()) / 1000.0, 0, 'f', 2)
+                 .arg(summary.companies)
+                 .arg(summary.lines)
+                 .arg(summary.lots)
+                 .arg(summary.carcasses)
+                 .arg(summary.declassified);
+    notes += QStringLiteral("Abates nas linhas %1, de %2 a %3. Usuário: DEMO (todas as empresas).\n")
+                 .arg(lines.join(QStringLiteral(", ")),
+                      options.firstDay.toString(QStringLiteral("dd/MM/yyyy")),
+                      options.firstDay.addDays(options.days - 1).toString(QStringLiteral("dd/MM/yyyy")));
+    // Given "-", standard output took the file itself.
+    const QByteArray report = notes.toUtf8();
+    try {
+        if (outputs.isStandardOutput(output))
+            fputs(report.constData(), stderr);
+        else
+            writeStandardOutput(report);
+    } catch (const Error &e) {
+        throw Error(QStringLiteral("%1 foi criado, mas %2").arg(shown, e.message()));
+    }
 }
 
 } // namespace r11::tools

@@ -2,6 +2,10 @@
 // production-dialect statement against one, and administers its accounts.
 #include "admincommand.h"
 #include "base/errors.h"
+#include "common/arguments.h"
+#include "common/outputfiles.h"
+#include "common/processguard.h"
+#include "common/visibletext.h"
 #include "createcommand.h"
 #include "programversion.h"
 #include "querycommand.h"
@@ -11,41 +15,50 @@
 
 namespace {
 
-const char kUsage[] =
-    "Uso: r11-plantdb create ARQUIVO [--carcasses N] [--days D] [--lines L] [--ph-rate P] [--seed S] "
-    "[--first-day dd/mm/aaaa] [--clock-offset-seconds X]\n"
+const char *const kUsage =
+    "Uso: r11-plantdb create ARQUIVO [--carcasses N] [--days D] [--lines L] [--ph-rate P] [--seed S]\n"
+    "                        [--first-day dd/mm/aaaa] [--clock-offset-seconds X]\n"
     "     r11-plantdb query ARQUIVO --user USUARIO [--company N] [--param NOME=VALOR]... \"<comando>\"\n"
-    "     r11-plantdb --help | --version\n";
+    "     r11-plantdb --help | --version";
 
-QString usage() { return QString::fromUtf8(kUsage).trimmed() + r11::tools::adminUsage(); }
+const char *const kNotes =
+    "create nunca substitui um arquivo que existe; ARQUIVO pode ser - (a saída padrão), um dispositivo\n"
+    "ou um FIFO, que recebem o banco pronto. Cada opção vale uma vez só (--param, uma vez por nome).\n"
+    "Nas mensagens, um caractere de controle aparece como \\t, \\n, \\r ou \\xHH.\n";
+
+QString usage() { return QString::fromUtf8(kUsage) + r11::tools::adminUsage() + QLatin1Char('\n') + QString::fromUtf8(kNotes); }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    r11::tools::guardProcess();
     if (const int code = r11::tools::answerVersion(argc, argv, "r11-plantdb"); code >= 0)
         return code;
     QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
-    const QString command = args.isEmpty() ? QString() : args.takeFirst();
-    if (command == QLatin1String("--help") || command == QLatin1String("-h"))
-        return std::fputs((usage() + QLatin1Char('\n')).toLocal8Bit().constData(), stdout) >= 0 && std::fflush(stdout) == 0
-                   ? 0
-                   : 1;
+    QList<QByteArray> args = r11::tools::rawArguments(argc, argv);
+    const QByteArray command = args.isEmpty() ? QByteArray() : args.takeFirst();
     try {
-        if (command == QLatin1String("create"))
+        if (command == "create") {
             r11::tools::createCommand(args);
-        else if (command == QLatin1String("query"))
+        } else if (command == "query") {
             r11::tools::queryCommand(args);
-        else if (r11::tools::isAdminCommand(command))
-            r11::tools::adminCommand(command, args);
-        else
-            throw r11::Error(usage());
+        } else if (r11::tools::isAdminCommand(QString::fromUtf8(command))) {
+            QStringList words;
+            for (const QByteArray &a : args)
+                words << r11::tools::textArgument(a, QStringLiteral("argumento"));
+            r11::tools::adminCommand(QString::fromUtf8(command), words);
+        } else if (command == "--help" || command == "-h") {
+            r11::tools::writeStandardOutput(usage().toUtf8());
+        } else {
+            std::fputs(usage().toUtf8().constData(), stderr);
+            return 2;
+        }
     } catch (const r11::Error &e) {
-        fprintf(stderr, "r11-plantdb: %s\n", e.message().toLocal8Bit().constData());
+        r11::tools::printFailure("r11-plantdb", e.message());
         return 1;
     } catch (const std::exception &e) {
-        fprintf(stderr, "r11-plantdb: %s\n", e.what());
+        r11::tools::printFailure("r11-plantdb", QString::fromLocal8Bit(e.what()));
         return 1;
     }
     return 0;

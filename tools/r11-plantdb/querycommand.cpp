@@ -1,14 +1,16 @@
 #include "querycommand.h"
 
 #include "base/errors.h"
+#include "common/arguments.h"
+#include "common/outputfiles.h"
 #include "data/dataset.h"
 #include "data/statement.h"
 #include "plantdb/plantdialect.h"
-#include "session/global_library.h"
+#include "session/sessionmodule.h"
 #include "terminal.h"
 
 #include <QDateTime>
-#include <cstdio>
+#include <cmath>
 
 namespace r11::tools {
 
@@ -30,12 +32,13 @@ QString csvField(const QVariant &v)
     return text;
 }
 
-// A parameter value typed on the command line: a number, a dd/mm/yyyy date, or text.
+// A parameter value typed on the command line: a number, a dd/mm/yyyy date, or
+// text ("nan" and "inf" among texts: no column holds them as numbers).
 QVariant parameterValue(const QString &text)
 {
     bool ok = false;
     const double number = text.toDouble(&ok);
-    if (ok)
+    if (ok && std::isfinite(number))
         return number;
     const QDate date = QDate::fromString(text, QStringLiteral("dd/MM/yyyy"));
     if (date.isValid())
@@ -45,24 +48,32 @@ QVariant parameterValue(const QString &text)
 
 } // namespace
 
-void queryCommand(const QStringList &args)
+void queryCommand(const QList<QByteArray> &args)
 {
     QString path, user, company, sql;
     QList<QPair<QString, QVariant>> params;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString &a = args[i];
+    OnceOnly once;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString a = textArgument(args[i], QStringLiteral("argumento"));
         if (a == QLatin1String("--user") || a == QLatin1String("--company") || a == QLatin1String("--param")) {
             if (i + 1 >= args.size())
                 throw Error(QStringLiteral("Falta o valor de %1.").arg(a));
-            const QString v = args[++i];
-            if (a == QLatin1String("--user"))
+            const QString v = textArgument(args[++i], a);
+            if (a == QLatin1String("--user")) {
+                once.check(a);
                 user = v;
-            else if (a == QLatin1String("--company"))
+            } else if (a == QLatin1String("--company")) {
+                once.check(a);
                 company = v;
-            else if (!v.contains(QLatin1Char('=')))
-                throw Error(QStringLiteral("--param espera NOME=VALOR: %1").arg(v));
-            else
-                params.append({v.section(QLatin1Char('='), 0, 0), parameterValue(v.section(QLatin1Char('='), 1))});
+                finiteNumber(a, company, QStringLiteral("não é um código de empresa"));
+            } else {
+                const qsizetype equals = v.indexOf(QLatin1Char('='));
+                const QString name = v.left(equals);
+                if (equals < 0 || name.isEmpty())
+                    throw Error(QStringLiteral("--param espera NOME=VALOR: %1").arg(v));
+                once.check(QStringLiteral("--param %1").arg(name.toUpper()));
+                params.append({name, parameterValue(v.mid(equals + 1))});
+            }
         } else if (a.startsWith(QLatin1String("--"))) {
             throw Error(QStringLiteral("Opção desconhecida: %1").arg(a));
         } else if (path.isEmpty()) {
@@ -80,8 +91,8 @@ void queryCommand(const QStringList &args)
         throw Error(QStringLiteral("Defina R11_PASSWORD ou rode num terminal para digitar a senha."));
 
     plantdb::install();
-    session::TGlobal_Library library;
-    data::Connection &connection = library.DBXConnection;
+    session::SessionModule library;
+    data::Connection &connection = library.connection;
     connection.setParam(data::Connection::kDatabase, QStringLiteral("sqlite:") + path);
     connection.setParam(data::Connection::kUserName, user);
     connection.setParam(data::Connection::kPassword, *password);
@@ -100,13 +111,14 @@ void queryCommand(const QStringList &args)
     QStringList header;
     for (const QString &name : rows.columnNames())
         header << csvField(name);
-    printf("%s\n", header.join(QLatin1Char(',')).toUtf8().constData());
+    QByteArray out = header.join(QLatin1Char(',')).toUtf8() + '\n';
     for (int r = 0; r < rows.recordCount(); ++r) {
         QStringList fields;
         for (int c = 0; c < rows.columnCount(); ++c)
             fields << csvField(rows.valueAt(r, c));
-        printf("%s\n", fields.join(QLatin1Char(',')).toUtf8().constData());
+        out += fields.join(QLatin1Char(',')).toUtf8() + '\n';
     }
+    writeStandardOutput(out);
 }
 
 } // namespace r11::tools

@@ -1,11 +1,13 @@
 #pragma once
-#include <QStringList>
+#include <QByteArray>
+#include <QList>
 
 namespace r11::tools {
 
 // r11-plantdb query PATH --user U [--company N] [--param NAME=VALUE]... "<statement>"
 // Runs one production-dialect statement through the library's own connection
-// and session set-up and prints its rows as CSV with a header.
-void queryCommand(const QStringList &args);
+// and session set-up and prints its rows as CSV with a header, checking that
+// standard output took them.
+void queryCommand(const QList<QByteArray> &args);
 
 } // namespace r11::tools

@@ -1,12 +1,17 @@
 // r11-report: the declassified-carcass pH report without a display, from
-// command-line parameters to its rows as CSV and/or its pages as PDF. Any
-// failure prints one line on standard error, exits non-zero and leaves no
-// output file behind.
+// command-line parameters to its rows as CSV and/or its pages as PDF and as a
+// report archive; or a report archive back into its PDF. Any
+// failure prints one line on standard error, exits non-zero and leaves every
+// output as it was (see common/outputfiles.h).
 #include "base/errors.h"
 #include "base/formatsettings.h"
+#include "common/arguments.h"
+#include "common/outputfiles.h"
+#include "common/processguard.h"
+#include "common/visibletext.h"
 #include "options.h"
+#include "pageoutputs.h"
 #include "password.h"
-#include "pdfoutput.h"
 #include "programversion.h"
 #include "plantdb/plantdialect.h"
 #include "reportrun.h"
@@ -15,34 +20,11 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
-#include <QSaveFile>
-#include <cstdio>
 #include <memory>
-#include <optional>
 
 namespace {
 
-void fail(const QString &message)
-{
-    std::fprintf(stderr, "r11-report: %s\n", qPrintable(message.simplified()));
-}
-
-// A file appears only whole: written beside its place and renamed on success.
-void writeOutput(const QString &path, const QByteArray &bytes)
-{
-    if (path == QLatin1String("-")) {
-        QFile out;
-        if (!out.open(stdout, QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush())
-            throw r11::Error(QStringLiteral("não foi possível escrever na saída padrão"));
-        return;
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw r11::Error(QStringLiteral("não foi possível criar %1: %2").arg(path, file.errorString()));
-    file.write(bytes);
-    if (!file.commit())
-        throw r11::Error(QStringLiteral("não foi possível gravar %1: %2").arg(path, file.errorString()));
-}
+void fail(const QString &message) { r11::tools::printFailure("r11-report", message); }
 
 // Pages need fonts and a paint engine; a tool that only writes files never
 // needs a screen, so it draws off-screen unless told otherwise.
@@ -59,43 +41,72 @@ std::unique_ptr<QCoreApplication> makeApplication(int &argc, char **argv, bool p
 
 int main(int argc, char **argv)
 {
+    r11::tools::guardProcess();
     if (const int code = r11::tools::answerVersion(argc, argv, "r11-report"); code >= 0)
         return code;
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
-        std::fputs(qPrintable(r11::tools::reportUsage()), stdout);
-        return 0;
+    const QList<QByteArray> arguments = r11::tools::rawArguments(argc, argv);
+    try {
+        if (arguments.contains("--help") || arguments.contains("-h")) {
+            r11::tools::writeStandardOutput(r11::tools::reportUsage().toUtf8());
+            return 0;
+        }
+    } catch (const r11::Error &e) {
+        fail(e.message());
+        return 1;
     }
+
+    // Every output is checked before anything connects: a folder given as a
+    // file or one file given twice never costs a password prompt.
     r11::tools::ReportOptions options;
+    r11::tools::OutputFiles outputs;
+    int csv = -1;
+    int pdf = -1;
+    int raf = -1;
     try {
         options = r11::tools::parseReportOptions(arguments);
+        if (!options.csvPath.isEmpty())
+            csv = outputs.add(QStringLiteral("--csv"), options.csvPath);
+        if (!options.pdfPath.isEmpty())
+            pdf = outputs.add(QStringLiteral("--pdf"), options.pdfPath);
+        if (!options.rafPath.isEmpty())
+            raf = outputs.add(QStringLiteral("--raf"), options.rafPath);
     } catch (const r11::Error &e) {
         fail(e.message() + QStringLiteral(" (--help mostra o uso)"));
         return 2;
     }
 
-    const auto app = makeApplication(argc, argv, !options.pdfPath.isEmpty());
+    const auto app = makeApplication(argc, argv, pdf >= 0 || raf >= 0);
+    const auto target = [&outputs](int output) {
+        return output < 0 ? r11::tools::PageTarget{}
+                          : r11::tools::PageTarget{&outputs.device(output), outputs.shownName(output)};
+    };
+    if (!options.openRafPath.isEmpty()) {
+        // An archive needs neither the database nor a password.
+        try {
+            QFile archive(QFile::decodeName(options.openRafPath));
+            const QString name = r11::tools::visibleName(options.openRafPath);
+            if (!archive.open(QIODevice::ReadOnly))
+                throw r11::Error(QStringLiteral("--open-raf: não foi possível abrir '%1': %2").arg(name, archive.errorString()));
+            outputs.prepare();
+            r11::tools::writeArchivePdf(archive, name, target(pdf));
+            outputs.commit();
+        } catch (const r11::Error &e) {
+            fail(e.message());
+            return 1;
+        }
+        return 0;
+    }
     r11::plantdb::install();
     r11::initFormatSettings();
     try {
+        outputs.prepare();
         r11::tools::ReportRun run(options, r11::tools::readPassword(options.user));
         run.run();
-
-        // Every output is made in full before any is put in place.
-        std::optional<QByteArray> csv;
-        if (!options.csvPath.isEmpty())
-            csv = r11::reports::toCsv(run.data().cds_Relatorio);
-        std::optional<r11::tools::PdfOutput> pdf;
-        if (!options.pdfPath.isEmpty()) {
-            pdf.emplace(run, options.pdfPath);
-            pdf->generate();
-        }
-        if (csv)
-            writeOutput(options.csvPath, *csv);
-        if (pdf)
-            pdf->commit();
+        if (csv >= 0)
+            outputs.device(csv).write(r11::reports::toCsv(run.data().reportRows));
+        if (pdf >= 0 || raf >= 0)
+            r11::tools::writeReportPages(run, target(pdf), target(raf));
+        outputs.commit();
     } catch (const r11::Error &e) {
         fail(e.message());
         return 1;

@@ -1,10 +1,8 @@
 #include "options.h"
 
 #include "base/errors.h"
-#include "reports/listafiltro.h"
-
-#include <QLocale>
-#include <cmath>
+#include "common/arguments.h"
+#include "reports/keyfilter.h"
 
 namespace r11::tools {
 
@@ -19,7 +17,7 @@ QStringList pieces(const QString &list)
 void checkKeys(const QString &option, const QStringList &lines)
 {
     try {
-        reports::montaFiltro(lines, QString());
+        reports::buildKeyFilter(lines, QString());
     } catch (const ConversionError &e) {
         throw Error(QStringLiteral("--%1: %2").arg(option, e.message()));
     }
@@ -31,36 +29,44 @@ QString reportUsage()
 {
     return QStringLiteral(
         "uso: r11-report --server sqlite:ARQUIVO --user USUARIO --line ID --date dd/mm/aaaa\n"
-        "                [--lots 12,7] [--chambers 3,5] [--company N] [--csv ARQUIVO|-] [--pdf ARQUIVO]\n"
+        "                [--lots 12,7] [--chambers 3,5] [--company N] [--csv ARQUIVO|-] [--pdf ARQUIVO|-]\n"
+        "                [--raf ARQUIVO|-]\n"
+        "     r11-report --open-raf ARQUIVO --pdf ARQUIVO|-\n"
         "     r11-report --help | --version\n"
         "A senha vem de R11_PASSWORD ou é pedida sem eco; a senha do papel vem da configuração\n"
         "da sessão (R11_ROLE_PASSWORD ou o arquivo de configuração).\n"
         "CSV: RFC 4180, UTF-8, linhas CRLF; números com ponto decimal, datas dd/mm/aaaa.\n"
-        "PDF: o relatório impresso (A4), com barra de progresso no terminal quando demora.\n");
+        "PDF: o relatório impresso (A4), com barra de progresso no terminal quando demora.\n"
+        "RAF: o arquivo de relatório, as páginas como foram impressas (as mesmas do PDF da execução);\n"
+        "--open-raf o transforma de novo no mesmo PDF, sem banco de dados e sem senha.\n"
+        "Saídas: um arquivo comum é gravado inteiro e só então posto no lugar (um link é seguido);\n"
+        "um dispositivo, um FIFO ou - recebe os bytes direto; uma pasta é recusada. Com duas saídas,\n"
+        "nenhuma é gravada se a outra falhar. Cada opção vale uma vez só.\n"
+        "Nas mensagens, um caractere de controle aparece como \\t, \\n, \\r ou \\xHH.\n");
 }
 
-ReportOptions parseReportOptions(const QStringList &arguments)
+ReportOptions parseReportOptions(const QList<QByteArray> &arguments)
 {
     ReportOptions o;
+    OnceOnly once;
     bool hasLine = false;
     bool hasDate = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString &name = arguments.at(i);
-        auto value = [&]() -> QString {
+        const QString name = textArgument(arguments.at(i), QStringLiteral("argumento"));
+        auto bytes = [&]() -> QByteArray {
             if (i + 1 >= arguments.size())
                 throw Error(QStringLiteral("%1 precisa de um valor").arg(name));
             return arguments.at(++i);
         };
+        auto value = [&]() { return textArgument(bytes(), name); };
+        if (name.startsWith(QLatin1String("--")))
+            once.check(name);
         if (name == QLatin1String("--server")) {
             o.server = value();
         } else if (name == QLatin1String("--user")) {
             o.user = value();
         } else if (name == QLatin1String("--line")) {
-            const QString text = value();
-            bool ok = false;
-            o.line = QLocale::c().toDouble(text, &ok);
-            if (!ok || !std::isfinite(o.line))
-                throw Error(QStringLiteral("--line: '%1' não é um número de linha de produção").arg(text));
+            o.line = finiteNumber(name, value(), QStringLiteral("não é um número de linha de produção"));
             hasLine = true;
         } else if (name == QLatin1String("--date")) {
             const QString text = value();
@@ -76,21 +82,35 @@ ReportOptions parseReportOptions(const QStringList &arguments)
             checkKeys(QStringLiteral("chambers"), o.chambers);
         } else if (name == QLatin1String("--company")) {
             o.company = value();
-            bool ok = false;
-            QLocale::c().toDouble(o.company, &ok);
-            if (!ok)
-                throw Error(QStringLiteral("--company: '%1' não é um código de empresa").arg(o.company));
+            finiteNumber(name, o.company, QStringLiteral("não é um código de empresa"));
         } else if (name == QLatin1String("--csv")) {
-            o.csvPath = value();
+            o.csvPath = bytes();
             if (o.csvPath.isEmpty())
                 throw Error(QStringLiteral("--csv: informe um arquivo ou -"));
         } else if (name == QLatin1String("--pdf")) {
-            o.pdfPath = value();
-            if (o.pdfPath.isEmpty() || o.pdfPath == QLatin1String("-"))
-                throw Error(QStringLiteral("--pdf: informe um arquivo"));
+            o.pdfPath = bytes();
+            if (o.pdfPath.isEmpty())
+                throw Error(QStringLiteral("--pdf: informe um arquivo ou -"));
+        } else if (name == QLatin1String("--raf")) {
+            o.rafPath = bytes();
+            if (o.rafPath.isEmpty())
+                throw Error(QStringLiteral("--raf: informe um arquivo ou -"));
+        } else if (name == QLatin1String("--open-raf")) {
+            o.openRafPath = bytes();
+            if (o.openRafPath.isEmpty())
+                throw Error(QStringLiteral("--open-raf: informe um arquivo"));
         } else {
             throw Error(QStringLiteral("opção desconhecida: %1").arg(name));
         }
+    }
+    if (!o.openRafPath.isEmpty()) {
+        // The archive holds the pages: nothing of a run applies to it.
+        if (!o.server.isEmpty() || !o.user.isEmpty() || hasLine || hasDate || !o.lots.isEmpty()
+            || !o.chambers.isEmpty() || !o.company.isEmpty() || !o.csvPath.isEmpty() || !o.rafPath.isEmpty())
+            throw Error(QStringLiteral("--open-raf só se combina com --pdf"));
+        if (o.pdfPath.isEmpty())
+            throw Error(QStringLiteral("falta a saída de --open-raf: --pdf ARQUIVO|-"));
+        return o;
     }
     if (o.server.isEmpty())
         throw Error(QStringLiteral("falta --server"));
@@ -100,8 +120,8 @@ ReportOptions parseReportOptions(const QStringList &arguments)
         throw Error(QStringLiteral("falta --line"));
     if (!hasDate)
         throw Error(QStringLiteral("falta --date"));
-    if (o.csvPath.isEmpty() && o.pdfPath.isEmpty())
-        throw Error(QStringLiteral("falta a saída: --csv ARQUIVO|- e/ou --pdf ARQUIVO"));
+    if (o.csvPath.isEmpty() && o.pdfPath.isEmpty() && o.rafPath.isEmpty())
+        throw Error(QStringLiteral("falta a saída: --csv ARQUIVO|-, --pdf ARQUIVO|- e/ou --raf ARQUIVO|-"));
     return o;
 }
 

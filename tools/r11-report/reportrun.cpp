@@ -7,10 +7,10 @@
 namespace r11::tools {
 
 ReportRun::ReportRun(const ReportOptions &options, const QString &password)
-    : options_(options), library_(std::make_unique<session::TGlobal_Library>())
+    : options_(options), library_(std::make_unique<session::SessionModule>())
 {
-    session::Global_Library = library_.get();
-    data::Connection &c = library_->DBXConnection;
+    session::sessionModule = library_.get();
+    data::Connection &c = library_->connection;
     c.setParam(data::Connection::kDatabase, options.server);
     c.setParam(data::Connection::kUserName, options.user);
     c.setParam(data::Connection::kPassword, password);
@@ -21,12 +21,12 @@ ReportRun::ReportRun(const ReportOptions &options, const QString &password)
 ReportRun::~ReportRun()
 {
     data_.reset();
-    session::Global_Library = nullptr;
+    session::sessionModule = nullptr;
 }
 
 void ReportRun::run()
 {
-    data::Connection &c = library_->DBXConnection;
+    data::Connection &c = library_->connection;
     c.open();
     data_ = std::make_unique<reports::R11Data>(c);
 
@@ -35,10 +35,10 @@ void ReportRun::run()
         throw Error(QStringLiteral("a linha de produção %1 não existe, não está ativa ou não é visível para o usuário %2")
                         .arg(reports::sqlDecimal(options_.line), options_.user));
 
-    camaras_ = reports::MontaFiltroCamara(c, options_.chambers);
-    lotes_ = reports::MontaFiltroLote(c, options_.lots);
-    data_->openReport(options_.line, options_.date, lotes_.filtrar, camaras_.filtrar);
-    imprimiDataEmissao_ = data_->readEmissionDateSwitch(data_->currentLineCompany());
+    chambers_ = reports::buildChamberFilter(c, options_.chambers);
+    lots_ = reports::buildLotFilter(c, options_.lots);
+    data_->openReport(options_.line, options_.date, lots_.active, chambers_.active);
+    printsEmissionDate_ = data_->readEmissionDateSwitch(data_->currentLineCompany());
 }
 
 } // namespace r11::tools

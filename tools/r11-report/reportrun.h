@@ -4,9 +4,9 @@
 // (chamber key 3, then lot key 4, the two switches, the header lists, the
 // report rows, the emission-date switch).
 #include "options.h"
-#include "reports/listafiltro.h"
+#include "reports/keyfilter.h"
 #include "reports/r11data.h"
-#include "session/global_library.h"
+#include "session/sessionmodule.h"
 
 #include <memory>
 
@@ -14,7 +14,7 @@ namespace r11::tools {
 
 class ReportRun {
 public:
-    // Makes Global_Library and fills its connection's parameters the way the
+    // Makes sessionModule and fills its connection's parameters the way the
     // host's parameter text does; connects on run().
     ReportRun(const ReportOptions &options, const QString &password);
     ~ReportRun();
@@ -23,19 +23,19 @@ public:
     // filters and opens the report rows. Throws r11::Error.
     void run();
 
-    data::Connection &connection() { return library_->DBXConnection; }
+    data::Connection &connection() { return library_->connection; }
     reports::R11Data &data() { return *data_; }
-    const reports::ListaFiltro &listaLoteFiltro() const { return lotes_; }
-    const reports::ListaFiltro &listaCamaraFiltro() const { return camaras_; }
-    bool imprimiDataEmissao() const { return imprimiDataEmissao_; }
+    const reports::KeyFilter &lotListText() const { return lots_; }
+    const reports::KeyFilter &chamberListText() const { return chambers_; }
+    bool printsEmissionDate() const { return printsEmissionDate_; }
 
 private:
     ReportOptions options_;
-    std::unique_ptr<session::TGlobal_Library> library_;
+    std::unique_ptr<session::SessionModule> library_;
     std::unique_ptr<reports::R11Data> data_;
-    reports::ListaFiltro lotes_;
-    reports::ListaFiltro camaras_;
-    bool imprimiDataEmissao_ = false;
+    reports::KeyFilter lots_;
+    reports::KeyFilter chambers_;
+    bool printsEmissionDate_ = false;
 };
 
 } // namespace r11::tools

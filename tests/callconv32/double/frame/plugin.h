@@ -10,6 +10,6 @@ namespace r11::frame {
 void DBSyncXE(const char *parameters);
 void SetEmpresa(double empresa);
 void LibExit();
-void atExportBoundary(const std::function<void()> &work);
+void atExportBoundary(const std::function<void()> &work, const char *exportName);
 
 } // namespace r11::frame

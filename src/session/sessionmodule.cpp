@@ -1,0 +1,79 @@
+#include "sessionmodule.h"
+
+#include "base/errors.h"
+#include "base/formatsettings.h"
+#include "base/secrets.h"
+#include "data/statement.h"
+#include "settings.h"
+
+#include <cmath>
+
+namespace r11::session {
+
+QPointer<SessionModule> sessionModule;
+
+SessionModule::SessionModule(QObject *owner) : QObject(owner)
+{
+    connection.setAfterConnect([this](data::Connection &connected) { setUpSession(connected); });
+}
+
+SessionModule::~SessionModule() { connection.close(); }
+
+data::Connection &globalConnection()
+{
+    if (!sessionModule)
+        throw Error(QStringLiteral("A biblioteca não foi inicializada."));
+    return sessionModule->connection;
+}
+
+QString roleStatement(const QString &password)
+{
+    if (password.isEmpty())
+        throw Error(QStringLiteral("A senha do papel TALVEX_USER está vazia na configuração."));
+    for (const QChar c : password) {
+        if (c == QLatin1Char('"') || c.category() == QChar::Other_Control)
+            throw Error(QStringLiteral("A senha do papel TALVEX_USER contém caracteres que não podem ser "
+                                       "usados com segurança (aspas duplas ou caracteres de controle)."));
+    }
+    return QStringLiteral("SET ROLE TALVEX_USER IDENTIFIED BY \"%1\"").arg(password);
+}
+
+double companyFromText(const QString &text)
+{
+    QString t = text.trimmed();
+    if (t.isEmpty())
+        return 0;
+    t.replace(formatSettings().decimalSeparator, QLatin1Char('.'));
+    bool ok = false;
+    const double value = t.toDouble(&ok); // the C locale: no grouping, '.' only
+    // "nan" and "inf" read as numbers, but no company has such a code.
+    return ok && std::isfinite(value) ? value : 0;
+}
+
+void SessionModule::setUpSession(data::Connection &connected)
+{
+    data::Statement q(connected);
+
+    const std::optional<QString> password = rolePassword();
+    if (!password)
+        throw Error(QStringLiteral("A senha do papel TALVEX_USER não está configurada: defina R11_ROLE_PASSWORD "
+                                   "ou grave-a em %1 (somente o dono pode ler).").arg(rolePasswordFilePath()));
+    q.setText(roleStatement(*password));
+    try {
+        q.execute();
+    } catch (const DatabaseError &e) {
+        // Whatever the server says, the password never travels on in a message.
+        throw DatabaseError(withoutSecrets(e.message(), {*password},
+                                           QStringLiteral("O banco de dados recusou a ativação do papel TALVEX_USER; "
+                                                          "a mensagem dele foi omitida porque continha a senha do papel.")));
+    }
+
+    q.setText(QStringLiteral("BEGIN TALVEX.SET_NLS_PARAMETERS; END;"));
+    q.execute();
+
+    q.setText(QStringLiteral("BEGIN TALVEX.PKG_TALVEX.SET_EMPRESA(:empresa); END;"));
+    q.bind(QStringLiteral("empresa"), companyFromText(connected.param(QStringLiteral("DEFAULT COMPANY"))));
+    q.execute();
+}
+
+} // namespace r11::session

@@ -1,0 +1,157 @@
+// r11-host, the real program, against a small demo plant database.
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString kHost = QStringLiteral(R11_HOST_PROGRAM);
+const QString kPlantDb = QStringLiteral(R11_PLANTDB_PROGRAM);
+const QString kPassword = QStringLiteral("Demo-Usuario-6604");
+const QString kRolePassword = QStringLiteral("Demo-Papel-2291");
+
+struct Run {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+} // namespace
+
+class tst_Host : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir_;
+    QString server_;
+
+    QProcessEnvironment environment(const QString &password, const QString &rolePassword) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.filePath(QStringLiteral("config")));
+        env.remove(QStringLiteral("R11_PASSWORD"));
+        if (!password.isNull())
+            env.insert(QStringLiteral("R11_PASSWORD"), password);
+        env.insert(QStringLiteral("R11_ROLE_PASSWORD"), rolePassword);
+        return env;
+    }
+
+    Run run(const QString &program, const QStringList &args, const QProcessEnvironment &env, const QByteArray &input = {})
+    {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(program, args);
+        if (!p.waitForStarted())
+            return {};
+        p.write(input);
+        p.closeWriteChannel();
+        if (!p.waitForFinished(120000))
+            p.kill();
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromLocal8Bit(p.readAllStandardOutput()),
+                QString::fromLocal8Bit(p.readAllStandardError())};
+    }
+
+    static void checkNoSecret(const Run &r)
+    {
+        for (const QString &secret : {kPassword, kRolePassword}) {
+            QVERIFY2(!r.out.contains(secret), qPrintable(r.out));
+            QVERIFY2(!r.err.contains(secret), qPrintable(r.err));
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        server_ = QStringLiteral("sqlite:") + dir_.filePath(QStringLiteral("demo.db"));
+        const Run created = run(kPlantDb,
+                                {QStringLiteral("create"), dir_.filePath(QStringLiteral("demo.db")), QStringLiteral("--carcasses"),
+                                 QStringLiteral("40"), QStringLiteral("--days"), QStringLiteral("1"), QStringLiteral("--lines"),
+                                 QStringLiteral("1")},
+                                environment(kPassword, kRolePassword));
+        QVERIFY2(created.exitCode == 0, qPrintable(created.err));
+    }
+
+    void sessionIsSetUp_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("company");
+        QTest::newRow("default company") << QStringList{"--company", "1"} << "empresa atual: 1.";
+        QTest::newRow("company switched after connecting") << QStringList{"--company", "1", "--set-company", "2"}
+                                                           << "empresa atual: 2.";
+        QTest::newRow("no company") << QStringList{} << "empresa atual: 0.";
+        // A host that keeps the library until the process ends (no dlclose after LibExit).
+        QTest::newRow("kept loaded until exit") << QStringList{"--company", "1", "--keep-loaded"} << "empresa atual: 1.";
+    }
+
+    void sessionIsSetUp()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, company);
+        const Run r = run(kHost, QStringList{"--server", server_, "--user", "demo", "--session-only"} + args,
+                          environment(kPassword, kRolePassword));
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QVERIFY2(r.out.contains(company), qPrintable(r.out));
+        checkNoSecret(r);
+    }
+
+    void passwordFromStandardInputWhenNotInTheEnvironment()
+    {
+        const Run r = run(kHost, {"--server", server_, "--user", "demo", "--session-only"},
+                          environment(QString(), kRolePassword), kPassword.toUtf8() + "\n");
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        checkNoSecret(r);
+    }
+
+    void parameterTextFromAFile()
+    {
+        const QString file = dir_.filePath(QStringLiteral("params.txt"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("server name=%1\nUSER NAME=demo\nPASSWORD=%2\nDEFAULT COMPANY=3").arg(server_, kPassword).toLocal8Bit());
+        f.close();
+        const Run r = run(kHost, {"--params-file", file, "--session-only"}, environment(QString(), kRolePassword));
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        checkNoSecret(r);
+    }
+
+    void failureIsOneLineAndANonZeroExit_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("rolePassword");
+        QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("wrong password") << QString() << "Errada-" + kPassword << kRolePassword << QStringList{}
+                                        << "senha inválidos";
+        QTest::newRow("unknown server file") << "sqlite:" + dir_.filePath("nenhum.db") << kPassword << kRolePassword
+                                             << QStringList{} << "não encontrado";
+        QTest::newRow("wrong role password") << QString() << kPassword << "Errada-" + kRolePassword << QStringList{}
+                                             << "papel TALVEX_USER";
+        QTest::newRow("password on the command line") << QString() << kPassword << kRolePassword
+                                                      << QStringList{"--password", kPassword} << "linha de comando";
+    }
+
+    void failureIsOneLineAndANonZeroExit()
+    {
+        QFETCH(QString, server);
+        QFETCH(QString, password);
+        QFETCH(QString, rolePassword);
+        QFETCH(QStringList, extra);
+        QFETCH(QString, says);
+        const Run r = run(kHost, QStringList{"--server", server.isEmpty() ? server_ : server, "--user", "demo"} + extra,
+                          environment(password, rolePassword));
+        QVERIFY(r.exitCode > 0);
+        const QString firstLine = r.err.section(QLatin1Char('\n'), 0, 0);
+        QVERIFY2(firstLine.startsWith(QStringLiteral("r11-host: ")), qPrintable(r.err));
+        QVERIFY2(firstLine.contains(says), qPrintable(firstLine));
+        if (extra.isEmpty())
+            QCOMPARE(r.err.trimmed(), firstLine);
+        // Neither the given nor the right passwords appear anywhere.
+        for (const QString &secret : {password, rolePassword}) {
+            QVERIFY2(!r.out.contains(secret), qPrintable(r.out));
+            QVERIFY2(!r.err.contains(secret), qPrintable(r.err));
+        }
+        checkNoSecret(r);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_Host)
+#include "tst_host.moc"

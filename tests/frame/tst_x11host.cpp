@@ -1,0 +1,185 @@
+// r11-host as a user runs it on a real X server with a window manager: the
+// report window opens on a day with rows, Visualiza shows the preview, the
+// preview is closed, the report window is closed, and the host ends with
+// exit code 0. The offscreen platform of the other tests releases fonts and
+// its platform plug-in differently from X at the end of a run, and hid a crash
+// there; so this test starts its own Xvfb (a free display chosen by the
+// server) and openbox, and presses keys as a user would, with xdotool.
+#include <QDate>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+namespace {
+
+const QString kHost = QStringLiteral(R11_HOST_PROGRAM);
+const QString kPlantDb = QStringLiteral(R11_PLANTDB_PROGRAM);
+const QString kPassword = QStringLiteral("Tela-Usuario-4120");
+const QString kRolePassword = QStringLiteral("Tela-Papel-8836");
+const QString kReportWindow = QStringLiteral("^R11 - Carca");
+const QString kPreview = QStringLiteral("^Visualiza");
+
+} // namespace
+
+class tst_X11Host : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir_;
+    QProcess xserver_;
+    QProcess windowManager_;
+    QProcessEnvironment env_;
+    QString server_;
+
+    // Runs a short X client to its end; its standard output, trimmed.
+    QString client(const QString &program, const QStringList &args, int *exitCode = nullptr)
+    {
+        QProcess p;
+        p.setProcessEnvironment(env_);
+        p.start(program, args);
+        if (!p.waitForFinished(20000))
+            p.kill();
+        p.waitForFinished();
+        if (exitCode)
+            *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+    }
+
+    // The first visible window whose title matches, or empty once the time is up.
+    QString waitForWindow(const QString &title, int ms = 30000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        do {
+            const QString found = client(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", title});
+            if (!found.isEmpty())
+                return found.section(QLatin1Char('\n'), 0, 0);
+            QThread::msleep(100);
+        } while (clock.elapsed() < ms);
+        return {};
+    }
+
+    bool waitUntilGone(const QString &title, int ms = 30000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms) {
+            if (client(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", title}).isEmpty())
+                return true;
+            QThread::msleep(100);
+        }
+        return false;
+    }
+
+    // Brings the window to the front through the window manager, then presses the keys.
+    void press(const QString &window, const QString &keys)
+    {
+        client(QStringLiteral("xdotool"), {"windowactivate", "--sync", window});
+        QThread::msleep(300);
+        client(QStringLiteral("xdotool"), {"key", "--clearmodifiers", keys});
+    }
+
+private slots:
+    void initTestCase()
+    {
+        for (const char *tool : {"Xvfb", "openbox", "xdotool", "xprop"})
+            QVERIFY2(!QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty(),
+                     qPrintable(QStringLiteral("%1 is missing: run scripts/install-deps.sh").arg(QLatin1String(tool))));
+
+        // The server picks a free display itself and writes its number: no race with other servers.
+        xserver_.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+        QVERIFY(xserver_.waitForStarted());
+        QElapsedTimer clock;
+        clock.start();
+        while (!xserver_.canReadLine() && clock.elapsed() < 20000)
+            xserver_.waitForReadyRead(500);
+        const QString display = QString::fromLatin1(xserver_.readLine()).trimmed();
+        QVERIFY2(!display.isEmpty(), xserver_.readAllStandardError().constData());
+
+        env_ = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "R11_PASSWORD", "R11_ROLE_PASSWORD"})
+            env_.remove(QLatin1String(name));
+        env_.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + display);
+        env_.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.filePath(QStringLiteral("config")));
+        env_.insert(QStringLiteral("R11_PASSWORD"), kPassword);
+        env_.insert(QStringLiteral("R11_ROLE_PASSWORD"), kRolePassword);
+
+        windowManager_.setProcessEnvironment(env_);
+        windowManager_.start(QStringLiteral("openbox"), {"--sm-disable"});
+        QVERIFY(windowManager_.waitForStarted());
+        clock.restart();
+        while (!client(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains(QLatin1String("window id"))) {
+            QVERIFY2(clock.elapsed() < 20000, "openbox did not come up");
+            QThread::msleep(100);
+        }
+
+        // Today has rows on line 1, the line and day the window opens on.
+        const QString db = dir_.filePath(QStringLiteral("plant.db"));
+        int created = -1;
+        client(kPlantDb,
+               {"create", db, "--carcasses", "300", "--days", "1", "--lines", "1", "--ph-rate", "0.3", "--seed", "11",
+                "--first-day", QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))},
+               &created);
+        QCOMPARE(created, 0);
+        server_ = QStringLiteral("sqlite:") + db;
+    }
+
+    void cleanupTestCase()
+    {
+        windowManager_.terminate();
+        windowManager_.waitForFinished();
+        xserver_.terminate();
+        xserver_.waitForFinished();
+    }
+
+    void aRunEndsWithExitCodeZero_data()
+    {
+        QTest::addColumn<QStringList>("hostOptions");
+        QTest::addColumn<bool>("preview");
+        QTest::addColumn<QString>("closeKeys"); // alt+F4: the window manager's close; alt+s: Sair
+        QTest::newRow("modal, preview, unloaded") << QStringList{} << true << QStringLiteral("alt+F4");
+        QTest::newRow("modal, preview, kept loaded") << QStringList{"--keep-loaded"} << true << QStringLiteral("alt+s");
+        QTest::newRow("modal, no preview, kept loaded") << QStringList{"--keep-loaded"} << false << QStringLiteral("alt+F4");
+        QTest::newRow("modeless, preview, LibExit and unloaded") << QStringList{"--modeless"} << true << QStringLiteral("alt+F4");
+        QTest::newRow("modeless, preview, LibExit and kept loaded")
+            << QStringList{"--modeless", "--keep-loaded"} << true << QStringLiteral("alt+s");
+    }
+
+    void aRunEndsWithExitCodeZero()
+    {
+        QFETCH(QStringList, hostOptions);
+        QFETCH(bool, preview);
+        QFETCH(QString, closeKeys);
+        QProcess host;
+        host.setProcessEnvironment(env_);
+        host.start(kHost, QStringList{"--server", server_, "--user", "demo", "--company", "1"} + hostOptions);
+        QVERIFY(host.waitForStarted());
+
+        const QString window = waitForWindow(kReportWindow);
+        QVERIFY2(!window.isEmpty(), host.readAllStandardError().constData());
+        if (preview) {
+            press(window, QStringLiteral("alt+v"));
+            const QString shown = waitForWindow(kPreview);
+            QVERIFY2(!shown.isEmpty(), host.readAllStandardError().constData());
+            QThread::msleep(1500); // the first page is generated and drawn
+            press(shown, QStringLiteral("Escape"));
+            QVERIFY(waitUntilGone(kPreview));
+            QCOMPARE(host.state(), QProcess::Running);
+        }
+        press(window, closeKeys);
+        QVERIFY(waitUntilGone(kReportWindow));
+
+        const bool ended = host.waitForFinished(60000);
+        const QByteArray errors = host.readAllStandardError();
+        if (!ended)
+            host.kill();
+        QVERIFY2(ended, errors.constData());
+        QVERIFY2(host.exitStatus() == QProcess::NormalExit && host.exitCode() == 0, errors.constData());
+        QVERIFY2(host.readAllStandardOutput().contains("Sessão configurada"), errors.constData());
+        QVERIFY2(!errors.contains(kPassword.toUtf8()) && !errors.contains(kRolePassword.toUtf8()), errors.constData());
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_X11Host)
+#include "tst_x11host.moc"

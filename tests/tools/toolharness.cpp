@@ -1,0 +1,334 @@
+#include "toolharness.h"
+
+#include <QDir>
+#include <QProcessEnvironment>
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+#include <vector>
+
+namespace r11::test {
+
+namespace {
+
+qint64 nowMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+std::vector<char *> pointers(QList<QByteArray> &strings)
+{
+    std::vector<char *> out;
+    for (QByteArray &s : strings)
+        out.push_back(s.data());
+    out.push_back(nullptr);
+    return out;
+}
+
+QString percentName(const QByteArray &name)
+{
+    QString out;
+    for (char c : name) {
+        const auto b = static_cast<unsigned char>(c);
+        out += b >= 0x80 || b == '%' ? QLatin1Char('%') + QString::number(b, 16).toUpper().rightJustified(2, QLatin1Char('0'))
+                                     : QString(QLatin1Char(c));
+    }
+    return out;
+}
+
+} // namespace
+
+Outcome run(const ToolRun &r)
+{
+    QList<QByteArray> argv{r.program};
+    argv += r.arguments;
+    QList<QByteArray> envp;
+    for (const QString &e : r.environment)
+        envp << e.toUtf8();
+    std::vector<char *> argvp = pointers(argv);
+    std::vector<char *> envpp = pointers(envp);
+
+    int outPipe[2], errPipe[2];
+    if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0)
+        return {};
+    const QByteArray devZero("/dev/zero"), devNull("/dev/null"), devFull("/dev/full");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // Only async-signal-safe calls between fork and exec.
+        const int in = ::open(r.in == Stdin::Endless ? devZero.constData() : devNull.constData(), O_RDONLY);
+        ::dup2(in, 0);
+        if (r.out == Stdout::Pipe)
+            ::dup2(outPipe[1], 1);
+        else if (r.out == Stdout::Full)
+            ::dup2(::open(devFull.constData(), O_WRONLY), 1);
+        else
+            ::close(1);
+        ::dup2(errPipe[1], 2);
+        ::umask(022);
+        if (::chdir(r.folder.constData()) != 0)
+            ::_exit(126);
+        ::execve(argvp[0], argvp.data(), envpp.data());
+        ::_exit(127);
+    }
+    ::close(outPipe[1]);
+    ::close(errPipe[1]);
+    Outcome o;
+    if (pid < 0) {
+        ::close(outPipe[0]);
+        ::close(errPipe[0]);
+        return o;
+    }
+    if (r.whileRunning)
+        r.whileRunning(pid);
+
+    const qint64 deadline = nowMs() + qint64(r.hangGuardSeconds) * 1000;
+    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+    QByteArray *sinks[2] = {&o.out, &o.err};
+    int open = 2;
+    while (open > 0) {
+        const qint64 left = deadline - nowMs();
+        if (left <= 0) {
+            o.hung = true;
+            ::kill(pid, SIGKILL);
+            break;
+        }
+        if (::poll(fds, 2, int(std::min<qint64>(left, 1000))) < 0 && errno != EINTR)
+            break;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            char buffer[65536];
+            const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+            if (n > 0) {
+                sinks[i]->append(buffer, n);
+            } else if (n == 0 || errno != EINTR) {
+                ::close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+    }
+    for (pollfd &f : fds)
+        if (f.fd >= 0)
+            ::close(f.fd);
+    int status = 0;
+    rusage usage{};
+    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    o.peakRssKiB = usage.ru_maxrss;
+    if (WIFEXITED(status))
+        o.exitCode = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        o.signal = WTERMSIG(status);
+    return o;
+}
+
+QStringList cleanEnvironment(const QStringList &extra)
+{
+    QStringList env;
+    const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
+    for (const QString &name : system.keys()) {
+        if (name.startsWith(QLatin1String("R11_")) || name == QLatin1String("XDG_CONFIG_HOME"))
+            continue;
+        env << name + QLatin1Char('=') + system.value(name);
+    }
+    for (const QString &e : extra) {
+        const QString name = e.section(QLatin1Char('='), 0, 0) + QLatin1Char('=');
+        env.erase(std::remove_if(env.begin(), env.end(), [&](const QString &old) { return old.startsWith(name); }),
+                  env.end());
+        env << e;
+    }
+    return env;
+}
+
+QStringList snapshot(const QString &folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    QStringList entries;
+    DIR *dir = ::opendir(path.constData());
+    if (!dir)
+        return {QStringLiteral("(pasta ilegível)")};
+    while (dirent *e = ::readdir(dir)) {
+        const QByteArray name(e->d_name);
+        if (name == "." || name == "..")
+            continue;
+        const QByteArray full = path + '/' + name;
+        struct stat st {};
+        ::lstat(full.constData(), &st);
+        QString what;
+        if (S_ISLNK(st.st_mode)) {
+            char target[4096];
+            const ssize_t n = ::readlink(full.constData(), target, sizeof target);
+            what = QStringLiteral("-> ") + percentName(QByteArray(target, n > 0 ? n : 0));
+        } else if (S_ISDIR(st.st_mode)) {
+            what = QStringLiteral("pasta");
+        } else if (S_ISFIFO(st.st_mode)) {
+            what = QStringLiteral("fifo");
+        } else if (!S_ISREG(st.st_mode)) {
+            what = QStringLiteral("dispositivo");
+        } else {
+            QByteArray content;
+            const int fd = ::open(full.constData(), O_RDONLY | O_CLOEXEC);
+            char buffer[65536];
+            for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+                content.append(buffer, n);
+            if (fd >= 0)
+                ::close(fd);
+            what = QString::number(st.st_mode & 07777, 8) + QLatin1Char(' ') + describeContent(content);
+        }
+        entries << percentName(name) + QStringLiteral(": ") + what;
+    }
+    ::closedir(dir);
+    entries.sort();
+    return entries;
+}
+
+FifoReader::FifoReader(const QByteArray &path) : path_(path)
+{
+    thread_ = std::thread([this] {
+        const int fd = ::open(path_.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n > 0)
+                got_.append(buffer, n);
+            else if (n == 0 || errno != EINTR)
+                break;
+        }
+        ::close(fd);
+    });
+}
+
+FifoReader::~FifoReader() { finish(); }
+
+QByteArray FifoReader::finish()
+{
+    if (finished_)
+        return got_;
+    finished_ = true;
+    // A reader still waiting for a writer that never came is released by one that writes nothing.
+    const int writer = ::open(path_.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (writer >= 0)
+        ::close(writer);
+    thread_.join();
+    return got_;
+}
+
+QString describeContent(const QByteArray &content)
+{
+    if (content.isEmpty())
+        return QStringLiteral("vazio");
+    if (content.startsWith(QByteArrayLiteral("SQLite format 3\0")))
+        return QStringLiteral("banco");
+    if (content.startsWith("%PDF-"))
+        return QStringLiteral("pdf");
+    if (content.startsWith("R11RAF\r\n"))
+        return QStringLiteral("raf");
+    const QByteArray firstLine = content.left(content.indexOf('\n') + 1);
+    if (firstLine.endsWith("\r\n") && firstLine.split(',').contains("LOTE"))
+        return QStringLiteral("csv");
+    QString text = QString::fromUtf8(content.left(80));
+    return text.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+}
+
+Folder::~Folder()
+{
+    // Depth first, by the bytes of each name: QTemporaryDir addresses names as text.
+    std::function<void(const QByteArray &)> clear = [&clear](const QByteArray &path) {
+        DIR *dir = ::opendir(path.constData());
+        if (!dir)
+            return;
+        while (dirent *e = ::readdir(dir)) {
+            const QByteArray name(e->d_name);
+            if (name == "." || name == "..")
+                continue;
+            const QByteArray full = path + '/' + name;
+            struct stat st {};
+            if (::lstat(full.constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
+                clear(full);
+                ::rmdir(full.constData());
+            } else {
+                ::unlink(full.constData());
+            }
+        }
+        ::closedir(dir);
+    };
+    if (dir_.isValid())
+        clear(QFile::encodeName(dir_.path()));
+}
+
+void makeStandardEntries(const QString &folder)
+{
+    const QByteArray dir = QFile::encodeName(folder) + '/';
+    auto write = [&](const char *name, const QByteArray &content, mode_t mode) {
+        QFile f(QFile::decodeName(dir + name));
+        f.open(QIODevice::WriteOnly);
+        f.write(content);
+        f.close();
+        ::chmod((dir + name).constData(), mode);
+    };
+    write("alvo.csv", "alvo\n", 0644);
+    write("old.csv", "antigo\n", 0640);
+    ::symlink("alvo.csv", (dir + "link.csv").constData());
+    ::symlink("novo-alvo.csv", (dir + "solto.csv").constData());
+    ::symlink("/dev/null", (dir + "nulo").constData());
+    ::mkdir((dir + "pasta").constData(), 0755);
+    ::mkfifo((dir + "fifo").constData(), 0600);
+}
+
+QStringList standardEntries()
+{
+    return {QStringLiteral("alvo.csv: 644 alvo\\n"), QStringLiteral("fifo: fifo"), QStringLiteral("link.csv: -> alvo.csv"),
+            QStringLiteral("nulo: -> /dev/null"), QStringLiteral("old.csv: 640 antigo\\n"), QStringLiteral("pasta: pasta"),
+            QStringLiteral("solto.csv: -> novo-alvo.csv")};
+}
+
+QStringList changed(QStringList listing, const QStringList &changes)
+{
+    for (const QString &change : changes) {
+        const QString name = change.startsWith(QLatin1Char('-')) ? change.mid(1) : change.section(QStringLiteral(": "), 0, 0);
+        listing.erase(std::remove_if(listing.begin(), listing.end(),
+                                     [&](const QString &e) { return e.section(QStringLiteral(": "), 0, 0) == name; }),
+                      listing.end());
+        if (!change.startsWith(QLatin1Char('-')))
+            listing << change;
+    }
+    listing.sort();
+    return listing;
+}
+
+QString checkSystemDevices()
+{
+    QStringList damage;
+    const struct {
+        const char *path;
+        unsigned minor;
+    } devices[] = {{"/dev/null", 3}, {"/dev/full", 7}};
+    for (const auto &d : devices) {
+        struct stat st {};
+        if (::lstat(d.path, &st) == 0 && S_ISCHR(st.st_mode) && major(st.st_rdev) == 1 && minor(st.st_rdev) == d.minor)
+            continue;
+        damage << QString::fromLatin1(d.path);
+        if (::geteuid() == 0) {
+            ::unlink(d.path);
+            ::mknod(d.path, S_IFCHR | 0666, makedev(1, d.minor));
+            ::chmod(d.path, 0666);
+        }
+    }
+    return damage.isEmpty() ? QString() : QStringLiteral("substituído: ") + damage.join(QStringLiteral(", "));
+}
+
+} // namespace r11::test

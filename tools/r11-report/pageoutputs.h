@@ -1,0 +1,27 @@
+#pragma once
+// The pages of a finished run, generated as the window's print does it (logo,
+// emission date, header lists, legend before the summary), into a PDF, a
+// report archive, or both from the one generation; and an archive's pages
+// back into a PDF, without the database.
+#include <QString>
+
+class QIODevice;
+
+namespace r11::tools {
+
+class ReportRun;
+
+// An output that takes the pages; `name` is what a failure calls it. The
+// device's own write errors are its owner's to check.
+struct PageTarget {
+    QIODevice *device = nullptr; // none: not asked
+    QString name;
+};
+
+void writeReportPages(ReportRun &run, const PageTarget &pdf, const PageTarget &archive);
+
+// Reads the archive (refusing it as the reader does) and writes its pages as
+// the PDF the run would have given.
+void writeArchivePdf(QIODevice &archive, const QString &archiveName, const PageTarget &pdf);
+
+} // namespace r11::tools
