@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             SqlTree::parse(out);
         } catch (const r11::DatabaseError &e) {
             std::fprintf(stderr, "rewritten text refused: %s\n  in:  %s\n  out: %s\n", qPrintable(e.message()),
-                         qPrintable(sql), qPrintable(out));
+                qPrintable(sql), qPrintable(out));
             std::abort();
         }
     }

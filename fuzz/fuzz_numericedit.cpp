@@ -33,16 +33,32 @@ struct Key {
 };
 
 const Key kKeys[] = {
-    {Qt::Key_0, Qt::NoModifier, '0'}, {Qt::Key_1, Qt::NoModifier, '1'}, {Qt::Key_2, Qt::NoModifier, '2'},
-    {Qt::Key_5, Qt::NoModifier, '5'}, {Qt::Key_9, Qt::NoModifier, '9'}, {Qt::Key_Comma, Qt::NoModifier, ','},
-    {Qt::Key_Period, Qt::NoModifier, '.'}, {Qt::Key_Minus, Qt::NoModifier, '-'}, {Qt::Key_A, Qt::NoModifier, 'a'},
-    {Qt::Key_Space, Qt::NoModifier, ' '}, {Qt::Key_Plus, Qt::NoModifier, '+'},
-    {Qt::Key_Backspace, Qt::NoModifier, 0}, {Qt::Key_Delete, Qt::NoModifier, 0},
-    {Qt::Key_C, Qt::ControlModifier, 0}, {Qt::Key_V, Qt::ControlModifier, 0}, {Qt::Key_X, Qt::ControlModifier, 0},
-    {Qt::Key_A, Qt::ControlModifier, 0}, {Qt::Key_Z, Qt::ControlModifier, 0},
-    {Qt::Key_Left, Qt::NoModifier, 0}, {Qt::Key_Right, Qt::NoModifier, 0}, {Qt::Key_Home, Qt::NoModifier, 0},
-    {Qt::Key_End, Qt::NoModifier, 0}, {Qt::Key_Left, Qt::ShiftModifier, 0}, {Qt::Key_Right, Qt::ShiftModifier, 0},
-    {Qt::Key_Home, Qt::ShiftModifier, 0}, {Qt::Key_End, Qt::ShiftModifier, 0},
+    {Qt::Key_0, Qt::NoModifier, '0'},
+    {Qt::Key_1, Qt::NoModifier, '1'},
+    {Qt::Key_2, Qt::NoModifier, '2'},
+    {Qt::Key_5, Qt::NoModifier, '5'},
+    {Qt::Key_9, Qt::NoModifier, '9'},
+    {Qt::Key_Comma, Qt::NoModifier, ','},
+    {Qt::Key_Period, Qt::NoModifier, '.'},
+    {Qt::Key_Minus, Qt::NoModifier, '-'},
+    {Qt::Key_A, Qt::NoModifier, 'a'},
+    {Qt::Key_Space, Qt::NoModifier, ' '},
+    {Qt::Key_Plus, Qt::NoModifier, '+'},
+    {Qt::Key_Backspace, Qt::NoModifier, 0},
+    {Qt::Key_Delete, Qt::NoModifier, 0},
+    {Qt::Key_C, Qt::ControlModifier, 0},
+    {Qt::Key_V, Qt::ControlModifier, 0},
+    {Qt::Key_X, Qt::ControlModifier, 0},
+    {Qt::Key_A, Qt::ControlModifier, 0},
+    {Qt::Key_Z, Qt::ControlModifier, 0},
+    {Qt::Key_Left, Qt::NoModifier, 0},
+    {Qt::Key_Right, Qt::NoModifier, 0},
+    {Qt::Key_Home, Qt::NoModifier, 0},
+    {Qt::Key_End, Qt::NoModifier, 0},
+    {Qt::Key_Left, Qt::ShiftModifier, 0},
+    {Qt::Key_Right, Qt::ShiftModifier, 0},
+    {Qt::Key_Home, Qt::ShiftModifier, 0},
+    {Qt::Key_End, Qt::ShiftModifier, 0},
 };
 constexpr size_t kKeyCount = sizeof kKeys / sizeof kKeys[0];
 
@@ -110,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const qsizetype sep = after.indexOf(separator);
         if (k.text >= '0' && k.text <= '9' && sep >= 0 && after.size() > before.size())
             check(after.size() - sep - 1 <= decimals || before.indexOf(separator) < 0
-                  || before.size() - before.indexOf(separator) - 1 > decimals);
+                || before.size() - before.indexOf(separator) - 1 > decimals);
         check(!edit->paintedText().isEmpty());
     }
     owned.reset();

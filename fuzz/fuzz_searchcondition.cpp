@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <sqlite3.h>
 
-using r11::search::SearchDialog;
 using r11::search::SearchCondition;
+using r11::search::SearchDialog;
 
 namespace {
 
@@ -25,8 +25,8 @@ sqlite3 *database()
     static sqlite3 *db = [] {
         sqlite3 *d = nullptr;
         sqlite3_open(":memory:", &d);
-        sqlite3_exec(d, "CREATE TABLE T (NOME TEXT); INSERT INTO T VALUES ('Boi'), ('100'), (NULL)", nullptr, nullptr,
-                     nullptr);
+        sqlite3_exec(
+            d, "CREATE TABLE T (NOME TEXT); INSERT INTO T VALUES ('Boi'), ('100'), (NULL)", nullptr, nullptr, nullptr);
         return d;
     }();
     return db;
@@ -57,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check(p.comparison.isEmpty());
         return 0;
     }
-    const QString expected = operators.indexOf(op) < 3 ? QStringLiteral("LIKE ") + parameter : op + QLatin1Char(' ') + parameter;
+    const QString expected
+        = operators.indexOf(op) < 3 ? QStringLiteral("LIKE ") + parameter : op + QLatin1Char(' ') + parameter;
     check(p.comparison == expected);
 
     const QByteArray sql = QStringLiteral("SELECT COUNT(*) FROM T WHERE Upper(NOME) %1").arg(p.comparison).toUtf8();

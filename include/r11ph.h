@@ -17,17 +17,17 @@
  * three integer or pointer arguments in EAX, EDX, ECX, floating-point
  * arguments on the stack, and the callee removes its own stack arguments. */
 #if defined(__i386__) && (defined(__GNUC__) || defined(__clang__))
-#  define R11PH_CALL __attribute__((regparm(3), stdcall))
+#define R11PH_CALL __attribute__((regparm(3), stdcall))
 #else
-#  define R11PH_CALL
+#define R11PH_CALL
 #endif
 
 #if defined(_WIN32)
-#  define R11PH_EXPORT
+#define R11PH_EXPORT
 #elif defined(__GNUC__) || defined(__clang__)
-#  define R11PH_EXPORT __attribute__((visibility("default")))
+#define R11PH_EXPORT __attribute__((visibility("default")))
 #else
-#  define R11PH_EXPORT
+#define R11PH_EXPORT
 #endif
 
 #ifdef __cplusplus

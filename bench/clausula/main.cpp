@@ -20,9 +20,9 @@
 #include "session/sessionmodule.h"
 
 #include <QCoreApplication>
-#include <QSqlDriver>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSqlDriver>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -193,7 +193,8 @@ int main(int argc, char **argv)
             path = a;
     }
     if (path.isEmpty() || !day.isValid()) {
-        std::fprintf(stderr, "uso: r11-bench-clausula ARQUIVO [--line N] [--date dd/mm/aaaa] [--runs R] [--values V] [--plan]\n");
+        std::fprintf(stderr,
+            "uso: r11-bench-clausula ARQUIVO [--line N] [--date dd/mm/aaaa] [--runs R] [--values V] [--plan]\n");
         return 2;
     }
 
@@ -212,14 +213,15 @@ int main(int argc, char **argv)
         for (int i = 1; i <= values; ++i)
             lotLines << QString::number(i);
 
-        std::printf("Lista de %d lotes sob a chave 4 (1 exclusão + %d inclusões numa transação), mediana de %d execuções:\n",
-                    values, values, runs);
+        std::printf(
+            "Lista de %d lotes sob a chave 4 (1 exclusão + %d inclusões numa transação), mediana de %d execuções:\n",
+            values, values, runs);
         const auto ours = timeRuns(runs, [&] { r11::reports::buildLotFilter(c, lotLines); });
         const auto peer = timeRuns(runs, [&] { bare.writeList(values, false); });
         const auto batch = timeRuns(runs, [&] { bare.writeList(values, true); });
         row("buildLotFilter (uma transação)", ours, peer, "sqlite3 puro, confirmados");
         std::printf("  por valor: %.1f µs (sqlite3 puro: %.1f µs); sqlite3 numa só transação: %.1f ms\n",
-                    median(ours) * 1000.0 / values, median(peer) * 1000.0 / values, median(batch));
+            median(ours) * 1000.0 / values, median(peer) * 1000.0 / values, median(batch));
 
         r11::reports::R11Data data(c);
         if (plan) {
@@ -234,9 +236,9 @@ int main(int argc, char **argv)
         });
         qint64 bareRows = 0;
         const auto bareQuery = timeRuns(runs, [&] { bareRows = bare.stepReport(line, day); });
-        std::printf("\nRelatório da linha %d em %s: %lld linhas (junção à mão: %lld), mediana de %d execuções:\n",
-                    line, qPrintable(day.toString(QStringLiteral("dd/MM/yyyy"))), static_cast<long long>(reportRows),
-                    static_cast<long long>(bareRows), runs);
+        std::printf("\nRelatório da linha %d em %s: %lld linhas (junção à mão: %lld), mediana de %d execuções:\n", line,
+            qPrintable(day.toString(QStringLiteral("dd/MM/yyyy"))), static_cast<long long>(reportRows),
+            static_cast<long long>(bareRows), runs);
         row("R11Data::openReport, sem filtros", noFilter, bareQuery, "junção à mão, sqlite3 puro");
 
         // Every lot of the day listed: the lot switch on, the same rows.
@@ -257,15 +259,15 @@ int main(int argc, char **argv)
             "junção à mão, sqlite3 puro");
         if (filteredRows != reportRows)
             throw r11::Error(QStringLiteral("o filtro de lotes mudou o número de linhas (%1 e %2)")
-                                 .arg(filteredRows).arg(reportRows));
+                                 .arg(filteredRows)
+                                 .arg(reportRows));
 
         const auto legend = timeRuns(runs, [&] {
             data.writeLegendCodes();
             data.reopenLegend();
         });
-        std::printf("  %-44s %10.1f ms (%lld linhas lidas, %d linhas de legenda)\n",
-                    "writeLegendCodes + legenda", median(legend), static_cast<long long>(reportRows),
-                    data.legend.recordCount());
+        std::printf("  %-44s %10.1f ms (%lld linhas lidas, %d linhas de legenda)\n", "writeLegendCodes + legenda",
+            median(legend), static_cast<long long>(reportRows), data.legend.recordCount());
     } catch (const r11::Error &e) {
         std::fprintf(stderr, "r11-bench-clausula: %s\n", qPrintable(e.message()));
         return 1;

@@ -19,8 +19,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QSaveFile>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QSet>
 #include <cstdio>
 #include <deque>
@@ -107,7 +107,10 @@ private:
     QHash<QStringView, QVariant> values_;
 };
 
-QVariant textOf(QStringView text) { return text.toString(); }
+QVariant textOf(QStringView text)
+{
+    return text.toString();
+}
 
 // The columns the CSV lacks hold what the database would give for one run.
 void loadRows(const QString &path, Dataset &rows)
@@ -150,13 +153,13 @@ void loadRows(const QString &path, Dataset &rows)
                  abertura = at("DATA_ABERTURA_CAMARA"), ph = at("VALOR_PH");
     const size_t columns = header.size();
     rows.reset({column("SIF", FieldType::String), column("PROPRIEDADE_RURAL", FieldType::String),
-                column("PECUARISTA", FieldType::String), column("LOTE", FieldType::Int32),
-                column("SEQUENCIA_ABATE", FieldType::Int32), column("BANDA", FieldType::String),
-                column("SIGLA", FieldType::String), column("RASTREABILIDADE", FieldType::String),
-                column("DATA_ABERTURA_CAMARA", FieldType::DateTime), column("VALOR_PH", FieldType::Double),
-                column("CAMARA", FieldType::String), column("DESCRICAO", FieldType::String),
-                column("P_DATA_ABATE", FieldType::DateTime), column("LINHA_PRODUCAO", FieldType::String),
-                column("USUARIO", FieldType::String)});
+        column("PECUARISTA", FieldType::String), column("LOTE", FieldType::Int32),
+        column("SEQUENCIA_ABATE", FieldType::Int32), column("BANDA", FieldType::String),
+        column("SIGLA", FieldType::String), column("RASTREABILIDADE", FieldType::String),
+        column("DATA_ABERTURA_CAMARA", FieldType::DateTime), column("VALOR_PH", FieldType::Double),
+        column("CAMARA", FieldType::String), column("DESCRICAO", FieldType::String),
+        column("P_DATA_ABATE", FieldType::DateTime), column("LINHA_PRODUCAO", FieldType::String),
+        column("USUARIO", FieldType::String)});
     const QVariant sif(QStringLiteral("Serviço de Inspeção Federal - 1234 - CÁCERES-MT"));
     const QVariant slaughterDate = dateOf(u"14/03/2024");
     const QVariant linha(QStringLiteral("1 - ABATE BOVINOS"));
@@ -168,8 +171,8 @@ void loadRows(const QString &path, Dataset &rows)
         if (f.size() != columns)
             throw r11::Error(QStringLiteral("bad row: %1").arg(line.toString()));
         rows.appendRow({sif, texts(f[propriedade]), texts(f[pecuarista]), f[lote].toInt(), f[sequencia].toInt(),
-                        texts(f[banda]), texts(f[sigla]), f[rastreabilidade].toString(), dates(f[abertura]),
-                        f[ph].toDouble(), texts(f[camara]), texts(f[descricao]), slaughterDate, linha, usuario});
+            texts(f[banda]), texts(f[sigla]), f[rastreabilidade].toString(), dates(f[abertura]), f[ph].toDouble(),
+            texts(f[camara]), texts(f[descricao]), slaughterDate, linha, usuario});
     }
     rows.finishLoading();
 }
@@ -233,7 +236,7 @@ int main(int argc, char **argv)
             timer.restart();
             r11::banding::writePdf(archive.pages, args[0], archive.title);
             std::fprintf(stderr, "read_raf_s=%.3f write_s=%.3f pages=%zu\n", readSeconds, timer.nsecsElapsed() / 1e9,
-                         archive.pages.size());
+                archive.pages.size());
         } catch (const r11::Error &e) {
             std::fprintf(stderr, "r11-pdfbench: %s\n", qPrintable(e.message()));
             return 1;
@@ -243,7 +246,8 @@ int main(int argc, char **argv)
     const QStringList files = args.filter(QRegularExpression(QStringLiteral("^[^-]")));
     if (files.size() != 2) {
         std::fputs("usage: r11-pdfbench ROWS.csv OUT.pdf [--cached] [--no-emissao] [--raf OUT.raf]\n"
-                   "       r11-pdfbench --open-raf IN.raf OUT.pdf\n", stderr);
+                   "       r11-pdfbench --open-raf IN.raf OUT.pdf\n",
+            stderr);
         return 2;
     }
     try {
@@ -266,7 +270,7 @@ int main(int argc, char **argv)
             timer.restart();
             r11::banding::writePdf(layout.report.pages(), files[1], layout.report.printJobName);
             std::fprintf(stderr, "read_s=%.3f generate_s=%.3f write_s=%.3f pages=%d rows=%d\n", readSeconds,
-                         generateSeconds, timer.nsecsElapsed() / 1e9, pages, rows.recordCount());
+                generateSeconds, timer.nsecsElapsed() / 1e9, pages, rows.recordCount());
         } else if (!archiveOut.isEmpty()) {
             QSaveFile file(archiveOut);
             if (!file.open(QIODevice::WriteOnly))
@@ -285,14 +289,15 @@ int main(int argc, char **argv)
             archive.finish();
             if (!file.commit())
                 throw r11::Error(QStringLiteral("cannot write %1").arg(archiveOut));
-            std::fprintf(stderr, "read_s=%.3f generate_write_s=%.3f of_which_raf_s=%.3f pages=%d rows=%d "
-                                 "raf_bytes=%lld pdf_bytes=%lld\n",
-                         readSeconds, timer.nsecsElapsed() / 1e9, archiveNs / 1e9, pages, rows.recordCount(),
-                         QFileInfo(archiveOut).size(), QFileInfo(files[1]).size());
+            std::fprintf(stderr,
+                "read_s=%.3f generate_write_s=%.3f of_which_raf_s=%.3f pages=%d rows=%d "
+                "raf_bytes=%lld pdf_bytes=%lld\n",
+                readSeconds, timer.nsecsElapsed() / 1e9, archiveNs / 1e9, pages, rows.recordCount(),
+                QFileInfo(archiveOut).size(), QFileInfo(files[1]).size());
         } else {
             r11::banding::writePdf(layout.report, files[1]);
             std::fprintf(stderr, "read_s=%.3f generate_write_s=%.3f pages=%d rows=%d\n", readSeconds,
-                         timer.nsecsElapsed() / 1e9, pages, rows.recordCount());
+                timer.nsecsElapsed() / 1e9, pages, rows.recordCount());
         }
     } catch (const r11::Error &e) {
         std::fprintf(stderr, "r11-pdfbench: %s\n", qPrintable(e.message()));

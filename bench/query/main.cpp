@@ -90,8 +90,8 @@ int main(int argc, char **argv)
                                               ".timer off\n"
                                               "SELECT R11_RELEASE();\n")
                                    .arg(QStringLiteral(R11_CLI_EXTENSION), QString::number(line),
-                                        date.startOfDay().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")),
-                                        connection.rewrite(query.text()));
+                                       date.startOfDay().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")),
+                                       connection.rewrite(query.text()));
         std::vector<double> ours, theirs;
         int rows = 0;
         for (int r = 0; r < runs; ++r) {
@@ -105,7 +105,7 @@ int main(int argc, char **argv)
         }
         const double a = median(ours), b = median(theirs);
         printf("report query, line %s, %s: %d rows, median of %d runs\n", qPrintable(QString::number(line)),
-               qPrintable(date.toString(QStringLiteral("dd/MM/yyyy"))), rows, runs);
+            qPrintable(date.toString(QStringLiteral("dd/MM/yyyy"))), rows, runs);
         printf("data layer into an in-memory dataset: %8.3f s\n", a);
         printf("sqlite3 tool, same rewritten text:    %8.3f s\n", b);
         printf("ratio: %.2fx (target under 1.5x)\n", a / b);

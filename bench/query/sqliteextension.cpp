@@ -13,7 +13,7 @@ extern "C" Q_DECL_EXPORT int sqlite3_r11plantdbcli_init(sqlite3 *db, char **erro
     state->roleEnabled = true;
     state->nlsSet = true;
     state->user = qEnvironmentVariableIsSet("R11_BENCH_USER") ? qEnvironmentVariable("R11_BENCH_USER").toUpper()
-                                                                : QStringLiteral("DEMO");
+                                                              : QStringLiteral("DEMO");
     try {
         r11::plantdb::prepareSession(db, state);
         // The tool closes with sqlite3_close, which refuses while routine bodies stay prepared:

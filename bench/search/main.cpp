@@ -36,8 +36,8 @@ struct PassThrough : data::Dialect {
     QString rewrite(const QString &sql) const override { return sql; }
 };
 
-const QString kLookup =
-    QStringLiteral(R"(select 0 SEL, ID "Código", NOME "Nome", GRUPO "Grupo", ATIVO from PRODUTO order by ID)");
+const QString kLookup
+    = QStringLiteral(R"(select 0 SEL, ID "Código", NOME "Nome", GRUPO "Grupo", ATIVO from PRODUTO order by ID)");
 
 double median(std::vector<double> v)
 {
@@ -50,8 +50,10 @@ bool makeDatabase(const QString &path, int rows)
     sqlite3 *db = nullptr;
     if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK)
         return false;
-    sqlite3_exec(db, "CREATE TABLE PRODUTO (ID NUMBER(9,0), NOME VARCHAR2(60), GRUPO VARCHAR2(20), ATIVO NUMBER(1,0));"
-                     "BEGIN;", nullptr, nullptr, nullptr);
+    sqlite3_exec(db,
+        "CREATE TABLE PRODUTO (ID NUMBER(9,0), NOME VARCHAR2(60), GRUPO VARCHAR2(20), ATIVO NUMBER(1,0));"
+        "BEGIN;",
+        nullptr, nullptr, nullptr);
     sqlite3_stmt *insert = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO PRODUTO VALUES (?, ?, ?, ?)", -1, &insert, nullptr);
     const char *groups[] = {"Bovino", "Suíno", "Aves", "Padaria", "Frios"};
@@ -144,7 +146,7 @@ int main(int argc, char **argv)
     search::SearchDialog dialog(&connection);
     PaintWatch watch(dialog);
     const QStringList base = {QStringLiteral("SELECT T.*  FROM ("), kLookup, QStringLiteral(") T "),
-                              QStringLiteral("/* Clausula WHERE */"), QStringLiteral("/* Clausula ORDER BY */")};
+        QStringLiteral("/* Clausula WHERE */"), QStringLiteral("/* Clausula ORDER BY */")};
     QStringList opening = base;
     opening.insert(4, QStringLiteral(R"(WHERE Upper("Nome") LIKE :VALOR_PESQUISA)"));
     opening.append(QStringLiteral("AND ATIVO = 1"));
@@ -154,8 +156,8 @@ int main(int argc, char **argv)
     int openRows = 0, foundRows = 0, peerRows = 0;
     for (int run = 0; run < runs; ++run) {
         int baseRows = 0, openingRows = 0;
-        peerOpenMs.push_back(peerLoad(connection, base, {}, &baseRows) +
-                             peerLoad(connection, opening, QStringLiteral("%%"), &openingRows));
+        peerOpenMs.push_back(peerLoad(connection, base, {}, &baseRows)
+            + peerLoad(connection, opening, QStringLiteral("%%"), &openingRows));
         peerSearchMs.push_back(peerLoad(connection, opening, QLatin1Char('%') + typed + QLatin1Char('%'), &peerRows));
 
         dialog.parameters.sql = kLookup;
@@ -186,7 +188,7 @@ int main(int argc, char **argv)
                     QHeaderView *header = dialog.grid->horizontalHeader();
                     t.restart();
                     QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                                      QPoint(header->sectionViewportPosition(2) + 5, header->height() / 2));
+                        QPoint(header->sectionViewportPosition(2) + 5, header->height() / 2));
                     sortMs.push_back(double(t.nsecsElapsed()) / 1e6);
                     dialog.grid->clearSort();
                 }
@@ -212,14 +214,14 @@ int main(int argc, char **argv)
 
     const double open = median(openMs), peerOpen = median(peerOpenMs);
     const double search = median(searchMs), painted = median(searchPaintMs), peerSearch = median(peerSearchMs);
-    std::printf("search dialog over %d rows, median of %d runs (peer: the data layer alone, same statements)\n", rows,
-                runs);
+    std::printf(
+        "search dialog over %d rows, median of %d runs (peer: the data layer alone, same statements)\n", rows, runs);
     std::printf("  %-44s %9.1f ms   peer %9.1f ms   ratio %5.2f   (%d rows shown)\n", "Open to the first painted grid",
-                open, peerOpen, open / peerOpen, openRows);
-    std::printf("  %-44s %9.1f ms   peer %9.1f ms   ratio %5.2f   (%d rows found)\n", "one search, Enter to rows loaded",
-                search, peerSearch, search / peerSearch, foundRows);
+        open, peerOpen, open / peerOpen, openRows);
+    std::printf("  %-44s %9.1f ms   peer %9.1f ms   ratio %5.2f   (%d rows found)\n",
+        "one search, Enter to rows loaded", search, peerSearch, search / peerSearch, foundRows);
     std::printf("  %-44s %9.1f ms   peer %9.1f ms   ratio %5.2f\n", "one search, Enter to grid painted", painted,
-                peerSearch, painted / peerSearch);
+        peerSearch, painted / peerSearch);
     std::printf("  %-44s %9.1f ms\n", "select all over the found rows", median(tickMs));
     std::printf("  %-44s %9.1f ms\n", "sort the found rows by a title click", median(sortMs));
     if (peerRows != foundRows)

@@ -88,8 +88,8 @@ struct Figures {
     void print(const char *what)
     {
         std::sort(ms.begin(), ms.end());
-        std::printf("  %-48s mediana %8.1f ms   (mín. %.1f, máx. %.1f)\n", what, ms[ms.size() / 2], ms.front(),
-                    ms.back());
+        std::printf(
+            "  %-48s mediana %8.1f ms   (mín. %.1f, máx. %.1f)\n", what, ms[ms.size() / 2], ms.front(), ms.back());
     }
 };
 
@@ -114,9 +114,10 @@ int main(int argc, char **argv)
     makePlantFile(path, rows);
 
     frame::onLoad();
-    const QByteArray parameters = QStringLiteral("SERVER NAME=sqlite:%1\r\nUSER NAME=demo\r\nPASSWORD=%2\r\nDEFAULT COMPANY=1\r\n")
-                                      .arg(path, kPassword)
-                                      .toLocal8Bit();
+    const QByteArray parameters
+        = QStringLiteral("SERVER NAME=sqlite:%1\r\nUSER NAME=demo\r\nPASSWORD=%2\r\nDEFAULT COMPANY=1\r\n")
+              .arg(path, kPassword)
+              .toLocal8Bit();
     frame::DBSyncXE(parameters.constData());
 
     PaintWatch watch;

@@ -9,10 +9,7 @@ namespace r11::archive {
 
 class ArchivedReport : public banding::PagedReport {
 public:
-    explicit ArchivedReport(Archive archive) : pages_(std::move(archive.pages))
-    {
-        printJobName = archive.title;
-    }
+    explicit ArchivedReport(Archive archive) : pages_(std::move(archive.pages)) { printJobName = archive.title; }
 
     void generate() override {}
     const std::vector<banding::Page> &pages() const override { return pages_; }

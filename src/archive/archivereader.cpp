@@ -24,8 +24,9 @@ constexpr qint64 kInflationSlack = 4096;
 
 class Reader {
 public:
-    Reader(QIODevice &device, const QString &name, const Limits &limits)
-        : device_(device), name_(name), limits_(limits) {}
+    Reader(QIODevice &device, const QString &name, const Limits &limits) : device_(device), name_(name), limits_(limits)
+    {
+    }
 
     Archive read()
     {
@@ -44,15 +45,20 @@ public:
                 case Tag::Font: readFont(body); break;
                 case Tag::Image: readImage(body); break;
                 case Tag::Page: readPage(body); break;
-                case Tag::End: readEnd(body); ended = true; break;
+                case Tag::End:
+                    readEnd(body);
+                    ended = true;
+                    break;
                 }
             } catch (const ShortBody &) {
                 damaged(QStringLiteral("um bloco termina antes dos seus dados"));
             }
         }
         if (!ended)
-            refuse(Refusal::Truncated, QStringLiteral("O arquivo de relatório \"%1\" está incompleto: "
-                                                      "terminou antes do fim do relatório.").arg(name_));
+            refuse(Refusal::Truncated,
+                QStringLiteral("O arquivo de relatório \"%1\" está incompleto: "
+                               "terminou antes do fim do relatório.")
+                    .arg(name_));
         return std::move(archive_);
     }
 
@@ -64,13 +70,17 @@ private:
     }
     [[noreturn]] void tooLarge(const QString &what)
     {
-        refuse(Refusal::TooLarge, QStringLiteral("O arquivo de relatório \"%1\" declara um tamanho absurdo (%2) "
-                                                 "e foi recusado.").arg(name_, what));
+        refuse(Refusal::TooLarge,
+            QStringLiteral("O arquivo de relatório \"%1\" declara um tamanho absurdo (%2) "
+                           "e foi recusado.")
+                .arg(name_, what));
     }
     [[noreturn]] void truncated()
     {
-        refuse(Refusal::Truncated, QStringLiteral("O arquivo de relatório \"%1\" está incompleto: "
-                                                  "foi cortado no meio.").arg(name_));
+        refuse(Refusal::Truncated,
+            QStringLiteral("O arquivo de relatório \"%1\" está incompleto: "
+                           "foi cortado no meio.")
+                .arg(name_));
     }
 
     // Up to n bytes; never more in memory than actually arrived, so a false
@@ -95,18 +105,22 @@ private:
         const QByteArray magic(kMagic, sizeof kMagic);
         if (!magic.startsWith(head.left(8)) || head.isEmpty())
             refuse(Refusal::NotAnArchive,
-                   QStringLiteral("O arquivo \"%1\" não é um arquivo de relatório (.raf).").arg(name_));
+                QStringLiteral("O arquivo \"%1\" não é um arquivo de relatório (.raf).").arg(name_));
         if (head.size() < 12)
             truncated();
         const quint32 version = qFromLittleEndian<quint32>(head.constData() + 8);
         if (version == 0)
             refuse(Refusal::UnknownVersion,
-                   QStringLiteral("O arquivo de relatório \"%1\" tem uma versão desconhecida do formato (%2).")
-                       .arg(name_).arg(version));
+                QStringLiteral("O arquivo de relatório \"%1\" tem uma versão desconhecida do formato (%2).")
+                    .arg(name_)
+                    .arg(version));
         if (version > kFormatVersion)
             refuse(Refusal::NewerVersion,
-                   QStringLiteral("O arquivo de relatório \"%1\" foi gravado na versão %2 do formato, mais nova "
-                                  "que a versão %3 que este programa lê.").arg(name_).arg(version).arg(kFormatVersion));
+                QStringLiteral("O arquivo de relatório \"%1\" foi gravado na versão %2 do formato, mais nova "
+                               "que a versão %3 que este programa lê.")
+                    .arg(name_)
+                    .arg(version)
+                    .arg(kFormatVersion));
     }
 
     bool nextChunk(Tag &tag, QByteArray &body)
@@ -121,7 +135,11 @@ private:
         const quint32 storedSize = qFromLittleEndian<quint32>(header.constData() + 8);
         const quint32 crc = qFromLittleEndian<quint32>(header.constData() + 12);
         switch (Tag(rawTag)) {
-        case Tag::Document: case Tag::Font: case Tag::Image: case Tag::Page: case Tag::End: break;
+        case Tag::Document:
+        case Tag::Font:
+        case Tag::Image:
+        case Tag::Page:
+        case Tag::End: break;
         default: damaged(QStringLiteral("há um bloco de tipo desconhecido"));
         }
         if (rawSize > limits_.chunkBytes || storedSize > limits_.chunkBytes)
@@ -141,7 +159,7 @@ private:
         uLongf produced = rawSize;
         uLong consumed = storedSize;
         const int result = uncompress2(reinterpret_cast<Bytef *>(body.data()), &produced,
-                                       reinterpret_cast<const Bytef *>(stored.constData()), &consumed);
+            reinterpret_cast<const Bytef *>(stored.constData()), &consumed);
         if (result != Z_OK || produced != rawSize || consumed != storedSize)
             damaged(QStringLiteral("os dados compactados de um bloco são inválidos"));
         tag = Tag(rawTag);
@@ -346,8 +364,9 @@ Archive readArchive(const QString &fileName, const Limits &limits)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw ArchiveError(Refusal::Unreadable, QStringLiteral("Não foi possível abrir o arquivo de relatório \"%1\": %2.")
-                                                    .arg(fileName, file.errorString()));
+        throw ArchiveError(Refusal::Unreadable,
+            QStringLiteral("Não foi possível abrir o arquivo de relatório \"%1\": %2.")
+                .arg(fileName, file.errorString()));
     return readArchive(file, fileName, limits);
 }
 

@@ -5,8 +5,8 @@
 #include "bytes.h"
 
 #include <QBuffer>
-#include <QImageWriter>
 #include <QIODevice>
+#include <QImageWriter>
 #include <QSaveFile>
 #include <cmath>
 
@@ -131,8 +131,8 @@ quint32 ArchiveWriter::imageIndex(const QImage &image)
     buffer.open(QIODevice::WriteOnly);
     QImageWriter encoder(&buffer, "png");
     if (!encoder.write(image))
-        throw Error(QStringLiteral("Não foi possível guardar a imagem no arquivo de relatório: %1")
-                        .arg(encoder.errorString()));
+        throw Error(
+            QStringLiteral("Não foi possível guardar a imagem no arquivo de relatório: %1").arg(encoder.errorString()));
     ByteWriter body;
     body.u32(quint32(image.width()));
     body.u32(quint32(image.height()));

@@ -57,7 +57,7 @@ public:
         if (length > quint64(maxLength))
             return false;
         if (qint64(length) * 2 > left())
-            throw ShortBody{};
+            throw ShortBody {};
         const char *data = take(qsizetype(length) * 2);
         out.resize(qsizetype(length));
         for (qsizetype i = 0; i < out.size(); ++i)
@@ -75,7 +75,7 @@ private:
     const char *take(qsizetype n)
     {
         if (n > left())
-            throw ShortBody{};
+            throw ShortBody {};
         const char *p = bytes_.constData() + pos_;
         pos_ += n;
         return p;

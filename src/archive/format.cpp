@@ -28,7 +28,7 @@ QByteArray encodeChunk(Tag tag, const QByteArray &body)
     uLongf storedSize = compressBound(uLong(body.size()));
     QByteArray stored(qsizetype(storedSize), Qt::Uninitialized);
     if (compress2(reinterpret_cast<Bytef *>(stored.data()), &storedSize,
-                  reinterpret_cast<const Bytef *>(body.constData()), uLong(body.size()), kCompressionLevel)
+            reinterpret_cast<const Bytef *>(body.constData()), uLong(body.size()), kCompressionLevel)
         != Z_OK)
         throw Error(QStringLiteral("Não foi possível compactar uma página do arquivo de relatório."));
     stored.truncate(qsizetype(storedSize));

@@ -28,10 +28,10 @@ inline constexpr int kChunkHeaderSize = 16;
 // Tags read as their four ASCII letters in the file.
 enum class Tag : quint32 {
     Document = 0x20434f44, // "DOC "
-    Font = 0x544e4f46,     // "FONT"
-    Image = 0x47414d49,    // "IMAG"
-    Page = 0x45474150,     // "PAGE"
-    End = 0x20444e45,      // "END "
+    Font = 0x544e4f46, // "FONT"
+    Image = 0x47414d49, // "IMAG"
+    Page = 0x45474150, // "PAGE"
+    End = 0x20444e45, // "END "
 };
 
 // What one page item is, as written before its fields.
@@ -44,15 +44,15 @@ inline constexpr quint32 kNoImage = 0xffffffffu; // an image item with an empty 
 // above any real report (a 100,000-row run is 2,476 pages, 58 MiB inflated)
 // and keep what one hostile file can make the reader hold below a gigabyte.
 struct Limits {
-    qint64 chunkBytes = 64ll << 20;  // one chunk, stored or inflated
+    qint64 chunkBytes = 64ll << 20; // one chunk, stored or inflated
     qint64 totalBytes = 256ll << 20; // all chunks inflated (100,000 rows take 58 MiB)
     int pages = 100000;
     int itemsPerPage = 1000000;
     int fonts = 1024;
     int images = 1024;
-    int textLength = 1 << 20;        // UTF-16 units of one text
+    int textLength = 1 << 20; // UTF-16 units of one text
     int familyLength = 256;
-    int imageSide = 20000;           // pixels
+    int imageSide = 20000; // pixels
     qint64 imagePixels = 64ll << 20; // all pictures together
 };
 

@@ -29,8 +29,7 @@ public:
     QString traceName; // its token in the flow dump; empty: one made from its kind
     std::function<void()> beforePrint;
 
-    template <class T, class... Args>
-    T &add(Args &&...args)
+    template <class T, class... Args> T &add(Args &&...args)
     {
         items_.push_back(std::make_unique<T>(std::forward<Args>(args)...));
         return static_cast<T &>(*items_.back());
@@ -52,10 +51,10 @@ public:
     Group &operator=(const Group &) = delete;
 
     QString breakField;
-    bool startNewPage = false;  // each group starts on a fresh page
+    bool startNewPage = false; // each group starts on a fresh page
     bool reprintHeader = false; // the header repeats at the top of every further page of the group
-    Band header{BandKind::GroupHeader};
-    Band footer{BandKind::GroupFooter};
+    Band header {BandKind::GroupHeader};
+    Band footer {BandKind::GroupFooter};
 };
 
 // A report inside a band: a title band printed once and a detail band per
@@ -68,8 +67,8 @@ public:
 
     Pipeline *pipeline;
     bool keepTogether = true;
-    Band title{BandKind::Title};
-    Band detail{BandKind::Detail};
+    Band title {BandKind::Title};
+    Band detail {BandKind::Detail};
 
     void place(PlaceContext &) override {} // laid out by the engine
 };

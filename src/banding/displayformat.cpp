@@ -30,10 +30,8 @@ bool isNumberType(int typeId)
     case QMetaType::SChar:
     case QMetaType::UChar:
     case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
+    case QMetaType::Float: return true;
+    default: return false;
     }
 }
 
@@ -46,7 +44,8 @@ QString toQtDatePattern(const QString &pattern)
     auto flushLiteral = [&] {
         if (literal.isEmpty())
             return;
-        out += QLatin1Char('\'') + QString(literal).replace(QLatin1String("'"), QLatin1String("''")) + QLatin1Char('\'');
+        out += QLatin1Char('\'') + QString(literal).replace(QLatin1String("'"), QLatin1String("''"))
+            + QLatin1Char('\'');
         literal.clear();
     };
     for (qsizetype i = 0; i < pattern.size();) {

@@ -33,7 +33,10 @@ struct Registry {
 // which may still release the fonts through the application object.
 Registry gRegistry;
 
-Registry &registry() { return gRegistry; }
+Registry &registry()
+{
+    return gRegistry;
+}
 
 void releaseFonts()
 {

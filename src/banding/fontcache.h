@@ -31,7 +31,7 @@ public:
     };
 
     const FontSpec &spec() const { return spec_; }
-    const QFont &font() const { return font_; }   // point size as specified, no kerning, no hinting
+    const QFont &font() const { return font_; } // point size as specified, no kerning, no hinting
     const QRawFont &rawFont() const { return raw_; }
     double ascentMm() const { return ascent_ / kRefPerMm; }
     double ascentRef() const { return ascent_; }
@@ -53,8 +53,8 @@ private:
     QRawFont raw_;
     double ascent_ = 0;
     quint32 spaceGlyph_ = quint32(-1);
-    std::array<Glyph, 0x300> table_{};
-    std::array<qint8, 0x300> state_{}; // 0 unknown, 1 simple, -1 needs shaping
+    std::array<Glyph, 0x300> table_ {};
+    std::array<qint8, 0x300> state_ {}; // 0 unknown, 1 simple, -1 needs shaping
     QHash<char16_t, Glyph> others_;
     QHash<char16_t, bool> otherSimple_;
 };
@@ -69,6 +69,9 @@ FontEntry &fontEntry(const FontSpec &spec);
 void releaseFontCache();
 
 bool operator==(const FontSpec &a, const FontSpec &b);
-inline bool operator!=(const FontSpec &a, const FontSpec &b) { return !(a == b); }
+inline bool operator!=(const FontSpec &a, const FontSpec &b)
+{
+    return !(a == b);
+}
 
 } // namespace r11::banding

@@ -31,7 +31,7 @@ void TextItem::place(PlaceContext &ctx)
         if (shown.isEmpty())
             return;
     }
-    ctx.texts->emplace_back(TextPrim{r, shown, font, align, color});
+    ctx.texts->emplace_back(TextPrim {r, shown, font, align, color});
 }
 
 Label::Label(const QRectF &r, const QString &c, const FontSpec &f, Align a) : TextItem(r, f, a), caption(c)
@@ -79,21 +79,22 @@ void Image::place(PlaceContext &ctx)
     QSizeF fitted(picture.width() * scale, picture.height() * scale);
     QRectF target(QPointF(), fitted);
     target.moveCenter(area.center());
-    ctx.graphics->emplace_back(ImagePrim{target, picture});
+    ctx.graphics->emplace_back(ImagePrim {target, picture});
 }
 
 void Box::place(PlaceContext &ctx)
 {
-    ctx.graphics->emplace_back(BoxPrim{rect.translated(ctx.origin), fill, outline});
+    ctx.graphics->emplace_back(BoxPrim {rect.translated(ctx.origin), fill, outline});
 }
 
-Rule::Rule(const QPointF &from, const QPointF &to, double w) : Item(QRectF(from, to).normalized()), line(from, to), widthPt(w)
+Rule::Rule(const QPointF &from, const QPointF &to, double w)
+    : Item(QRectF(from, to).normalized()), line(from, to), widthPt(w)
 {
 }
 
 void Rule::place(PlaceContext &ctx)
 {
-    ctx.graphics->emplace_back(LinePrim{line.p1() + ctx.origin, line.p2() + ctx.origin, widthPt});
+    ctx.graphics->emplace_back(LinePrim {line.p1() + ctx.origin, line.p2() + ctx.origin, widthPt});
 }
 
 } // namespace r11::banding

@@ -19,12 +19,12 @@ class Group;
 
 // What an item sees while it is placed on a page.
 struct PlaceContext {
-    QPointF origin;                             // mm on the paper: the band's top-left corner
+    QPointF origin; // mm on the paper: the band's top-left corner
     const std::vector<QVariant> *row = nullptr; // bound field values of the band's record
     int pageNumber = 0;
     QDate printDate;
     std::vector<Primitive> *graphics = nullptr; // boxes, rules, images: drawn first
-    std::vector<Primitive> *texts = nullptr;    // drawn over the graphics
+    std::vector<Primitive> *texts = nullptr; // drawn over the graphics
 };
 
 // Gives each field name a slot in the rows handed to items.
@@ -83,7 +83,7 @@ protected:
 class DBText : public TextItem {
 public:
     DBText(const QRectF &r, const QString &field, const FontSpec &f, Align a = Align::Left,
-           const QString &displayFormat = {});
+        const QString &displayFormat = {});
     QString field;
     DisplayFormat format;
 
@@ -146,7 +146,9 @@ public:
 class Box : public Item {
 public:
     explicit Box(const QRectF &r, const QColor &fill = Qt::white, bool outline = true)
-        : Item(r), fill(fill), outline(outline) {}
+        : Item(r), fill(fill), outline(outline)
+    {
+    }
     QColor fill; // invalid: no fill
     bool outline;
 

@@ -19,8 +19,7 @@ public:
         : device_(device), failure_(failure)
     {
         device_.setPageSize(QPageSize(paperMm, QPageSize::Millimeter));
-        device_.setPageOrientation(paperMm.width() > paperMm.height() ? QPageLayout::Landscape
-                                                                       : QPageLayout::Portrait);
+        device_.setPageOrientation(paperMm.width() > paperMm.height() ? QPageLayout::Landscape : QPageLayout::Portrait);
     }
 
     void add(const Page &page)
@@ -32,8 +31,8 @@ public:
             // The painter's origin is the corner of the device's printable area.
             const QPageLayout layout = device_.pageLayout();
             offsetMm_ = layout.mode() == QPageLayout::FullPageMode
-                            ? QPointF()
-                            : layout.paintRect(QPageLayout::Millimeter).topLeft();
+                ? QPointF()
+                : layout.paintRect(QPageLayout::Millimeter).topLeft();
         } else if (!device_.newPage()) {
             throw Error(QStringLiteral("Não foi possível iniciar uma nova página."));
         }

@@ -25,7 +25,7 @@ struct FontSpec {
 };
 
 struct TextPrim {
-    QRectF rect;          // mm; the text is clipped to it
+    QRectF rect; // mm; the text is clipped to it
     QString text;
     FontSpec font;
     Align align = Align::Left;
@@ -33,27 +33,27 @@ struct TextPrim {
 };
 
 struct BoxPrim {
-    QRectF rect;          // mm
-    QColor fill;          // invalid: no fill
-    bool outline = true;  // thin black outline
+    QRectF rect; // mm
+    QColor fill; // invalid: no fill
+    bool outline = true; // thin black outline
 };
 
 struct LinePrim {
-    QPointF from, to;     // mm
+    QPointF from, to; // mm
     double widthPt = 0.75;
 };
 
 struct ImagePrim {
-    QRectF rect;          // mm, already fitted (proportions kept)
+    QRectF rect; // mm, already fitted (proportions kept)
     QImage image;
 };
 
 using Primitive = std::variant<BoxPrim, LinePrim, TextPrim, ImagePrim>;
 
 struct Page {
-    int number = 0;                  // 1-based over the whole report
-    QSizeF size = QSizeF(210, 297);  // mm
-    std::vector<Primitive> items;    // in drawing order
+    int number = 0; // 1-based over the whole report
+    QSizeF size = QSizeF(210, 297); // mm
+    std::vector<Primitive> items; // in drawing order
 };
 
 // Draws a page with its top-left corner at the painter's origin, at the given

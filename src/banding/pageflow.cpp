@@ -148,7 +148,7 @@ void PageFlow::run()
     pipeline.first();
     if (pipeline.eof()) {
         // Nothing to print: one blank page.
-        page_ = Page{1, report_.page.paper, {}};
+        page_ = Page {1, report_.page.paper, {}};
         if (report_.onStatus)
             report_.onStatus(QStringLiteral("Gerando página 1..."));
         sink_(page_);
@@ -214,7 +214,7 @@ void PageFlow::endGroup(size_t level, const Row &row)
 void PageFlow::openPage(const Row &row)
 {
     ++pageNumber_;
-    page_ = Page{pageNumber_, report_.page.paper, {}};
+    page_ = Page {pageNumber_, report_.page.paper, {}};
     graphics_.clear();
     texts_.clear();
     pageRow_ = row;
@@ -250,7 +250,7 @@ void PageFlow::closePage()
         fire(footer.beforePrint);
         if (footer.visible)
             place(footer, pageRow_, report_.page.paper.height() - report_.page.margins.bottom() - footer.height,
-                  QStringLiteral("PF"));
+                QStringLiteral("PF"));
     }
     mergeRules(graphics_);
     const size_t graphicsCount = graphics_.size();
@@ -271,10 +271,13 @@ void PageFlow::newPage(const Row &row)
     openPage(row);
 }
 
-bool PageFlow::fits(double height) const { return y_ + height <= bodyBottom_ + kEpsilon; }
+bool PageFlow::fits(double height) const
+{
+    return y_ + height <= bodyBottom_ + kEpsilon;
+}
 
 void PageFlow::placeItems(Band &band, const Row &row, double left, double top, std::vector<Primitive> &graphics,
-                          std::vector<Primitive> &texts)
+    std::vector<Primitive> &texts)
 {
     PlaceContext ctx;
     ctx.origin = QPointF(left, top);
@@ -292,7 +295,7 @@ void PageFlow::place(Band &band, const Row &row, double top, const QString &toke
 {
     placeItems(band, row, report_.page.margins.left(), top, graphics_, texts_);
     if (trace_)
-        trace_->push_back(TraceEntry{pageNumber_, tokenOf(band, token), top});
+        trace_->push_back(TraceEntry {pageNumber_, tokenOf(band, token), top});
 }
 
 void PageFlow::print(Band &band, const Row &row, const QString &token)
@@ -348,7 +351,7 @@ void PageFlow::printStretching(Band &band, SubReport &sub, const Row &row, const
             texts_.push_back(std::move(p));
         }
         if (trace_)
-            trace_->push_back(TraceEntry{pageNumber_, chunk.token, y_});
+            trace_->push_back(TraceEntry {pageNumber_, chunk.token, y_});
         y_ += chunk.height;
         bodyOnPage_ = true;
     }

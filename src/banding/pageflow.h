@@ -50,7 +50,7 @@ private:
 
     void place(Band &band, const Row &row, double top, const QString &token);
     void placeItems(Band &band, const Row &row, double left, double top, std::vector<Primitive> &graphics,
-                    std::vector<Primitive> &texts);
+        std::vector<Primitive> &texts);
     void print(Band &band, const Row &row, const QString &token);
     void printStretching(Band &band, SubReport &sub, const Row &row, const QString &token);
     std::vector<Chunk> layoutSubReport(SubReport &sub);

@@ -15,8 +15,8 @@ void Report::generate()
     pages_.clear();
     trace_.clear();
     try {
-        PageFlow flow(*this, [this](Page &page) { pages_.push_back(std::move(page)); },
-                      recordTrace ? &trace_ : nullptr);
+        PageFlow flow(
+            *this, [this](Page &page) { pages_.push_back(std::move(page)); }, recordTrace ? &trace_ : nullptr);
         flow.run();
     } catch (...) {
         pages_.clear();

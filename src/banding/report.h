@@ -15,7 +15,7 @@ namespace r11::banding {
 class Pipeline;
 
 struct PageSetup {
-    QSizeF paper = QSizeF(210, 297);                   // mm, portrait A4
+    QSizeF paper = QSizeF(210, 297); // mm, portrait A4
     QMarginsF margins = QMarginsF(6.35, 6.35, 6.35, 6.35); // mm
     double printableWidth() const { return paper.width() - margins.left() - margins.right(); }
 };
@@ -39,11 +39,11 @@ public:
     std::function<void()> beforePrint;
     std::function<QDate()> clock; // date of the print-date variable; the workstation's when unset
 
-    Band pageHeader{BandKind::PageHeader};
-    Band title{BandKind::Title};
-    Band detail{BandKind::Detail};
-    Band summary{BandKind::Summary};
-    Band pageFooter{BandKind::PageFooter};
+    Band pageHeader {BandKind::PageHeader};
+    Band title {BandKind::Title};
+    Band detail {BandKind::Detail};
+    Band summary {BandKind::Summary};
+    Band pageFooter {BandKind::PageFooter};
 
     // Groups nest in the order they are added: the first is the outermost.
     Group &addGroup(const QString &breakField);

@@ -10,8 +10,7 @@ namespace r11 {
 // A failure whose message is meant for the user (Portuguese, never a secret).
 class Error : public std::runtime_error {
 public:
-    explicit Error(const QString &message)
-        : std::runtime_error(message.toStdString()), message_(message) {}
+    explicit Error(const QString &message) : std::runtime_error(message.toStdString()), message_(message) {}
     const QString &message() const noexcept { return message_; }
 
 private:

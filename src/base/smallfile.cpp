@@ -41,15 +41,12 @@ struct Descriptor {
 
 } // namespace
 
-std::optional<SmallFile> readSmallFile(const QByteArray &path, qint64 limit, const QString &what,
-                                       const QString &shownPath)
+std::optional<SmallFile> readSmallFile(
+    const QByteArray &path, qint64 limit, const QString &what, const QString &shownPath)
 {
-    auto failure = [&](const QString &why) {
-        return Error(QStringLiteral("%1 (%2) %3").arg(what, shownPath, why));
-    };
-    auto systemFailure = [&](int error) {
-        return failure(QStringLiteral("não pôde ser lido: %1").arg(systemReason(error)));
-    };
+    auto failure = [&](const QString &why) { return Error(QStringLiteral("%1 (%2) %3").arg(what, shownPath, why)); };
+    auto systemFailure
+        = [&](int error) { return failure(QStringLiteral("não pôde ser lido: %1").arg(systemReason(error))); };
     struct stat named {};
     if (::stat(path.constData(), &named) != 0) {
         if (errno == ENOENT)

@@ -18,7 +18,7 @@ struct SmallFile {
 // naming the file as `what` and `shownPath`, when the name is something other
 // than a regular file, when it holds more than `limit` bytes, or when it
 // cannot be read. Never waits for a writer.
-std::optional<SmallFile> readSmallFile(const QByteArray &path, qint64 limit, const QString &what,
-                                       const QString &shownPath);
+std::optional<SmallFile> readSmallFile(
+    const QByteArray &path, qint64 limit, const QString &what, const QString &shownPath);
 
 } // namespace r11

@@ -31,25 +31,20 @@ QString displayText(const QVariant &value)
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::Short:
-    case QMetaType::SChar:
-        return QString::number(value.toLongLong());
+    case QMetaType::SChar: return QString::number(value.toLongLong());
     case QMetaType::UInt:
     case QMetaType::ULongLong:
     case QMetaType::UShort:
-    case QMetaType::UChar:
-        return QString::number(value.toULongLong());
+    case QMetaType::UChar: return QString::number(value.toULongLong());
     case QMetaType::Double:
-    case QMetaType::Float:
-        return generalNumberText(value.toDouble());
-    case QMetaType::QDate:
-        return formatSettings().formatDate(value.toDate());
+    case QMetaType::Float: return generalNumberText(value.toDouble());
+    case QMetaType::QDate: return formatSettings().formatDate(value.toDate());
     case QMetaType::QDateTime: {
         const QDateTime dt = value.toDateTime();
         const QString date = formatSettings().formatDate(dt.date());
         return dt.time().msecsSinceStartOfDay() == 0 ? date : date + dt.time().toString(QStringLiteral(" hh:mm:ss"));
     }
-    default:
-        return value.toString();
+    default: return value.toString();
     }
 }
 

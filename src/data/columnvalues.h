@@ -31,8 +31,8 @@ private:
 
     Kind kind_ = Kind::Empty;
     std::vector<std::uint64_t> cells_; // the number's bits, or an index into shared_
-    std::vector<bool> nulls_;          // only for numbers; empty until a null arrives
-    QVector<QVariant> shared_;         // distinct values of a Shared column
+    std::vector<bool> nulls_; // only for numbers; empty until a null arrives
+    QVector<QVariant> shared_; // distinct values of a Shared column
     QHash<QString, std::uint32_t> textIndex_;
     bool lookForRepeats_ = true;
 };

@@ -22,7 +22,7 @@ QString nextConnectionName()
     // Qt keeps connections in one process-wide registry; a host may hold two
     // copies of this code (a statically linked tool and the plug-in), so the
     // name carries this copy's own address as well as a count.
-    static std::atomic<int> counter{0};
+    static std::atomic<int> counter {0};
     return QStringLiteral("r11-connection-%1-%2").arg(quintptr(&counter), 0, 16).arg(++counter);
 }
 
@@ -58,24 +58,20 @@ bool Connection::isConnectionLoss(const QString &driverName, const QSqlError &er
     // End-of-file on the channel, not connected, not logged on, session killed,
     // idle time and connect time exceeded, lost contact, instance terminated,
     // and the network layer's closed and lost connections.
-    static const QSet<int> lost{3113, 3114, 1012, 28, 2396, 2399, 3135, 1092, 12537, 12547, 12571};
+    static const QSet<int> lost {3113, 3114, 1012, 28, 2396, 2399, 3135, 1092, 12537, 12547, 12571};
     return lost.contains(serverErrorNumber(error));
 }
 
 void Connection::raise(const QSqlError &error) const
 {
-    const QString message = withoutSecrets(
-        errorMessage(driverMessage(error)), {param(kPassword)},
+    const QString message = withoutSecrets(errorMessage(driverMessage(error)), {param(kPassword)},
         QStringLiteral("O banco de dados recusou o comando; a mensagem dele foi omitida porque continha a senha."));
     if (isConnectionLoss(db_.isValid() ? db_.driverName() : QString(), error))
         throw ConnectionLost(message);
     throw DatabaseError(message);
 }
 
-Connection::Connection(QObject *parent)
-    : QObject(parent), connectionName_(nextConnectionName())
-{
-}
+Connection::Connection(QObject *parent) : QObject(parent), connectionName_(nextConnectionName()) {}
 
 Connection::~Connection()
 {
@@ -113,11 +109,20 @@ QString Connection::param(const QString &name) const
     return it == params_.end() ? QString() : it->second.second;
 }
 
-bool Connection::hasParam(const QString &name) const { return params_.count(name.toUpper()) > 0; }
+bool Connection::hasParam(const QString &name) const
+{
+    return params_.count(name.toUpper()) > 0;
+}
 
-void Connection::setAfterConnect(std::function<void(Connection &)> handler) { afterConnect_ = std::move(handler); }
+void Connection::setAfterConnect(std::function<void(Connection &)> handler)
+{
+    afterConnect_ = std::move(handler);
+}
 
-bool Connection::isOpen() const { return open_; }
+bool Connection::isOpen() const
+{
+    return open_;
+}
 
 void Connection::open()
 {
@@ -132,7 +137,8 @@ void Connection::open()
                                            "conexão do banco de produção, ou sqlite:<arquivo> para o banco embutido."));
     if (server.front().isSpace() || server.back().isSpace())
         throw DatabaseError(QStringLiteral("O nome do servidor (SERVER NAME) \"%1\" começa ou termina com espaço; "
-                                           "escreva-o sem espaços em volta.").arg(server));
+                                           "escreva-o sem espaços em volta.")
+                                .arg(server));
 
     std::unique_ptr<Dialect> dialect;
     QSqlDatabase db;
@@ -143,20 +149,22 @@ void Connection::open()
         if (path.isEmpty() || !file.exists() || !file.isFile())
             throw DatabaseError(QStringLiteral("Banco de dados não encontrado: %1").arg(path));
         if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")))
-            throw DatabaseError(QStringLiteral("O driver QSQLITE do Qt não está instalado (pacote libqt6sql6-sqlite)."));
+            throw DatabaseError(
+                QStringLiteral("O driver QSQLITE do Qt não está instalado (pacote libqt6sql6-sqlite)."));
         if (!embeddedDialectFactory())
             throw DatabaseError(QStringLiteral("O banco de dados embutido não está disponível neste programa."));
         dialect = embeddedDialectFactory()();
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
-        db.setDatabaseName(QUrl::fromLocalFile(file.absoluteFilePath()).toString(QUrl::FullyEncoded)
-                           + QStringLiteral("?mode=rw"));
+        db.setDatabaseName(
+            QUrl::fromLocalFile(file.absoluteFilePath()).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=rw"));
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=3000"));
     } else {
         if (!QSqlDatabase::isDriverAvailable(kProductionDriver))
-            throw DatabaseError(QStringLiteral("O driver QOCI do Qt para o banco de produção (servidor \"%1\") não está "
-                                               "instalado: coloque o plug-in libqsqloci.so, compilado para este Qt 6, na "
-                                               "pasta sqldrivers dos plug-ins do Qt, com o cliente do banco instalado.")
-                                    .arg(server));
+            throw DatabaseError(
+                QStringLiteral("O driver QOCI do Qt para o banco de produção (servidor \"%1\") não está "
+                               "instalado: coloque o plug-in libqsqloci.so, compilado para este Qt 6, na "
+                               "pasta sqldrivers dos plug-ins do Qt, com o cliente do banco instalado.")
+                    .arg(server));
         db = QSqlDatabase::addDatabase(kProductionDriver, connectionName_);
         db.setDatabaseName(server);
         db.setUserName(user);
@@ -169,12 +177,12 @@ void Connection::open()
         QSqlDatabase::removeDatabase(connectionName_);
     };
     if (!db.open()) {
-        const QString message = withoutSecrets(
-            driverMessage(db.lastError()), {password},
+        const QString message = withoutSecrets(driverMessage(db.lastError()), {password},
             QStringLiteral("Não foi possível conectar ao banco de dados; a mensagem do servidor foi omitida porque "
                            "continha a senha."));
         discard();
-        throw DatabaseError(message.isEmpty() ? QStringLiteral("Não foi possível conectar ao banco de dados.") : message);
+        throw DatabaseError(
+            message.isEmpty() ? QStringLiteral("Não foi possível conectar ao banco de dados.") : message);
     }
     if (dialect) {
         try {
@@ -259,13 +267,25 @@ QSqlDatabase &Connection::database()
     return db_;
 }
 
-const Dialect *Connection::dialect() const { return dialect_.get(); }
+const Dialect *Connection::dialect() const
+{
+    return dialect_.get();
+}
 
-Dialect *Connection::dialect() { return dialect_.get(); }
+Dialect *Connection::dialect()
+{
+    return dialect_.get();
+}
 
-QString Connection::rewrite(const QString &sql) const { return dialect_ ? dialect_->rewrite(sql) : sql; }
+QString Connection::rewrite(const QString &sql) const
+{
+    return dialect_ ? dialect_->rewrite(sql) : sql;
+}
 
-QVariant Connection::bindValue(const QVariant &value) const { return dialect_ ? dialect_->bindValue(value) : value; }
+QVariant Connection::bindValue(const QVariant &value) const
+{
+    return dialect_ ? dialect_->bindValue(value) : value;
+}
 
 QString Connection::errorMessage(const QString &driverMessage) const
 {
@@ -293,7 +313,8 @@ void Connection::inOneTransaction(const std::function<void()> &work)
         if (!db_.commit()) {
             const QString message = errorMessage(driverMessage(db_.lastError()));
             db_.rollback();
-            throw DatabaseError(message.isEmpty() ? QStringLiteral("Não foi possível confirmar a transação.") : message);
+            throw DatabaseError(
+                message.isEmpty() ? QStringLiteral("Não foi possível confirmar a transação.") : message);
         }
     };
     try {

@@ -38,7 +38,7 @@ public:
     // connection closes it first. Names are matched without regard to case.
     void setParam(const QString &name, const QString &value);
     void removeParam(const QString &name);
-    QString param(const QString &name) const;   // empty when absent
+    QString param(const QString &name) const; // empty when absent
     bool hasParam(const QString &name) const;
 
     // Runs after every successful connect, with this connection. When it throws,
@@ -106,8 +106,8 @@ private:
     bool open_ = false;
     bool settingUp_ = false;
     int connectCount_ = 0;
-    quint64 statementsRun_ = 0;     // statements that completed, over all sessions
-    quint64 sessionStartedAt_ = 0;  // statementsRun_ when the current session connected
+    quint64 statementsRun_ = 0; // statements that completed, over all sessions
+    quint64 sessionStartedAt_ = 0; // statementsRun_ when the current session connected
     bool inTransaction_ = false;
 };
 

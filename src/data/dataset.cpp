@@ -74,7 +74,10 @@ QStringList Dataset::columnNames() const
     return names;
 }
 
-int Dataset::indexOf(const QString &name) const { return index_.value(name.toUpper(), -1); }
+int Dataset::indexOf(const QString &name) const
+{
+    return index_.value(name.toUpper(), -1);
+}
 
 int Dataset::columnOrThrow(const QString &name) const
 {
@@ -84,7 +87,10 @@ int Dataset::columnOrThrow(const QString &name) const
     return i;
 }
 
-void Dataset::first() { setRecNo(0); }
+void Dataset::first()
+{
+    setRecNo(0);
+}
 
 void Dataset::next()
 {
@@ -104,7 +110,10 @@ void Dataset::setRecNo(int row)
     emit currentChanged(row_);
 }
 
-QVariant Dataset::value(const QString &name) const { return value(columnOrThrow(name)); }
+QVariant Dataset::value(const QString &name) const
+{
+    return value(columnOrThrow(name));
+}
 
 QVariant Dataset::value(int column) const
 {
@@ -130,7 +139,10 @@ void Dataset::edit()
     editing_ = true;
 }
 
-void Dataset::setValue(const QString &name, const QVariant &v) { setValue(columnOrThrow(name), v); }
+void Dataset::setValue(const QString &name, const QVariant &v)
+{
+    setValue(columnOrThrow(name), v);
+}
 
 void Dataset::setValue(int column, const QVariant &v)
 {

@@ -26,7 +26,7 @@ public:
     void setQuery(Statement *query) { query_ = query; }
     Statement *query() const { return query_; }
 
-    void open();   // runs the query and copies every row; no-op when open
+    void open(); // runs the query and copies every row; no-op when open
     void close();
     bool isOpen() const { return open_; }
 
@@ -47,7 +47,7 @@ public:
     void first();
     void next();
     bool eof() const { return row_ >= recordCount(); }
-    int recNo() const { return row_; }  // 0-based
+    int recNo() const { return row_; } // 0-based
     void setRecNo(int row);
 
     // Values of the current row. Throws r11::Error for an unknown field name or
@@ -70,7 +70,7 @@ public:
 signals:
     void opened();
     void closed();
-    void rowChanged(int row);        // a posted edit
+    void rowChanged(int row); // a posted edit
     void currentChanged(int row);
 
 private:

@@ -10,7 +10,13 @@ DialectFactory &factory()
 }
 } // namespace
 
-void setEmbeddedDialectFactory(DialectFactory f) { factory() = std::move(f); }
-const DialectFactory &embeddedDialectFactory() { return factory(); }
+void setEmbeddedDialectFactory(DialectFactory f)
+{
+    factory() = std::move(f);
+}
+const DialectFactory &embeddedDialectFactory()
+{
+    return factory();
+}
 
 } // namespace r11::data

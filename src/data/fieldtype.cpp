@@ -65,7 +65,8 @@ ColumnInfo describeDeclaredType(const QString &name, const QString &declared)
     ColumnInfo info;
     info.name = name;
     const QString decl = declared.trimmed().toUpper();
-    static const QRegularExpression number(QStringLiteral(R"(^(NUMBER|NUMERIC|DECIMAL)\s*(?:\(\s*(\d+)\s*(?:,\s*(-?\d+)\s*)?\))?$)"));
+    static const QRegularExpression number(
+        QStringLiteral(R"(^(NUMBER|NUMERIC|DECIMAL)\s*(?:\(\s*(\d+)\s*(?:,\s*(-?\d+)\s*)?\))?$)"));
     if (decl.isEmpty()) {
         info.sourceType = FieldType::Unknown;
     } else if (const auto m = number.match(decl); m.hasMatch()) {
@@ -81,13 +82,15 @@ ColumnInfo describeDeclaredType(const QString &name, const QString &declared)
         }
     } else if (decl.startsWith(QLatin1String("DATE")) || decl.startsWith(QLatin1String("TIMESTAMP"))) {
         info.sourceType = FieldType::DateTime;
-    } else if (decl.contains(QLatin1String("CHAR")) || decl.contains(QLatin1String("TEXT")) || decl.contains(QLatin1String("CLOB"))) {
+    } else if (decl.contains(QLatin1String("CHAR")) || decl.contains(QLatin1String("TEXT"))
+        || decl.contains(QLatin1String("CLOB"))) {
         info.sourceType = FieldType::String;
     } else if (decl.contains(QLatin1String("BLOB")) || decl.contains(QLatin1String("RAW"))) {
         info.sourceType = FieldType::Blob;
     } else if (decl.contains(QLatin1String("INT"))) {
         info.sourceType = FieldType::Int64;
-    } else if (decl.contains(QLatin1String("REAL")) || decl.contains(QLatin1String("FLOA")) || decl.contains(QLatin1String("DOUB"))) {
+    } else if (decl.contains(QLatin1String("REAL")) || decl.contains(QLatin1String("FLOA"))
+        || decl.contains(QLatin1String("DOUB"))) {
         info.sourceType = FieldType::Double;
     } else {
         info.sourceType = FieldType::Unknown;

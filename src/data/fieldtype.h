@@ -8,12 +8,12 @@ namespace r11::data {
 enum class FieldType {
     Unknown,
     String,
-    SByte,         // signed 8-bit integer
+    SByte, // signed 8-bit integer
     Int16,
     Int32,
     Int64,
-    Bcd,           // decimal kept as decimal (whole numbers of more than 8 digits)
-    FmtBcd,        // arbitrary-precision decimal
+    Bcd, // decimal kept as decimal (whole numbers of more than 8 digits)
+    FmtBcd, // arbitrary-precision decimal
     Double,
     DateTime,
     DateTimeStamp,
@@ -27,7 +27,7 @@ QString fieldTypeName(FieldType type);
 FieldType mapType(FieldType source, int precision, int scale);
 
 struct ColumnInfo {
-    QString name;                  // output name as the database gives it
+    QString name; // output name as the database gives it
     FieldType sourceType = FieldType::Unknown;
     int precision = 0;
     int scale = 0;

@@ -36,7 +36,8 @@ QStringList placeholders(const QString &sql)
         } else if (c == QLatin1Char('/') && i + 1 < n && sql.at(i + 1) == QLatin1Char('*')) {
             const int end = int(sql.indexOf(QLatin1String("*/"), i + 2));
             i = end < 0 ? n : end + 1;
-        } else if (c == QLatin1Char(':') && i + 1 < n && (sql.at(i + 1).isLetter() || sql.at(i + 1) == QLatin1Char('_'))) {
+        } else if (c == QLatin1Char(':') && i + 1 < n
+            && (sql.at(i + 1).isLetter() || sql.at(i + 1) == QLatin1Char('_'))) {
             int j = i + 1;
             while (j < n && (sql.at(j).isLetterOrNumber() || sql.at(j) == QLatin1Char('_')))
                 ++j;
@@ -161,9 +162,15 @@ void Statement::clear()
     prepared_.reset();
 }
 
-void Statement::add(const QString &line) { lines_.append(line); }
+void Statement::add(const QString &line)
+{
+    lines_.append(line);
+}
 
-void Statement::setText(const QString &text) { lines_ = text.split(QLatin1Char('\n')); }
+void Statement::setText(const QString &text)
+{
+    lines_ = text.split(QLatin1Char('\n'));
+}
 
 void Statement::bind(const QString &name, const QVariant &value)
 {
@@ -190,7 +197,8 @@ QStringList prepare(QSqlQuery &q, Connection &connection, const QString &text)
     return placeholders(sql);
 }
 
-void bindAndRun(QSqlQuery &q, Connection &connection, const QStringList &names, const std::map<QString, QVariant> &params)
+void bindAndRun(
+    QSqlQuery &q, Connection &connection, const QStringList &names, const std::map<QString, QVariant> &params)
 {
     for (const QString &spelled : names) {
         auto it = params.find(spelled.mid(1).toUpper());

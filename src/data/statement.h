@@ -23,9 +23,9 @@ public:
     Statement(const Statement &) = delete;
     Statement &operator=(const Statement &) = delete;
 
-    void clear();                        // text and parameters
-    void add(const QString &line);       // appends one line
-    void setText(const QString &text);   // replaces the whole text (parameters kept by name)
+    void clear(); // text and parameters
+    void add(const QString &line); // appends one line
+    void setText(const QString &text); // replaces the whole text (parameters kept by name)
     QString text() const { return lines_.join(QLatin1Char('\n')); }
     const QStringList &lines() const { return lines_; }
 

@@ -13,7 +13,7 @@ namespace r11::forms {
 // Throws r11::archive::ArchiveError (an r11::Error) when the file is refused;
 // no window opens then. `ready`, when given, is told the page count once the
 // archive is read, before the window opens.
-void previewArchive(const QString &fileName, QWidget *parent = nullptr,
-                    const std::function<void(int pageCount)> &ready = {});
+void previewArchive(
+    const QString &fileName, QWidget *parent = nullptr, const std::function<void(int pageCount)> &ready = {});
 
 } // namespace r11::forms

@@ -25,8 +25,7 @@ QChar typedCharacter(const QKeyEvent *event)
 
 } // namespace
 
-BaseForm::BaseForm(QWidget *parent)
-    : QDialog(parent)
+BaseForm::BaseForm(QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("<Inserir um Título>"));
     applyFormLook(this);

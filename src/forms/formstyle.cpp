@@ -79,8 +79,7 @@ void bindAccessKey(QAbstractButton *button)
     });
 }
 
-ToolBarStrip::ToolBarStrip(QWidget *parent, bool bottomLine)
-    : QWidget(parent), bottomLine_(bottomLine)
+ToolBarStrip::ToolBarStrip(QWidget *parent, bool bottomLine) : QWidget(parent), bottomLine_(bottomLine)
 {
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);

@@ -28,8 +28,7 @@ void setNavyText(QWidget *widget, QPalette::ColorRole role = QPalette::WindowTex
 // A flat command button that never takes the focus: bold navy caption, the hint
 // as tool tip, a fixed size when one is given. Its access key (Alt and the
 // letter after "&") clicks it synchronously while its window is active.
-QToolButton *makeCommandButton(QWidget *parent, const QString &caption, const QString &hint = {},
-                               QSize size = {});
+QToolButton *makeCommandButton(QWidget *parent, const QString &caption, const QString &hint = {}, QSize size = {});
 
 // A flat picture button without caption that never takes the focus.
 QToolButton *makeSpeedButton(QWidget *parent, const QString &hint, int width, int height);

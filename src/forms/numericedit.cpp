@@ -20,9 +20,15 @@ constexpr char16_t Backspace = 8;
 constexpr char16_t CtrlV = 22;
 constexpr char16_t CtrlX = 24;
 
-QChar decimalSeparator() { return formatSettings().decimalSeparator; }
+QChar decimalSeparator()
+{
+    return formatSettings().decimalSeparator;
+}
 
-bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+bool isDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
 
 // QLineEdit keeps this many pixels between its contents rectangle and the text.
 constexpr int lineEditTextMargin = 2;
@@ -90,8 +96,7 @@ double textToValue(const QString &text)
     return value + 0.0; // no negative zero
 }
 
-NumericEdit::NumericEdit(QWidget *parent)
-    : QLineEdit(parent)
+NumericEdit::NumericEdit(QWidget *parent) : QLineEdit(parent)
 {
     QLineEdit::setAlignment(alignment_ | Qt::AlignVCenter);
 }
@@ -154,8 +159,8 @@ bool NumericEdit::event(QEvent *event)
     if (event->type() == QEvent::ShortcutOverride) {
         const auto *key = static_cast<QKeyEvent *>(event);
         const auto mods = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-        if (mods == Qt::ControlModifier && key->key() >= Qt::Key_A && key->key() <= Qt::Key_Z
-            && key->key() != Qt::Key_C && key->key() != Qt::Key_V && key->key() != Qt::Key_X) {
+        if (mods == Qt::ControlModifier && key->key() >= Qt::Key_A && key->key() <= Qt::Key_Z && key->key() != Qt::Key_C
+            && key->key() != Qt::Key_V && key->key() != Qt::Key_X) {
             event->ignore();
             return false;
         }
@@ -201,8 +206,8 @@ void NumericEdit::handOver(QKeyEvent *event, QChar typed, QChar key)
         if (key == typed) {
             QLineEdit::keyPressEvent(event);
         } else {
-            QKeyEvent replaced(QEvent::KeyPress, event->key(), event->modifiers(), QString(key),
-                               event->isAutoRepeat(), ushort(event->count()));
+            QKeyEvent replaced(QEvent::KeyPress, event->key(), event->modifiers(), QString(key), event->isAutoRepeat(),
+                ushort(event->count()));
             QLineEdit::keyPressEvent(&replaced);
         }
     }

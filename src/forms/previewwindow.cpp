@@ -4,8 +4,8 @@
 #include "base/formatsettings.h"
 #include "base/texts.h"
 #include "formstyle.h"
-#include "reportviewer.h"
 #include "numericedit.h"
+#include "reportviewer.h"
 #include "widgets/guard.h"
 
 #include <QAction>
@@ -35,8 +35,15 @@ struct ZoomChoice {
     int percent; // 0: page width, -1: whole page
 };
 constexpr ZoomChoice kZoomChoices[] = {
-    {u"Largura da Página", 0}, {u"Página Inteira", -1}, {u"Tamanho Normal", 100},
-    {u"10%", 10},  {u"25%", 25},  {u"50%", 50},  {u"75%", 75},  {u"100%", 100}, {u"150%", 150},
+    {u"Largura da Página", 0},
+    {u"Página Inteira", -1},
+    {u"Tamanho Normal", 100},
+    {u"10%", 10},
+    {u"25%", 25},
+    {u"50%", 50},
+    {u"75%", 75},
+    {u"100%", 100},
+    {u"150%", 150},
 };
 
 QIcon printerIcon()
@@ -46,11 +53,11 @@ QIcon printerIcon()
     QPainter p(&pixmap);
     p.setPen(QColor(40, 40, 40));
     p.setBrush(Qt::white);
-    p.drawRect(7, 2, 10, 8);   // paper going in
+    p.drawRect(7, 2, 10, 8); // paper going in
     p.setBrush(QColor(150, 150, 150));
-    p.drawRect(2, 9, 20, 9);   // body
+    p.drawRect(2, 9, 20, 9); // body
     p.setBrush(Qt::white);
-    p.drawRect(6, 15, 12, 7);  // paper coming out
+    p.drawRect(6, 15, 12, 7); // paper coming out
     p.drawLine(8, 18, 15, 18);
     return QIcon(pixmap);
 }
@@ -70,12 +77,11 @@ QFrame *groupPanel(QWidget *parent, int width, int height, const QString &title,
 
 } // namespace
 
-PreviewWindow::PreviewWindow(QWidget *parent)
-    : QDialog(parent)
+PreviewWindow::PreviewWindow(QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Visualização"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
-                   | Qt::WindowCloseButtonHint);
+        | Qt::WindowCloseButtonHint);
     applyFormLook(this);
     setSizeGripEnabled(false);
 
@@ -127,8 +133,8 @@ void PreviewWindow::buildToolBar()
     closeButton->setObjectName(QStringLiteral("closeButton"));
     closeButton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     closeButton->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
-    printButton = makeCommandButton(toolBar, QStringLiteral("&Imprime"), QStringLiteral("Imprimir o relatório"),
-                                    QSize(65, 50));
+    printButton
+        = makeCommandButton(toolBar, QStringLiteral("&Imprime"), QStringLiteral("Imprimir o relatório"), QSize(65, 50));
     printButton->setObjectName(QStringLiteral("printButton"));
     printButton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     printButton->setIcon(printerIcon());
@@ -224,7 +230,8 @@ void PreviewWindow::connectHandlers()
 {
     // Each handler runs at an event boundary: failures go to the general error box.
     auto bind = [this](auto *source, auto signal, void (PreviewWindow::*handler)(QObject *)) {
-        connect(source, signal, this, [this, source, handler] { ui::guarded([&] { (this->*handler)(source); }, this); });
+        connect(
+            source, signal, this, [this, source, handler] { ui::guarded([&] { (this->*handler)(source); }, this); });
     };
     bind(closeButton, &QToolButton::clicked, &PreviewWindow::closeClicked);
     bind(printButton, &QToolButton::clicked, &PreviewWindow::printClicked);
@@ -283,13 +290,25 @@ void PreviewWindow::prepareToShow(QObject *)
     zoomBox->setCurrentIndex(0);
 }
 
-void PreviewWindow::firstPageClicked(QObject *) { viewer->firstPage(); }
+void PreviewWindow::firstPageClicked(QObject *)
+{
+    viewer->firstPage();
+}
 
-void PreviewWindow::priorPageClicked(QObject *) { viewer->priorPage(); }
+void PreviewWindow::priorPageClicked(QObject *)
+{
+    viewer->priorPage();
+}
 
-void PreviewWindow::nextPageClicked(QObject *) { viewer->nextPage(); }
+void PreviewWindow::nextPageClicked(QObject *)
+{
+    viewer->nextPage();
+}
 
-void PreviewWindow::lastPageClicked(QObject *) { viewer->lastPage(); }
+void PreviewWindow::lastPageClicked(QObject *)
+{
+    viewer->lastPage();
+}
 
 void PreviewWindow::pageBoxEntered(QObject *)
 {
@@ -314,9 +333,7 @@ void PreviewWindow::pageBoxKeyDown(QObject *sender, int &key, Qt::KeyboardModifi
         && QGuiApplication::mouseButtons() == Qt::NoButton;
     switch (key) {
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-        pageBoxExited(sender);
-        break;
+    case Qt::Key_Enter: pageBoxExited(sender); break;
     case Qt::Key_PageUp:
         if (vertical->value() == 0) {
             viewer->priorPage();
@@ -345,26 +362,23 @@ void PreviewWindow::pageBoxKeyDown(QObject *sender, int &key, Qt::KeyboardModifi
         else
             vertical->setValue(0);
         break;
-    case Qt::Key_Left:
-        horizontal->setValue(horizontal->value() - horizontal->singleStep());
-        break;
-    case Qt::Key_Up:
-        vertical->setValue(vertical->value() - vertical->singleStep());
-        break;
-    case Qt::Key_Right:
-        horizontal->setValue(horizontal->value() + horizontal->singleStep());
-        break;
-    case Qt::Key_Down:
-        vertical->setValue(vertical->value() + vertical->singleStep());
-        break;
-    default:
-        break;
+    case Qt::Key_Left: horizontal->setValue(horizontal->value() - horizontal->singleStep()); break;
+    case Qt::Key_Up: vertical->setValue(vertical->value() - vertical->singleStep()); break;
+    case Qt::Key_Right: horizontal->setValue(horizontal->value() + horizontal->singleStep()); break;
+    case Qt::Key_Down: vertical->setValue(vertical->value() + vertical->singleStep()); break;
+    default: break;
     }
 }
 
-void PreviewWindow::viewerPageChanged(QObject *) { pageBox->setValue(viewer->currentPageNumber()); }
+void PreviewWindow::viewerPageChanged(QObject *)
+{
+    pageBox->setValue(viewer->currentPageNumber());
+}
 
-void PreviewWindow::viewerStatusChanged(QObject *) { statusLabel->setText(viewer->status()); }
+void PreviewWindow::viewerStatusChanged(QObject *)
+{
+    statusLabel->setText(viewer->status());
+}
 
 void PreviewWindow::zoomChosen(QObject *)
 {
@@ -381,16 +395,34 @@ void PreviewWindow::zoomChosen(QObject *)
     pageBox->setFocus();
 }
 
-void PreviewWindow::printClicked(QObject *) { viewer->print(); }
+void PreviewWindow::printClicked(QObject *)
+{
+    viewer->print();
+}
 
-void PreviewWindow::closeClicked(QObject *) { close(); }
+void PreviewWindow::closeClicked(QObject *)
+{
+    close();
+}
 
-void PreviewWindow::printActionTriggered(QObject *) { printButton->click(); }
+void PreviewWindow::printActionTriggered(QObject *)
+{
+    printButton->click();
+}
 
-void PreviewWindow::goToPageActionTriggered(QObject *) { pageBox->setFocus(); }
+void PreviewWindow::goToPageActionTriggered(QObject *)
+{
+    pageBox->setFocus();
+}
 
-void PreviewWindow::zoomActionTriggered(QObject *) { zoomBox->setFocus(); }
+void PreviewWindow::zoomActionTriggered(QObject *)
+{
+    zoomBox->setFocus();
+}
 
-void PreviewWindow::closeActionTriggered(QObject *) { closeButton->click(); }
+void PreviewWindow::closeActionTriggered(QObject *)
+{
+    closeButton->click();
+}
 
 } // namespace r11::forms

@@ -9,11 +9,11 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QPushButton>
 #include <QPageSize>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QStandardPaths>
 
@@ -35,7 +35,7 @@ constexpr int kArchiveChosen = QDialog::Accepted + 1;
 QString chooseArchiveFile(QWidget *parent)
 {
     QFileDialog dialog(parent, QStringLiteral("Gravar em arquivo de relatório"), defaultArchiveFileName(),
-                       QStringLiteral("Arquivo de relatório (*.raf)"));
+        QStringLiteral("Arquivo de relatório (*.raf)"));
     dialog.setObjectName(QStringLiteral("archiveFileDialog"));
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -63,7 +63,8 @@ bool runPrintDialog(QPrinter &printer, QWidget *parent)
     // of the dialog; it asks for its file and ends the dialog with its own result.
     QString archive;
     if (auto *buttons = dialog.findChild<QDialogButtonBox *>()) {
-        QPushButton *button = buttons->addButton(QStringLiteral("Arquivo de &relatório..."), QDialogButtonBox::ActionRole);
+        QPushButton *button
+            = buttons->addButton(QStringLiteral("Arquivo de &relatório..."), QDialogButtonBox::ActionRole);
         button->setObjectName(QStringLiteral("archiveButton"));
         button->setToolTip(QStringLiteral("Gravar as páginas num arquivo de relatório (.raf), que se abre de novo "
                                           "sem o banco de dados"));
@@ -122,9 +123,8 @@ bool printReport(banding::PagedReport &report, QWidget *parent)
     ui::WaitCursor wait;
     {
         // The report's device goes back also when the generation fails.
-        const auto restoreDevice = qScopeGuard([&report, previous = report.deviceType] {
-            report.deviceType = previous;
-        });
+        const auto restoreDevice
+            = qScopeGuard([&report, previous = report.deviceType] { report.deviceType = previous; });
         report.deviceType = QStringLiteral("Printer");
         report.generate();
     }

@@ -15,19 +15,18 @@
 
 namespace r11::forms {
 
-ReportFormBase::ReportFormBase(QWidget *parent)
-    : BaseForm(parent)
+ReportFormBase::ReportFormBase(QWidget *parent) : BaseForm(parent)
 {
     setWindowTitle(QStringLiteral("Relatorio"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowCloseButtonHint);
+        | Qt::WindowCloseButtonHint);
     setClientSize(481, 199);
 
-    previewButton = makeCommandButton(toolBar, QStringLiteral("&Visualiza"),
-                                    QStringLiteral("Exibir o relatório em vídeo"), QSize(65, 26));
+    previewButton = makeCommandButton(
+        toolBar, QStringLiteral("&Visualiza"), QStringLiteral("Exibir o relatório em vídeo"), QSize(65, 26));
     previewButton->setObjectName(QStringLiteral("previewButton"));
-    printButton = makeCommandButton(toolBar, QStringLiteral("&Imprime"),
-                                  QStringLiteral("Imprimir o relatório"), QSize(65, 26));
+    printButton
+        = makeCommandButton(toolBar, QStringLiteral("&Imprime"), QStringLiteral("Imprimir o relatório"), QSize(65, 26));
     printButton->setObjectName(QStringLiteral("printButton"));
     commandSeparator = new QFrame(toolBar);
     commandSeparator->setObjectName(QStringLiteral("commandSeparator"));
@@ -61,7 +60,8 @@ ReportFormBase::ReportFormBase(QWidget *parent)
     printOnClick_ = [this](QObject *sender) { printClicked(sender); };
     connect(previewButton, &QToolButton::clicked, this, [this] { dispatchClick(previewButton, previewOnClick_); });
     connect(printButton, &QToolButton::clicked, this, [this] { dispatchClick(printButton, printOnClick_); });
-    connect(closeButton, &QToolButton::clicked, this, [this] { dispatchClick(closeButton, [this](QObject *s) { closeClicked(s); }); });
+    connect(closeButton, &QToolButton::clicked, this,
+        [this] { dispatchClick(closeButton, [this](QObject *s) { closeClicked(s); }); });
 }
 
 void ReportFormBase::bindPreview(ClickHandler handler)
@@ -101,13 +101,25 @@ void ReportFormBase::contextMenuEvent(QContextMenuEvent *event)
     event->accept();
 }
 
-void ReportFormBase::previewClicked(QObject *sender) { Q_UNUSED(sender); }
+void ReportFormBase::previewClicked(QObject *sender)
+{
+    Q_UNUSED(sender);
+}
 
-void ReportFormBase::printClicked(QObject *sender) { Q_UNUSED(sender); }
+void ReportFormBase::printClicked(QObject *sender)
+{
+    Q_UNUSED(sender);
+}
 
-void ReportFormBase::guardedPreviewClicked(QObject *sender) { runWrapped(sender, derivedPreviewHandler); }
+void ReportFormBase::guardedPreviewClicked(QObject *sender)
+{
+    runWrapped(sender, derivedPreviewHandler);
+}
 
-void ReportFormBase::guardedPrintClicked(QObject *sender) { runWrapped(sender, derivedPrintHandler); }
+void ReportFormBase::guardedPrintClicked(QObject *sender)
+{
+    runWrapped(sender, derivedPrintHandler);
+}
 
 void ReportFormBase::runWrapped(QObject *sender, const ClickHandler &saved)
 {

@@ -19,8 +19,7 @@ constexpr int scrollStep = 16;
 
 } // namespace
 
-ReportViewer::ReportViewer(QWidget *parent)
-    : QAbstractScrollArea(parent)
+ReportViewer::ReportViewer(QWidget *parent) : QAbstractScrollArea(parent)
 {
     // The page keys reach the viewer through the window's page box.
     setFocusPolicy(Qt::NoFocus);
@@ -56,9 +55,8 @@ void ReportViewer::generatePages()
     if (!report_)
         return;
     // While it generates, the engine's own status texts are the viewer's.
-    const auto restoreStatus = qScopeGuard([report = report_, previous = report_->onStatus] {
-        report->onStatus = previous;
-    });
+    const auto restoreStatus
+        = qScopeGuard([report = report_, previous = report_->onStatus] { report->onStatus = previous; });
     report_->onStatus = [this](const QString &text) { setStatus(text); };
     try {
         ui::WaitCursor wait;
@@ -91,17 +89,29 @@ void ReportViewer::print()
                 emit viewer->pageChanged();
             viewer->updatePageStatus();
         }
-    } refresh{this};
+    } refresh {this};
     printReport(*report_, window());
 }
 
-void ReportViewer::firstPage() { gotoPage(1); }
+void ReportViewer::firstPage()
+{
+    gotoPage(1);
+}
 
-void ReportViewer::priorPage() { gotoPage(current_ - 1); }
+void ReportViewer::priorPage()
+{
+    gotoPage(current_ - 1);
+}
 
-void ReportViewer::nextPage() { gotoPage(current_ + 1); }
+void ReportViewer::nextPage()
+{
+    gotoPage(current_ + 1);
+}
 
-void ReportViewer::lastPage() { gotoPage(pageCount()); }
+void ReportViewer::lastPage()
+{
+    gotoPage(pageCount());
+}
 
 void ReportViewer::gotoPage(int n)
 {
@@ -124,8 +134,8 @@ void ReportViewer::showPage(int n)
 void ReportViewer::updatePageStatus()
 {
     const int count = pageCount();
-    setStatus(count == 0 ? QStringLiteral("Nenhuma página")
-                         : QStringLiteral("Página %1 de %2").arg(current_).arg(count));
+    setStatus(
+        count == 0 ? QStringLiteral("Nenhuma página") : QStringLiteral("Página %1 de %2").arg(current_).arg(count));
 }
 
 void ReportViewer::setStatus(const QString &status)
@@ -180,12 +190,10 @@ void ReportViewer::layoutPage()
             scale_ = std::max(1, full.width() - bar - space) / mm.width();
         break;
     case ZoomSetting::WholePage:
-        scale_ = std::min(std::max(1, full.width() - space) / mm.width(),
-                          std::max(1, full.height() - space) / mm.height());
+        scale_ = std::min(
+            std::max(1, full.width() - space) / mm.width(), std::max(1, full.height() - space) / mm.height());
         break;
-    case ZoomSetting::Percentage:
-        scale_ = logicalDpiX() / 25.4 * percent_ / 100.0;
-        break;
+    case ZoomSetting::Percentage: scale_ = logicalDpiX() / 25.4 * percent_ / 100.0; break;
     }
 
     const QSize content(qRound(mm.width() * scale_) + space, qRound(mm.height() * scale_) + space);
@@ -206,9 +214,9 @@ QRect ReportViewer::pageRect() const
     const QSize view = viewport()->size();
     // A page smaller than the view is centred; a larger one scrolls.
     const int x = page.width() + 2 * pageSpace <= view.width() ? (view.width() - page.width()) / 2
-                                                                : pageSpace - horizontalScrollBar()->value();
+                                                               : pageSpace - horizontalScrollBar()->value();
     const int y = page.height() + 2 * pageSpace <= view.height() ? (view.height() - page.height()) / 2
-                                                                  : pageSpace - verticalScrollBar()->value();
+                                                                 : pageSpace - verticalScrollBar()->value();
     return QRect(QPoint(x, y), page);
 }
 

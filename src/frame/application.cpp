@@ -18,8 +18,14 @@ QApplication *gOwnApplication = nullptr;
 bool gWithoutDisplay = false;
 std::vector<QPointer<QWidget>> gAdopted;
 
-QApplication *&ownApplication() { return gOwnApplication; }
-std::vector<QPointer<QWidget>> &adopted() { return gAdopted; }
+QApplication *&ownApplication()
+{
+    return gOwnApplication;
+}
+std::vector<QPointer<QWidget>> &adopted()
+{
+    return gAdopted;
+}
 
 void prune()
 {
@@ -36,11 +42,20 @@ bool platformKnown()
 
 } // namespace
 
-QApplication *application() { return qobject_cast<QApplication *>(QCoreApplication::instance()); }
+QApplication *application()
+{
+    return qobject_cast<QApplication *>(QCoreApplication::instance());
+}
 
-bool ownsApplication() { return ownApplication() != nullptr; }
+bool ownsApplication()
+{
+    return ownApplication() != nullptr;
+}
 
-bool withoutDisplay() { return ownsApplication() && gWithoutDisplay; }
+bool withoutDisplay()
+{
+    return ownsApplication() && gWithoutDisplay;
+}
 
 QApplication *ensureApplication()
 {

@@ -18,8 +18,8 @@ R11PH_EXPORT void R11PH_CALL SetEmpresa(double empresa)
 
 R11PH_EXPORT void R11PH_CALL Ex_F_RCarcacasDesclassificadasPHV6(int, unsigned char modal)
 {
-    r11::frame::atExportBoundary([&] { r11::frame::Ex_F_RCarcacasDesclassificadasPHV6(modal != 0); },
-                                 "Ex_F_RCarcacasDesclassificadasPHV6");
+    r11::frame::atExportBoundary(
+        [&] { r11::frame::Ex_F_RCarcacasDesclassificadasPHV6(modal != 0); }, "Ex_F_RCarcacasDesclassificadasPHV6");
 }
 
 R11PH_EXPORT void R11PH_CALL LibExit(void)

@@ -43,7 +43,8 @@ QString ParameterText::nameWithBlanks(const QString &name) const
         if (eq < 0)
             continue;
         const QStringView written = QStringView(line).left(eq);
-        if (written.compare(name, Qt::CaseInsensitive) != 0 && written.trimmed().compare(name, Qt::CaseInsensitive) == 0)
+        if (written.compare(name, Qt::CaseInsensitive) != 0
+            && written.trimmed().compare(name, Qt::CaseInsensitive) == 0)
             return written.toString();
     }
     return {};

@@ -55,7 +55,10 @@ void destroySessionModule()
     delete library;
 }
 
-void releaseAtExit(void *) { onUnload(); }
+void releaseAtExit(void *)
+{
+    onUnload();
+}
 
 // What the library still holds in Qt (report windows left open, its own
 // application object) must go while Qt's own global objects still exist.
@@ -140,8 +143,10 @@ void DBSyncXE(const char *parameters)
     if (server.isEmpty()) {
         const QString written = text.nameWithBlanks(serverName);
         if (!written.isNull())
-            throw Error(QStringLiteral("O texto de parâmetros não tem a linha SERVER NAME: a linha \"%1=\" tem espaços em "
-                                       "volta do nome e não vale como SERVER NAME.").arg(written));
+            throw Error(
+                QStringLiteral("O texto de parâmetros não tem a linha SERVER NAME: a linha \"%1=\" tem espaços em "
+                               "volta do nome e não vale como SERVER NAME.")
+                    .arg(written));
     }
     connection.open();
 }
@@ -151,7 +156,8 @@ void SetEmpresa(double empresa)
     requireDBSyncXE();
     if (!std::isfinite(empresa))
         throw Error(QStringLiteral("SetEmpresa recebeu um código de empresa que não é um número finito (%1); "
-                                   "a empresa da sessão não mudou.").arg(empresa));
+                                   "a empresa da sessão não mudou.")
+                        .arg(empresa));
     data::Statement q(session::globalConnection());
     q.setText(QStringLiteral("BEGIN TALVEX.PKG_TALVEX.SET_EMPRESA(:empresa); END;"));
     q.bind(QStringLiteral("empresa"), empresa);
@@ -170,7 +176,8 @@ void atExportBoundary(const std::function<void()> &work, const char *exportName)
     // Our own messages never hold a secret; a driver's might echo what it was given.
     auto safe = [exportName](const QString &message) {
         const QString instead = QStringLiteral("%1 falhou; a mensagem do banco de dados foi omitida porque continha "
-                                               "uma senha.").arg(QLatin1String(exportName));
+                                               "uma senha.")
+                                    .arg(QLatin1String(exportName));
         return r11ph::Error(withoutSecrets(message, secrets(), instead).toStdString());
     };
     try {

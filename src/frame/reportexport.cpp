@@ -2,11 +2,11 @@
 
 #include "application.h"
 #include "base/errors.h"
-#include "plugin.h"
 #include "base/formatsettings.h"
+#include "plugin.h"
 #include "reports/declassifiedcarcasseswindow.h"
-#include "session/sessionmodule.h"
 #include "session/routines.h"
+#include "session/sessionmodule.h"
 #include "widgets/messages.h"
 
 #include <QDateTime>

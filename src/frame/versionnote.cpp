@@ -6,7 +6,10 @@
 
 namespace {
 
-constexpr std::uint32_t padded(std::uint32_t size) { return (size + 3u) & ~3u; }
+constexpr std::uint32_t padded(std::uint32_t size)
+{
+    return (size + 3u) & ~3u;
+}
 
 constexpr char kOwner[] = "r11ph";
 constexpr char kVersion[] = R11_VERSION;
@@ -20,6 +23,6 @@ struct VersionNote {
 };
 
 // A section named .note.* is a note section; "used" keeps the unreferenced object.
-[[gnu::used, gnu::section(".note.r11ph.version"), gnu::aligned(4)]] const VersionNote versionNote{};
+[[gnu::used, gnu::section(".note.r11ph.version"), gnu::aligned(4)]] const VersionNote versionNote {};
 
 } // namespace

@@ -10,9 +10,15 @@ namespace r11::plantdb {
 
 namespace {
 
-QString text(const char *p) { return QString::fromUtf8(p ? p : ""); }
+QString text(const char *p)
+{
+    return QString::fromUtf8(p ? p : "");
+}
 
-QString role() { return QLatin1String(PlantFile::kRole); }
+QString role()
+{
+    return QLatin1String(PlantFile::kRole);
+}
 
 // A plant table (or the database's own bookkeeping) lives in one place: the
 // file for the shared tables, the connection's temporary database for the
@@ -32,15 +38,15 @@ bool inItsOwnPlace(const QString &table, const QString &database)
 
 bool isSchemaTable(const QString &table)
 {
-    static const QSet<QString> names{QStringLiteral("sqlite_master"), QStringLiteral("sqlite_schema"),
-                                     QStringLiteral("sqlite_temp_master"), QStringLiteral("sqlite_temp_schema")};
+    static const QSet<QString> names {QStringLiteral("sqlite_master"), QStringLiteral("sqlite_schema"),
+        QStringLiteral("sqlite_temp_master"), QStringLiteral("sqlite_temp_schema")};
     return names.contains(table.toLower());
 }
 
 bool isAccountTable(const QString &table)
 {
     return PlantFile::isBookkeepingTable(table)
-           || table.compare(QLatin1String("TALVEX.USUARIO_EMPRESA"), Qt::CaseInsensitive) == 0;
+        || table.compare(QLatin1String("TALVEX.USUARIO_EMPRESA"), Qt::CaseInsensitive) == 0;
 }
 
 // Pragmas that only report: those that describe a table in any form, the
@@ -48,16 +54,15 @@ bool isAccountTable(const QString &table)
 // the session).
 bool isReadingPragma(const QString &name, const char *value)
 {
-    static const QSet<QString> describing{QStringLiteral("table_info"), QStringLiteral("table_xinfo"),
-                                          QStringLiteral("index_list"), QStringLiteral("index_info"),
-                                          QStringLiteral("index_xinfo"), QStringLiteral("foreign_key_list")};
-    static const QSet<QString> reporting{
-        QStringLiteral("application_id"), QStringLiteral("user_version"), QStringLiteral("schema_version"),
-        QStringLiteral("journal_mode"),   QStringLiteral("encoding"),     QStringLiteral("page_size"),
-        QStringLiteral("page_count"),     QStringLiteral("freelist_count"), QStringLiteral("data_version"),
-        QStringLiteral("foreign_keys"),   QStringLiteral("cache_size"),   QStringLiteral("temp_store"),
-        QStringLiteral("mmap_size"),      QStringLiteral("synchronous"),  QStringLiteral("query_only"),
-        QStringLiteral("compile_options"), QStringLiteral("database_list")};
+    static const QSet<QString> describing {QStringLiteral("table_info"), QStringLiteral("table_xinfo"),
+        QStringLiteral("index_list"), QStringLiteral("index_info"), QStringLiteral("index_xinfo"),
+        QStringLiteral("foreign_key_list")};
+    static const QSet<QString> reporting {QStringLiteral("application_id"), QStringLiteral("user_version"),
+        QStringLiteral("schema_version"), QStringLiteral("journal_mode"), QStringLiteral("encoding"),
+        QStringLiteral("page_size"), QStringLiteral("page_count"), QStringLiteral("freelist_count"),
+        QStringLiteral("data_version"), QStringLiteral("foreign_keys"), QStringLiteral("cache_size"),
+        QStringLiteral("temp_store"), QStringLiteral("mmap_size"), QStringLiteral("synchronous"),
+        QStringLiteral("query_only"), QStringLiteral("compile_options"), QStringLiteral("database_list")};
     const QString n = name.toLower();
     return describing.contains(n) || (!value && reporting.contains(n));
 }
@@ -71,16 +76,26 @@ QString structureMessage(const QString &what)
 QString structureChange(int action, const char *a1, const char *a2)
 {
     static const std::pair<int, const char *> words[] = {
-        {SQLITE_CREATE_INDEX, "CREATE INDEX"},       {SQLITE_CREATE_TABLE, "CREATE TABLE"},
-        {SQLITE_CREATE_TEMP_INDEX, "CREATE INDEX"},  {SQLITE_CREATE_TEMP_TABLE, "CREATE TEMP TABLE"},
-        {SQLITE_CREATE_TEMP_TRIGGER, "CREATE TEMP TRIGGER"}, {SQLITE_CREATE_TEMP_VIEW, "CREATE TEMP VIEW"},
-        {SQLITE_CREATE_TRIGGER, "CREATE TRIGGER"},   {SQLITE_CREATE_VIEW, "CREATE VIEW"},
-        {SQLITE_DROP_INDEX, "DROP INDEX"},           {SQLITE_DROP_TABLE, "DROP TABLE"},
-        {SQLITE_DROP_TEMP_INDEX, "DROP INDEX"},      {SQLITE_DROP_TEMP_TABLE, "DROP TABLE"},
-        {SQLITE_DROP_TEMP_TRIGGER, "DROP TRIGGER"},  {SQLITE_DROP_TEMP_VIEW, "DROP VIEW"},
-        {SQLITE_DROP_TRIGGER, "DROP TRIGGER"},       {SQLITE_DROP_VIEW, "DROP VIEW"},
-        {SQLITE_ALTER_TABLE, "ALTER TABLE"},         {SQLITE_REINDEX, "REINDEX"},
-        {SQLITE_ANALYZE, "ANALYZE"},                 {SQLITE_CREATE_VTABLE, "CREATE VIRTUAL TABLE"},
+        {SQLITE_CREATE_INDEX, "CREATE INDEX"},
+        {SQLITE_CREATE_TABLE, "CREATE TABLE"},
+        {SQLITE_CREATE_TEMP_INDEX, "CREATE INDEX"},
+        {SQLITE_CREATE_TEMP_TABLE, "CREATE TEMP TABLE"},
+        {SQLITE_CREATE_TEMP_TRIGGER, "CREATE TEMP TRIGGER"},
+        {SQLITE_CREATE_TEMP_VIEW, "CREATE TEMP VIEW"},
+        {SQLITE_CREATE_TRIGGER, "CREATE TRIGGER"},
+        {SQLITE_CREATE_VIEW, "CREATE VIEW"},
+        {SQLITE_DROP_INDEX, "DROP INDEX"},
+        {SQLITE_DROP_TABLE, "DROP TABLE"},
+        {SQLITE_DROP_TEMP_INDEX, "DROP INDEX"},
+        {SQLITE_DROP_TEMP_TABLE, "DROP TABLE"},
+        {SQLITE_DROP_TEMP_TRIGGER, "DROP TRIGGER"},
+        {SQLITE_DROP_TEMP_VIEW, "DROP VIEW"},
+        {SQLITE_DROP_TRIGGER, "DROP TRIGGER"},
+        {SQLITE_DROP_VIEW, "DROP VIEW"},
+        {SQLITE_ALTER_TABLE, "ALTER TABLE"},
+        {SQLITE_REINDEX, "REINDEX"},
+        {SQLITE_ANALYZE, "ANALYZE"},
+        {SQLITE_CREATE_VTABLE, "CREATE VIRTUAL TABLE"},
         {SQLITE_DROP_VTABLE, "DROP TABLE"},
     };
     for (const auto &[code, word] : words) {
@@ -177,8 +192,8 @@ QString userRefusal(const SessionState &s, int action, const char *a1, const cha
 int authorize(void *data, int action, const char *a1, const char *a2, const char *database, const char *via)
 {
     auto *s = static_cast<SessionState *>(data);
-    const QString refusal = s->internal > 0 ? routineRefusal(action, a1, database, via)
-                                            : userRefusal(*s, action, a1, a2, database);
+    const QString refusal
+        = s->internal > 0 ? routineRefusal(action, a1, database, via) : userRefusal(*s, action, a1, a2, database);
     if (refusal.isEmpty())
         return SQLITE_OK;
     if (s->refusal.isEmpty()) // the first reason stands
@@ -193,6 +208,9 @@ QString roleRequiredMessage(const QString &object)
     return QStringLiteral("Acesso negado a %1: o papel %2 não está habilitado.").arg(object, role());
 }
 
-void installAuthorizer(sqlite3 *db, SessionState *state) { sqlite3_set_authorizer(db, authorize, state); }
+void installAuthorizer(sqlite3 *db, SessionState *state)
+{
+    sqlite3_set_authorizer(db, authorize, state);
+}
 
 } // namespace r11::plantdb

@@ -26,8 +26,7 @@ QString valueText(sqlite3_value *v)
     case SQLITE_NULL: return {};
     case SQLITE_INTEGER: return QString::number(sqlite3_value_int64(v));
     case SQLITE_FLOAT: return numberText(sqlite3_value_double(v));
-    default:
-        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+    default: return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
     }
 }
 
@@ -165,8 +164,7 @@ void changeCase(sqlite3_context *ctx, int, sqlite3_value **argv)
     resultText(ctx, upper ? text.toUpper() : text.toLower());
 }
 
-void add(sqlite3 *db, const char *name, int args, void *data,
-         void (*fn)(sqlite3_context *, int, sqlite3_value **))
+void add(sqlite3 *db, const char *name, int args, void *data, void (*fn)(sqlite3_context *, int, sqlite3_value **))
 {
     sqlite3_create_function_v2(db, name, args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, data, fn, nullptr, nullptr, nullptr);
 }
@@ -226,8 +224,8 @@ QString formatNumber(double value, const QString &format)
     const QString intPart = digits.section(QLatin1Char('.'), 0, 0);
     const QString fracPart = digits.section(QLatin1Char('.'), 1);
     const bool negative = value < 0 && std::any_of(digits.cbegin(), digits.cend(), [](QChar c) {
-                              return c >= QLatin1Char('1') && c <= QLatin1Char('9');
-                          });
+        return c >= QLatin1Char('1') && c <= QLatin1Char('9');
+    });
     // A zero integer part prints no digit when there are decimals (".50"), one otherwise ("0").
     const QString significant = intPart == QLatin1String("0") && fracDigits > 0 ? QString() : intPart;
     if (significant.size() > intDigits)
@@ -282,7 +280,8 @@ QString formatDate(const QString &canonical, const QString &format)
         if (take("YYYY", dt.toString(QStringLiteral("yyyy"))) || take("YY", dt.toString(QStringLiteral("yy")))
             || take("MM", dt.toString(QStringLiteral("MM"))) || take("MI", dt.toString(QStringLiteral("mm")))
             || take("DD", dt.toString(QStringLiteral("dd"))) || take("HH24", dt.toString(QStringLiteral("HH")))
-            || take("HH", dt.toString(QStringLiteral("hh ap")).left(2)) || take("SS", dt.toString(QStringLiteral("ss"))))
+            || take("HH", dt.toString(QStringLiteral("hh ap")).left(2))
+            || take("SS", dt.toString(QStringLiteral("ss"))))
             continue;
         out += format.at(i++);
     }

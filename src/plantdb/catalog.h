@@ -16,17 +16,17 @@ struct CatalogColumn {
 };
 
 struct CatalogTable {
-    const char *name;  // "SCHEMA.TABLE"
+    const char *name; // "SCHEMA.TABLE"
     std::vector<CatalogColumn> columns;
     const char *primaryKey = nullptr; // column list of the primary key, or null
-    bool temporary = false;           // private to each connection
+    bool temporary = false; // private to each connection
 };
 
 struct CatalogRoutine {
-    const char *name;    // "SCHEMA.PACKAGE.ROUTINE" or "SCHEMA.ROUTINE"
+    const char *name; // "SCHEMA.PACKAGE.ROUTINE" or "SCHEMA.ROUTINE"
     const char *sqlName; // the function registered on the connection
     int arguments;
-    bool procedure;      // may stand alone in an anonymous block
+    bool procedure; // may stand alone in an anonymous block
 };
 
 class Catalog {

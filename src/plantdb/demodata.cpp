@@ -30,8 +30,8 @@ private:
 };
 
 constexpr int kChambersPerCompany = 8;
-constexpr int kUsedChambers = 6;      // chambers 1..6 of a company receive carcasses
-constexpr int kFarmWithoutCep = 20;   // the demo farm whose CEP is missing
+constexpr int kUsedChambers = 6; // chambers 1..6 of a company receive carcasses
+constexpr int kFarmWithoutCep = 20; // the demo farm whose CEP is missing
 constexpr int kRegularFarms = 19;
 constexpr int kRanchers = 16;
 const int kLotDestinations[] = {1, 2, 3, 4, 5, 6, 7, 8, 10};
@@ -39,22 +39,26 @@ constexpr int kPhDestination = 9;
 const char *const kOtherReasons[] = {"HEMATOMA", "CONTUSAO", "ABSCESSO"};
 
 // The line ids that carry carcasses and the company of each.
-int reportLineId(int index) { return index <= 5 ? index : 8 + (index - 5); }
+int reportLineId(int index)
+{
+    return index <= 5 ? index : 8 + (index - 5);
+}
 int lineCompany(int index)
 {
     static const int companies[] = {1, 2, 3, 1, 4};
     return index <= 5 ? companies[index - 1] : 1;
 }
 
-QString canonical(const QDateTime &dt) { return dt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")); }
+QString canonical(const QDateTime &dt)
+{
+    return dt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}
 
 class Generator {
 public:
     Generator(sqlite3 *db, const DemoOptions &o)
-        : o_(o), random_(o.seed),
-          order_(db, QStringLiteral("TALVEX_PEC.ORDEM_COMPRA_GADO")),
-          lot_(db, QStringLiteral("TALVEX_PEC.LOTE_ABATE")),
-          dia_(db, QStringLiteral("TALVEX_PEC.DIA")),
+        : o_(o), random_(o.seed), order_(db, QStringLiteral("TALVEX_PEC.ORDEM_COMPRA_GADO")),
+          lot_(db, QStringLiteral("TALVEX_PEC.LOTE_ABATE")), dia_(db, QStringLiteral("TALVEX_PEC.DIA")),
           carcass_(db, QStringLiteral("TALVEX_PEC.REGISTRO_ABATE")),
           history_(db, QStringLiteral("TALVEX_PEC.HISTORICO_ABERTURA_CAMARA")),
           item_(db, QStringLiteral("TALVEX_PEC.HISTORICO_ABERTURA_CAMARA_ITEM")),
@@ -92,7 +96,9 @@ private:
             return it->second;
         const qint64 id = ++historyId_;
         const QDateTime opened = day_.addDays(1).startOfDay().addSecs(6 * 3600 + chamberNumber * 600);
-        history_.bind(1, id).bind(2, qint64(line_)).bind(3, qint64((company_ - 1) * kChambersPerCompany + chamberNumber));
+        history_.bind(1, id)
+            .bind(2, qint64(line_))
+            .bind(3, qint64((company_ - 1) * kChambersPerCompany + chamberNumber));
         history_.bind(4, dayText_).bind(5, canonical(opened)).run();
         histories_[chamberNumber] = id;
         return id;
@@ -101,13 +107,21 @@ private:
     void newLot(int size, int farm, Odd odd)
     {
         const qint64 orderId = ++orderId_;
-        order_.bind(1, orderId).bind(2, qint64(company_)).bind(3, qint64(farm)).bind(4, qint64((farm - 1) % kRanchers + 1));
+        order_.bind(1, orderId)
+            .bind(2, qint64(company_))
+            .bind(3, qint64(farm))
+            .bind(4, qint64((farm - 1) % kRanchers + 1));
         order_.bind(5, canonical(day_.addDays(-3 - random_.below(8)).startOfDay())).bind(6, qint64(size)).run();
         const qint64 lotId = ++lotId_;
         const int sequence = ++lotSequence_[{company_, day_.toJulianDay()}];
         const int destination = kLotDestinations[random_.below(int(std::size(kLotDestinations)))];
-        lot_.bind(1, lotId).bind(2, qint64(sequence)).bind(3, dayText_).bind(4, orderId)
-            .bind(5, qint64(destination)).bind(6, qint64(size)).run();
+        lot_.bind(1, lotId)
+            .bind(2, qint64(sequence))
+            .bind(3, dayText_)
+            .bind(4, orderId)
+            .bind(5, qint64(destination))
+            .bind(6, qint64(size))
+            .run();
         ++summary.lots;
 
         for (int j = 0; j < size; ++j) {
@@ -132,17 +146,26 @@ private:
             } else {
                 carcass_.bindNull(9);
             }
-            carcass_.bind(10, qint64(76000000000000LL + carcassId)).bind(11, 220.0 + random_.below(10000) / 100.0).run();
+            carcass_.bind(10, qint64(76000000000000LL + carcassId))
+                .bind(11, 220.0 + random_.below(10000) / 100.0)
+                .run();
 
             const double phValue = ph ? 5.80 + random_.below(101) / 100.0 : 5.40 + random_.below(40) / 100.0;
-            item_.bind(1, ++itemId_).bind(2, historyFor(chamber_ + 1)).bind(3, carcassId)
-                .bind(4, qint64(1 + random_.below(2))).bind(5, phValue).run();
+            item_.bind(1, ++itemId_)
+                .bind(2, historyFor(chamber_ + 1))
+                .bind(3, carcassId)
+                .bind(4, qint64(1 + random_.below(2)))
+                .bind(5, phValue)
+                .run();
             const QString when = canonical(day_.startOfDay().addSecs(10 * 3600));
             if (ph)
                 anomaly_.bind(1, ++anomalyId_).bind(2, carcassId).bind(3, QStringLiteral("PH")).bind(4, when).run();
             if (random_.unit() < 0.03)
-                anomaly_.bind(1, ++anomalyId_).bind(2, carcassId)
-                    .bind(3, QString::fromLatin1(kOtherReasons[random_.below(3)])).bind(4, when).run();
+                anomaly_.bind(1, ++anomalyId_)
+                    .bind(2, carcassId)
+                    .bind(3, QString::fromLatin1(kOtherReasons[random_.below(3)]))
+                    .bind(4, when)
+                    .run();
             ++summary.carcasses;
             if (ph && odd == Odd::None)
                 ++summary.declassified;

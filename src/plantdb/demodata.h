@@ -24,9 +24,9 @@ struct DemoSummary {
     int companies = 0;
     int lines = 0;
     int lots = 0;
-    int carcasses = 0;       // including the odd ones
-    int declassified = 0;    // carcasses with a pH anomaly that the report lists
-    QList<int> reportLines;  // the lines that carry carcasses
+    int carcasses = 0; // including the odd ones
+    int declassified = 0; // carcasses with a pH anomaly that the report lists
+    QList<int> reportLines; // the lines that carry carcasses
 };
 
 class DemoData {

@@ -13,8 +13,14 @@ namespace {
 
 using K = SqlToken::Kind;
 
-bool isName(const SqlNode &n) { return n.isKind(K::Word) || n.isKind(K::QuotedId); }
-QString nameOf(const SqlNode &n) { return n.token.kind == K::QuotedId ? n.token.value() : n.token.text; }
+bool isName(const SqlNode &n)
+{
+    return n.isKind(K::Word) || n.isKind(K::QuotedId);
+}
+QString nameOf(const SqlNode &n)
+{
+    return n.token.kind == K::QuotedId ? n.token.value() : n.token.text;
+}
 
 // A dotted name starting at i: "A", "A.B", "A.B.C". Returns the number of parts.
 int chainAt(const SqlSeq &seq, size_t i, QStringList &parts)
@@ -34,7 +40,7 @@ int chainAt(const SqlSeq &seq, size_t i, QStringList &parts)
 // Anonymous block "BEGIN call; call; END;": each call becomes a column of one SELECT.
 SqlSeq blockToSelect(const SqlSeq &seq, const Catalog &catalog)
 {
-    SqlSeq out{SqlNode::leaf(K::Word, QStringLiteral("SELECT"), QString())};
+    SqlSeq out {SqlNode::leaf(K::Word, QStringLiteral("SELECT"), QString())};
     size_t i = 1;
     bool first = true;
     for (;;) {
@@ -85,8 +91,7 @@ SqlSeq roleToSelect(const SqlSeq &seq, const RewriteContext &ctx)
         const QString role = seq[2].token.kind == K::QuotedId ? seq[2].token.value() : seq[2].token.text.toUpper();
         args = {literal(role), SqlNode::leaf(K::Op, QStringLiteral(","), QString())};
         size_t i = 3;
-        if (i + 2 < seq.size() && seq[i].isWord("IDENTIFIED") && seq[i + 1].isWord("BY")
-            && isName(seq[i + 2])) {
+        if (i + 2 < seq.size() && seq[i].isWord("IDENTIFIED") && seq[i + 1].isWord("BY") && isName(seq[i + 2])) {
             if (!ctx.keepSecret)
                 throw DatabaseError(QStringLiteral("Este banco não aceita SET ROLE com senha."));
             args.push_back(literal(ctx.keepSecret(nameOf(seq[i + 2]))));
@@ -100,7 +105,7 @@ SqlSeq roleToSelect(const SqlSeq &seq, const RewriteContext &ctx)
             throw DatabaseError(QStringLiteral("Forma de SET ROLE não suportada."));
     }
     return {SqlNode::leaf(K::Word, QStringLiteral("SELECT"), QString()),
-            SqlNode::leaf(K::Word, QStringLiteral("R11_SET_ROLE")), SqlNode::paren(args)};
+        SqlNode::leaf(K::Word, QStringLiteral("R11_SET_ROLE")), SqlNode::paren(args)};
 }
 
 // Qualified routine names become the registered functions (with "()" when
@@ -130,11 +135,13 @@ void mapNames(SqlSeq &seq, const Catalog &catalog)
             if (seq[i].isKind(K::Word) && catalog.isSchema(parts[0])) {
                 const bool table = catalog.table(parts[0] + QLatin1Char('.') + parts[1]) != nullptr;
                 if ((call && !table) || n > 3)
-                    throw DatabaseError(QStringLiteral("Rotina ou objeto inexistente: %1").arg(parts.join(QLatin1Char('.'))));
+                    throw DatabaseError(
+                        QStringLiteral("Rotina ou objeto inexistente: %1").arg(parts.join(QLatin1Char('.'))));
                 const QString stored = (parts[0] + QLatin1Char('.') + parts[1]).toUpper();
                 const QString lead = seq[i].token.lead;
                 seq.erase(seq.begin() + long(i), seq.begin() + long(i + 3));
-                seq.insert(seq.begin() + long(i), SqlNode::leaf(K::QuotedId, QLatin1Char('"') + stored + QLatin1Char('"'), lead));
+                seq.insert(seq.begin() + long(i),
+                    SqlNode::leaf(K::QuotedId, QLatin1Char('"') + stored + QLatin1Char('"'), lead));
             }
             i += size_t(2 * n - 2);
             continue;
@@ -147,12 +154,13 @@ void mapNames(SqlSeq &seq, const Catalog &catalog)
             ++i;
         } else if (seq[i].isWord("DUAL") && i > 0 && (seq[i - 1].isWord("FROM") || seq[i - 1].isOp(","))) {
             const QString lead = seq[i].token.lead;
-            const bool aliased = i + 1 < seq.size() && seq[i + 1].isKind(K::Word) && !isReservedWord(seq[i + 1].token.text);
-            SqlNode dual = SqlNode::paren({SqlNode::leaf(K::Word, QStringLiteral("SELECT"), QString()),
-                                           SqlNode::leaf(K::String, QStringLiteral("'X'")),
-                                           SqlNode::leaf(K::Word, QStringLiteral("AS")),
-                                           SqlNode::leaf(K::Word, QStringLiteral("DUMMY"))},
-                                          lead);
+            const bool aliased
+                = i + 1 < seq.size() && seq[i + 1].isKind(K::Word) && !isReservedWord(seq[i + 1].token.text);
+            SqlNode dual = SqlNode::paren(
+                {SqlNode::leaf(K::Word, QStringLiteral("SELECT"), QString()),
+                    SqlNode::leaf(K::String, QStringLiteral("'X'")), SqlNode::leaf(K::Word, QStringLiteral("AS")),
+                    SqlNode::leaf(K::Word, QStringLiteral("DUMMY"))},
+                lead);
             seq[i] = dual;
             if (!aliased)
                 seq.insert(seq.begin() + long(i + 1), SqlNode::leaf(K::Word, QStringLiteral("DUAL")));
@@ -192,8 +200,7 @@ QString DialectRewriter::rewrite(const QString &sql) const
 
     // The driver prepares the first statement of a text and says no more of
     // the rest than "not an error"; a block's calls are the one exception.
-    if (!seq[0].isWord("BEGIN")
-        && std::any_of(seq.begin(), seq.end(), [](const SqlNode &n) { return n.isOp(";"); }))
+    if (!seq[0].isWord("BEGIN") && std::any_of(seq.begin(), seq.end(), [](const SqlNode &n) { return n.isOp(";"); }))
         throw DatabaseError(QStringLiteral("Só um comando SQL é aceito por vez; este texto tem mais de um "
                                            "(separados por ';')."));
 

@@ -14,7 +14,10 @@ SqlNode word(const QString &text, const QString &lead = QStringLiteral(" "))
     return SqlNode::leaf(K::Word, text, lead);
 }
 
-bool isName(const SqlNode &n) { return n.isKind(K::Word) || n.isKind(K::QuotedId); }
+bool isName(const SqlNode &n)
+{
+    return n.isKind(K::Word) || n.isKind(K::QuotedId);
+}
 
 // DECODE(e, s1, r1, ..., [default]) as CASE; "IS" so that null matches null.
 SqlNode decodeToCase(const SqlNode &args, const QString &lead)
@@ -62,8 +65,8 @@ void functions(SqlSeq &seq)
             seq[i] = std::move(c);
         } else if (fn.isWord("TRIM") || fn.isWord("LTRIM") || fn.isWord("RTRIM")) {
             // A text trimmed to nothing is null.
-            SqlSeq inner{word(fn.token.text.toUpper(), QString()), seq[i + 1],
-                         SqlNode::leaf(K::Op, QStringLiteral(","), QString()), SqlNode::leaf(K::String, QStringLiteral("''"))};
+            SqlSeq inner {word(fn.token.text.toUpper(), QString()), seq[i + 1],
+                SqlNode::leaf(K::Op, QStringLiteral(","), QString()), SqlNode::leaf(K::String, QStringLiteral("''"))};
             SqlNode wrapped = SqlNode::paren(std::move(inner));
             const QString lead = fn.token.lead;
             seq.erase(seq.begin() + long(i + 1));
@@ -102,8 +105,7 @@ size_t operandEnd(const SqlSeq &seq, size_t i)
     size_t end = primary(i);
     if (end == 0)
         return i;
-    while (end < seq.size()
-           && (seq[end].isOp("+") || seq[end].isOp("-") || seq[end].isOp("*") || seq[end].isOp("/"))) {
+    while (end < seq.size() && (seq[end].isOp("+") || seq[end].isOp("-") || seq[end].isOp("*") || seq[end].isOp("/"))) {
         const size_t next = primary(end + 1);
         if (next == 0)
             break;
@@ -122,7 +124,7 @@ void concatenations(SqlSeq &seq)
             ++i;
             continue;
         }
-        std::vector<SqlSeq> operands{SqlSeq(seq.begin() + long(i), seq.begin() + long(end))};
+        std::vector<SqlSeq> operands {SqlSeq(seq.begin() + long(i), seq.begin() + long(end))};
         size_t j = end;
         while (j < seq.size() && seq[j].isOp("||")) {
             const size_t next = operandEnd(seq, j + 1);

@@ -16,8 +16,8 @@ QByteArray PasswordHash::pbkdf2(const QByteArray &password, const QByteArray &sa
     QByteArray out(length, Qt::Uninitialized);
     if (iterations < 1 || length < 1
         || PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()),
-                             reinterpret_cast<const unsigned char *>(salt.constData()), int(salt.size()), iterations,
-                             EVP_sha256(), length, reinterpret_cast<unsigned char *>(out.data()))
+               reinterpret_cast<const unsigned char *>(salt.constData()), int(salt.size()), iterations, EVP_sha256(),
+               length, reinterpret_cast<unsigned char *>(out.data()))
             != 1)
         throw Error(QStringLiteral("Não foi possível calcular o resumo da senha."));
     return out;
@@ -31,8 +31,8 @@ PasswordHash PasswordHash::make(const QString &password, int iterations)
                                 .arg(kMaxIterations));
     PasswordHash h;
     h.salt.resize(16);
-    QRandomGenerator::system()->generate(reinterpret_cast<quint32 *>(h.salt.data()),
-                                         reinterpret_cast<quint32 *>(h.salt.data() + h.salt.size()));
+    QRandomGenerator::system()->generate(
+        reinterpret_cast<quint32 *>(h.salt.data()), reinterpret_cast<quint32 *>(h.salt.data() + h.salt.size()));
     h.iterations = iterations;
     h.key = pbkdf2(password.toUtf8(), h.salt, iterations, kKeyLength);
     return h;

@@ -41,7 +41,10 @@ QString firstWord(const QString &sql)
 
 PlantDialect::PlantDialect() : state_(std::make_shared<SessionState>()) {}
 
-PlantDialect::~PlantDialect() { state_->finalize(); }
+PlantDialect::~PlantDialect()
+{
+    state_->finalize();
+}
 
 void PlantDialect::attach(QSqlDatabase &db, const QString &user, const QString &password)
 {

@@ -36,9 +36,9 @@ struct BookkeepingTable {
 
 const BookkeepingTable kBookkeeping[] = {
     {"R11_USUARIO", {"NOME", "SAL", "ITERACOES", "HASH"},
-     "NOME TEXT PRIMARY KEY, SAL BLOB NOT NULL, ITERACOES INTEGER NOT NULL, HASH BLOB NOT NULL"},
+        "NOME TEXT PRIMARY KEY, SAL BLOB NOT NULL, ITERACOES INTEGER NOT NULL, HASH BLOB NOT NULL"},
     {"R11_PAPEL", {"NOME", "SAL", "ITERACOES", "HASH"},
-     "NOME TEXT PRIMARY KEY, SAL BLOB NOT NULL, ITERACOES INTEGER NOT NULL, HASH BLOB NOT NULL"},
+        "NOME TEXT PRIMARY KEY, SAL BLOB NOT NULL, ITERACOES INTEGER NOT NULL, HASH BLOB NOT NULL"},
     {"R11_CONFIG", {"CHAVE", "VALOR"}, "CHAVE TEXT PRIMARY KEY, VALOR"},
 };
 
@@ -51,8 +51,7 @@ QString fileOf(sqlite3 *db)
 // One change of the accounts, whole or not at all; inside another change it
 // becomes part of that one. A change refused as a whole leaves the file's
 // bytes as they were.
-template <typename Change>
-void inTransaction(sqlite3 *db, Change change)
+template <typename Change> void inTransaction(sqlite3 *db, Change change)
 {
     const bool outermost = sqlite3_get_autocommit(db) != 0;
     sqliteExec(db, outermost ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("SAVEPOINT CONTAS"));
@@ -70,7 +69,10 @@ void inTransaction(sqlite3 *db, Change change)
     }
 }
 
-QString storedUserName(const QString &name) { return name.trimmed().toUpper(); }
+QString storedUserName(const QString &name)
+{
+    return name.trimmed().toUpper();
+}
 
 void requireUser(sqlite3 *db, const QString &stored)
 {
@@ -80,8 +82,9 @@ void requireUser(sqlite3 *db, const QString &stored)
 
 void storeHash(sqlite3 *db, const char *table, const QString &name, const PasswordHash &h)
 {
-    SqliteStatement(db, QStringLiteral("INSERT OR REPLACE INTO %1 (NOME, SAL, ITERACOES, HASH) VALUES (?, ?, ?, ?)")
-                            .arg(QLatin1String(table)))
+    SqliteStatement(db,
+        QStringLiteral("INSERT OR REPLACE INTO %1 (NOME, SAL, ITERACOES, HASH) VALUES (?, ?, ?, ?)")
+            .arg(QLatin1String(table)))
         .bind(1, name)
         .bind(2, h.salt)
         .bind(3, qint64(h.iterations))
@@ -114,7 +117,8 @@ DatabaseError unreadable(int code, const QString &path, const QString &reason)
                                             "permitir criá-los: %2.")
                                  .arg(path, reason));
     default:
-        return DatabaseError(QStringLiteral("Não foi possível ler o banco de dados de planta %1: %2.").arg(path, reason));
+        return DatabaseError(
+            QStringLiteral("Não foi possível ler o banco de dados de planta %1: %2.").arg(path, reason));
     }
 }
 
@@ -135,7 +139,8 @@ qint64 pragmaValue(sqlite3 *db, const char *pragma, const QString &path)
 
 bool loadHash(sqlite3 *db, const char *table, const QString &name, PasswordHash &out, QString *stored)
 {
-    SqliteStatement q(db, QStringLiteral("SELECT NOME, SAL, ITERACOES, HASH FROM %1 WHERE NOME = ?").arg(QLatin1String(table)));
+    SqliteStatement q(
+        db, QStringLiteral("SELECT NOME, SAL, ITERACOES, HASH FROM %1 WHERE NOME = ?").arg(QLatin1String(table)));
     q.bind(1, name.toUpper());
     if (!q.step())
         return false;
@@ -149,7 +154,7 @@ bool loadHash(sqlite3 *db, const char *table, const QString &name, PasswordHash 
         throw DatabaseError(QStringLiteral("O banco de dados de planta %1 está danificado: uma senha guardada "
                                            "tem parâmetros fora do aceito (de %2 a %3 iterações).")
                                 .arg(fileOf(db), QString::number(PasswordHash::kMinIterations),
-                                     QString::number(PasswordHash::kMaxIterations)));
+                                    QString::number(PasswordHash::kMaxIterations)));
     return true;
 }
 
@@ -183,10 +188,11 @@ void PlantFile::checkMark(sqlite3 *db)
     if (id != kApplicationId)
         throw DatabaseError(QStringLiteral("O arquivo %1 não é um banco de dados de planta.").arg(path));
     if (version != kSchemaVersion)
-        throw DatabaseError(QStringLiteral("O banco de dados de planta %1 tem a versão %2; este programa lê a versão %3.")
-                                .arg(path)
-                                .arg(version)
-                                .arg(kSchemaVersion));
+        throw DatabaseError(
+            QStringLiteral("O banco de dados de planta %1 tem a versão %2; este programa lê a versão %3.")
+                .arg(path)
+                .arg(version)
+                .arg(kSchemaVersion));
 }
 
 void PlantFile::createSchema(sqlite3 *db, const QString &rolePassword, int iterations)
@@ -197,7 +203,8 @@ void PlantFile::createSchema(sqlite3 *db, const QString &rolePassword, int itera
             if (!t.temporary)
                 sqliteExec(db, Catalog::createStatement(t));
         for (const BookkeepingTable &t : kBookkeeping)
-            sqliteExec(db, QStringLiteral("CREATE TABLE %1 (%2)").arg(QLatin1String(t.name), QLatin1String(t.definition)));
+            sqliteExec(
+                db, QStringLiteral("CREATE TABLE %1 (%2)").arg(QLatin1String(t.name), QLatin1String(t.definition)));
         setRolePassword(db, rolePassword, iterations);
         setClockOffset(db, 0);
         sqliteExec(db, QStringLiteral("PRAGMA application_id = %1").arg(kApplicationId));
@@ -271,16 +278,20 @@ void PlantFile::createIndexes(sqlite3 *db)
     // statistics (an indexed equality finds few rows) fit the plant's joins.
 }
 
-bool PlantFile::isBookkeepingTable(const QString &name) { return name.startsWith(QLatin1String("R11_"), Qt::CaseInsensitive); }
+bool PlantFile::isBookkeepingTable(const QString &name)
+{
+    return name.startsWith(QLatin1String("R11_"), Qt::CaseInsensitive);
+}
 
-void PlantFile::addUser(sqlite3 *db, const QString &name, const QString &password, const QList<int> &companies,
-                        int iterations)
+void PlantFile::addUser(
+    sqlite3 *db, const QString &name, const QString &password, const QList<int> &companies, int iterations)
 {
     const QString stored = storedUserName(name);
     if (stored.isEmpty())
         throw DatabaseError(QStringLiteral("Nome de usuário vazio."));
     storeHash(db, "R11_USUARIO", stored, PasswordHash::make(password, iterations));
-    SqliteStatement grant(db, QStringLiteral("INSERT OR IGNORE INTO \"TALVEX.USUARIO_EMPRESA\" (USUARIO, CODIGO_EMPRESA) VALUES (?, ?)"));
+    SqliteStatement grant(
+        db, QStringLiteral("INSERT OR IGNORE INTO \"TALVEX.USUARIO_EMPRESA\" (USUARIO, CODIGO_EMPRESA) VALUES (?, ?)"));
     for (int company : companies) {
         grant.bind(1, stored).bind(2, qint64(company));
         grant.run();
@@ -291,10 +302,11 @@ QList<PlantFile::Account> PlantFile::accounts(sqlite3 *db)
 {
     QList<Account> out;
     SqliteStatement users(db, QStringLiteral("SELECT NOME FROM R11_USUARIO ORDER BY NOME"));
-    SqliteStatement rights(db, QStringLiteral(
-        R"(SELECT CODIGO_EMPRESA FROM "TALVEX.USUARIO_EMPRESA" WHERE USUARIO = ? ORDER BY CODIGO_EMPRESA)"));
+    SqliteStatement rights(db,
+        QStringLiteral(
+            R"(SELECT CODIGO_EMPRESA FROM "TALVEX.USUARIO_EMPRESA" WHERE USUARIO = ? ORDER BY CODIGO_EMPRESA)"));
     while (users.step()) {
-        Account a{users.text(0), {}};
+        Account a {users.text(0), {}};
         rights.bind(1, a.name);
         while (rights.step())
             a.companies << int(rights.integer(0));
@@ -311,8 +323,8 @@ bool PlantFile::hasUser(sqlite3 *db, const QString &name)
     return q.step();
 }
 
-void PlantFile::createUser(sqlite3 *db, const QString &name, const QString &password, const QList<int> &companies,
-                           int iterations)
+void PlantFile::createUser(
+    sqlite3 *db, const QString &name, const QString &password, const QList<int> &companies, int iterations)
 {
     const QString stored = storedUserName(name);
     inTransaction(db, [&] {
@@ -337,7 +349,9 @@ void PlantFile::removeUser(sqlite3 *db, const QString &name)
     const QString stored = storedUserName(name);
     inTransaction(db, [&] {
         requireUser(db, stored);
-        SqliteStatement(db, QStringLiteral(R"(DELETE FROM "TALVEX.USUARIO_EMPRESA" WHERE USUARIO = ?)")).bind(1, stored).run();
+        SqliteStatement(db, QStringLiteral(R"(DELETE FROM "TALVEX.USUARIO_EMPRESA" WHERE USUARIO = ?)"))
+            .bind(1, stored)
+            .run();
         SqliteStatement(db, QStringLiteral("DELETE FROM R11_USUARIO WHERE NOME = ?")).bind(1, stored).run();
     });
 }
@@ -348,14 +362,16 @@ void PlantFile::grantCompanies(sqlite3 *db, const QString &name, const QList<int
     inTransaction(db, [&] {
         requireUser(db, stored);
         SqliteStatement known(db, QStringLiteral(R"(SELECT 1 FROM "TALVEX_FIS.EMPRESA" WHERE CODIGO_EMPRESA = ?)"));
-        SqliteStatement grant(db, QStringLiteral(
-            R"(INSERT OR IGNORE INTO "TALVEX.USUARIO_EMPRESA" (USUARIO, CODIGO_EMPRESA) VALUES (?, ?))"));
+        SqliteStatement grant(db,
+            QStringLiteral(
+                R"(INSERT OR IGNORE INTO "TALVEX.USUARIO_EMPRESA" (USUARIO, CODIGO_EMPRESA) VALUES (?, ?))"));
         for (int company : companies) {
             known.bind(1, qint64(company));
             const bool exists = known.step();
             known.reset();
             if (!exists)
-                throw DatabaseError(QStringLiteral("A empresa %1 não existe no banco de dados de planta.").arg(company));
+                throw DatabaseError(
+                    QStringLiteral("A empresa %1 não existe no banco de dados de planta.").arg(company));
             grant.bind(1, stored).bind(2, qint64(company));
             grant.run();
         }
@@ -367,8 +383,8 @@ void PlantFile::revokeCompanies(sqlite3 *db, const QString &name, const QList<in
     const QString stored = storedUserName(name);
     inTransaction(db, [&] {
         requireUser(db, stored);
-        SqliteStatement revoke(db, QStringLiteral(
-            R"(DELETE FROM "TALVEX.USUARIO_EMPRESA" WHERE USUARIO = ? AND CODIGO_EMPRESA = ?)"));
+        SqliteStatement revoke(
+            db, QStringLiteral(R"(DELETE FROM "TALVEX.USUARIO_EMPRESA" WHERE USUARIO = ? AND CODIGO_EMPRESA = ?)"));
         for (int company : companies) {
             revoke.bind(1, stored).bind(2, qint64(company));
             revoke.run();

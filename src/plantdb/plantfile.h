@@ -35,7 +35,7 @@ public:
 
     // A user (name in upper case, as production keeps it) who may see the given companies.
     static void addUser(sqlite3 *db, const QString &name, const QString &password, const QList<int> &companies,
-                        int iterations = PasswordHash::kIterations);
+        int iterations = PasswordHash::kIterations);
     static void setRolePassword(sqlite3 *db, const QString &password, int iterations = PasswordHash::kIterations);
 
     // The file owner's administration; each throws r11::DatabaseError for an
@@ -48,9 +48,9 @@ public:
     static bool hasUser(sqlite3 *db, const QString &name);
     // A new user (an existing one is refused) who may see the given companies, which must exist.
     static void createUser(sqlite3 *db, const QString &name, const QString &password, const QList<int> &companies,
-                           int iterations = PasswordHash::kIterations);
-    static void setUserPassword(sqlite3 *db, const QString &name, const QString &password,
-                                int iterations = PasswordHash::kIterations);
+        int iterations = PasswordHash::kIterations);
+    static void setUserPassword(
+        sqlite3 *db, const QString &name, const QString &password, int iterations = PasswordHash::kIterations);
     static void removeUser(sqlite3 *db, const QString &name);
     static void grantCompanies(sqlite3 *db, const QString &name, const QList<int> &companies);
     static void revokeCompanies(sqlite3 *db, const QString &name, const QList<int> &companies);

@@ -62,7 +62,7 @@ double roundToScale(double value, int scale)
 int declaredScale(const QString &type)
 {
     static const QRegularExpression number(QStringLiteral(R"(^\s*NUMBER\s*\(\s*\d+\s*(?:,\s*(-?\d+)\s*)?\)\s*$)"),
-                                           QRegularExpression::CaseInsensitiveOption);
+        QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = number.match(type);
     if (!m.hasMatch())
         return -1;

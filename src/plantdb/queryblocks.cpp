@@ -13,9 +13,18 @@ using K = SqlToken::Kind;
 using Entry = QueryBlocks::Entry;
 using Scope = QueryBlocks::Scope;
 
-bool isName(const SqlNode &n) { return n.isKind(K::Word) || n.isKind(K::QuotedId); }
-QString nameOf(const SqlNode &n) { return n.token.kind == K::QuotedId ? n.token.value() : n.token.text; }
-QString key(const SqlNode &n) { return n.token.kind == K::QuotedId ? n.token.value() : n.token.text.toUpper(); }
+bool isName(const SqlNode &n)
+{
+    return n.isKind(K::Word) || n.isKind(K::QuotedId);
+}
+QString nameOf(const SqlNode &n)
+{
+    return n.token.kind == K::QuotedId ? n.token.value() : n.token.text;
+}
+QString key(const SqlNode &n)
+{
+    return n.token.kind == K::QuotedId ? n.token.value() : n.token.text.toUpper();
+}
 
 bool isComparison(const SqlNode &n)
 {
@@ -137,7 +146,10 @@ void collectQualifiers(const SqlSeq &seq, QStringList &out)
     }
 }
 
-SqlNode word(const char *text) { return SqlNode::leaf(K::Word, QLatin1String(text)); }
+SqlNode word(const char *text)
+{
+    return SqlNode::leaf(K::Word, QLatin1String(text));
+}
 
 // Moves every (+) condition of the WHERE clause into the ON of its table's
 // LEFT JOIN; the tables that no (+) names stay in the comma list, first.
@@ -161,7 +173,8 @@ void outerJoins(std::vector<FromItem> &items, SqlSeq &rest, const Catalog &catal
             continue;
         }
         if (hasTopLevel(c, "OR"))
-            throw DatabaseError(QStringLiteral("Junção externa (+) não é permitida com OR: %1").arg(SqlTree::print(c).trimmed()));
+            throw DatabaseError(
+                QStringLiteral("Junção externa (+) não é permitida com OR: %1").arg(SqlTree::print(c).trimmed()));
         FromItem *target = nullptr;
         for (size_t k : marks) {
             if (k == 0 || !isName(c[k - 1]))
@@ -174,7 +187,8 @@ void outerJoins(std::vector<FromItem> &items, SqlSeq &rest, const Catalog &catal
                     if (qualifier.isEmpty() ? catalog.hasColumn(e.table, column) : e.alias == qualifier)
                         found = &item;
             if (!found)
-                throw DatabaseError(QStringLiteral("Tabela da junção externa não encontrada: %1").arg(SqlTree::print(c).trimmed()));
+                throw DatabaseError(
+                    QStringLiteral("Tabela da junção externa não encontrada: %1").arg(SqlTree::print(c).trimmed()));
             if (target && target != found)
                 throw DatabaseError(QStringLiteral("Uma condição com (+) só pode tornar opcional uma tabela: %1")
                                         .arg(SqlTree::print(c).trimmed()));
@@ -284,7 +298,10 @@ void nullOrdering(SqlSeq &rest)
 
 } // namespace
 
-void QueryBlocks::run(SqlSeq &seq) { level(seq, nullptr); }
+void QueryBlocks::run(SqlSeq &seq)
+{
+    level(seq, nullptr);
+}
 
 void QueryBlocks::noteTable(const QString &table)
 {
@@ -298,7 +315,7 @@ void QueryBlocks::level(SqlSeq &seq, const Scope *parent)
     for (size_t i = 0; i < seq.size(); ++i)
         if (isBlockStart(seq[i]))
             starts.push_back(i);
-    const Scope outerScope{parent, {}};
+    const Scope outerScope {parent, {}};
     if (starts.empty()) {
         resolve(seq, 0, seq.size(), outerScope);
         return;
@@ -325,7 +342,7 @@ void QueryBlocks::selectBlock(SqlSeq &seq, size_t s, size_t e, const Scope *pare
     size_t f = s;
     while (f < e && !seq[f].isWord("FROM"))
         ++f;
-    Scope scope{parent, {}};
+    Scope scope {parent, {}};
     if (f == e) {
         resolve(seq, s, e, scope);
         SqlSeq rest(seq.begin() + long(s), seq.begin() + long(e));
@@ -388,14 +405,14 @@ void QueryBlocks::tableBlock(SqlSeq &seq, size_t s, size_t e, const Scope *paren
     size_t t = s + 1;
     if (t < e && (seq[t].isWord("FROM") || seq[t].isWord("INTO")))
         ++t;
-    Scope scope{parent, {}};
+    Scope scope {parent, {}};
     if (t < e && isName(seq[t])) {
         Entry entry;
         if (const CatalogTable *table = catalog_.table(nameOf(seq[t])))
             entry.table = QString::fromLatin1(table->name);
         entry.alias = t + 1 < e && seq[t + 1].isKind(K::Word) && !isReservedWord(seq[t + 1].token.text)
-                          ? key(seq[t + 1])
-                          : entry.table.section(QLatin1Char('.'), 1);
+            ? key(seq[t + 1])
+            : entry.table.section(QLatin1Char('.'), 1);
         entry.written = entry.alias;
         noteTable(entry.table);
         scope.entries.push_back(entry);
@@ -480,7 +497,8 @@ void QueryBlocks::resolve(SqlSeq &seq, size_t from, size_t to, const Scope &scop
             bool found = false;
             if (at >= 2 && (isComparison(seq[i - 1]) || seq[i - 1].isWord("BETWEEN")))
                 found = columnEndingAt(at - 2, q, c);
-            else if (at >= 4 && seq[i - 1].isWord("AND") && seq[i - 2].isKind(K::String) && seq[i - 3].isWord("BETWEEN"))
+            else if (at >= 4 && seq[i - 1].isWord("AND") && seq[i - 2].isKind(K::String)
+                && seq[i - 3].isWord("BETWEEN"))
                 found = columnEndingAt(at - 4, q, c);
             if (!found && i + 2 < seq.size() && isComparison(seq[i + 1]) && isName(seq[i + 2])) {
                 c = nameOf(seq[i + 2]);
@@ -492,7 +510,8 @@ void QueryBlocks::resolve(SqlSeq &seq, size_t from, size_t to, const Scope &scop
                 found = true;
             }
             if (found && columnType(scope, q, c) == QLatin1String("DATE")) {
-                n.token.text = SqlTree::quoteLiteral(date.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00"));
+                n.token.text
+                    = SqlTree::quoteLiteral(date.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00"));
                 n.token.generated = true;
             }
         }

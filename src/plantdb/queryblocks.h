@@ -20,9 +20,9 @@ public:
     const QStringList &tables() const { return tables_; }
 
     struct Entry {
-        QString alias;   // upper case; empty when none
+        QString alias; // upper case; empty when none
         QString written; // the alias as the text wrote it (two tables may share it)
-        QString table;  // stored name of a catalog table; empty for a subquery or unknown table
+        QString table; // stored name of a catalog table; empty for a subquery or unknown table
     };
     struct Scope {
         const Scope *parent = nullptr;

@@ -16,24 +16,23 @@ namespace r11::plantdb {
 namespace {
 
 // Bodies of the plant's routines, written in the production dialect.
-const char *const kPermissao =
-    "SELECT COUNT(*) FROM TALVEX.USUARIO_EMPRESA WHERE USUARIO = :USUARIO AND CODIGO_EMPRESA = :EMPRESA";
-const char *const kTotalAbatido =
-    "SELECT COUNT(*) FROM TALVEX_PEC.REGISTRO_ABATE R WHERE R.ID_LINHA_PRODUCAO = :LINHA "
-    "AND R.DATA_ABATE = :DATA AND R.ID_DIA IS NOT NULL";
-const char *const kPropriedadeCidade =
-    "SELECT PR.NOME || DECODE(C.CIDADE, NULL, NULL, ' - ' || C.CIDADE || '/' || C.UF) "
-    "FROM TALVEX_PEC.LOTE_ABATE L, TALVEX_PEC.ORDEM_COMPRA_GADO O, TALVEX_PEC.PROPRIEDADE_RURAL PR, TALVEX_FIN.CEP C "
-    "WHERE L.ID_LOTE_ABATE = :LOTE AND O.ID_ORDEM_COMPRA_GADO = L.ID_ORDEM_COMPRA_GADO "
-    "AND PR.ID_PROPRIEDADE_RURAL = O.ID_PROPRIEDADE_RURAL AND C.CEP(+) = PR.CEP";
-const char *const kPecuarista =
-    "SELECT P.NOME FROM TALVEX_PEC.LOTE_ABATE L, TALVEX_PEC.ORDEM_COMPRA_GADO O, TALVEX_PEC.PECUARISTA P "
-    "WHERE L.ID_LOTE_ABATE = :LOTE AND O.ID_ORDEM_COMPRA_GADO = L.ID_ORDEM_COMPRA_GADO "
-    "AND P.ID_PECUARISTA = O.ID_PECUARISTA";
-const char *const kPropriedade =
-    "SELECT PR.NOME FROM TALVEX_PEC.LOTE_ABATE L, TALVEX_PEC.ORDEM_COMPRA_GADO O, TALVEX_PEC.PROPRIEDADE_RURAL PR "
-    "WHERE L.ID_LOTE_ABATE = :LOTE AND O.ID_ORDEM_COMPRA_GADO = L.ID_ORDEM_COMPRA_GADO "
-    "AND PR.ID_PROPRIEDADE_RURAL = O.ID_PROPRIEDADE_RURAL";
+const char *const kPermissao
+    = "SELECT COUNT(*) FROM TALVEX.USUARIO_EMPRESA WHERE USUARIO = :USUARIO AND CODIGO_EMPRESA = :EMPRESA";
+const char *const kTotalAbatido = "SELECT COUNT(*) FROM TALVEX_PEC.REGISTRO_ABATE R WHERE R.ID_LINHA_PRODUCAO = :LINHA "
+                                  "AND R.DATA_ABATE = :DATA AND R.ID_DIA IS NOT NULL";
+const char *const kPropriedadeCidade
+    = "SELECT PR.NOME || DECODE(C.CIDADE, NULL, NULL, ' - ' || C.CIDADE || '/' || C.UF) "
+      "FROM TALVEX_PEC.LOTE_ABATE L, TALVEX_PEC.ORDEM_COMPRA_GADO O, TALVEX_PEC.PROPRIEDADE_RURAL PR, TALVEX_FIN.CEP C "
+      "WHERE L.ID_LOTE_ABATE = :LOTE AND O.ID_ORDEM_COMPRA_GADO = L.ID_ORDEM_COMPRA_GADO "
+      "AND PR.ID_PROPRIEDADE_RURAL = O.ID_PROPRIEDADE_RURAL AND C.CEP(+) = PR.CEP";
+const char *const kPecuarista
+    = "SELECT P.NOME FROM TALVEX_PEC.LOTE_ABATE L, TALVEX_PEC.ORDEM_COMPRA_GADO O, TALVEX_PEC.PECUARISTA P "
+      "WHERE L.ID_LOTE_ABATE = :LOTE AND O.ID_ORDEM_COMPRA_GADO = L.ID_ORDEM_COMPRA_GADO "
+      "AND P.ID_PECUARISTA = O.ID_PECUARISTA";
+const char *const kPropriedade
+    = "SELECT PR.NOME FROM TALVEX_PEC.LOTE_ABATE L, TALVEX_PEC.ORDEM_COMPRA_GADO O, TALVEX_PEC.PROPRIEDADE_RURAL PR "
+      "WHERE L.ID_LOTE_ABATE = :LOTE AND O.ID_ORDEM_COMPRA_GADO = L.ID_ORDEM_COMPRA_GADO "
+      "AND PR.ID_PROPRIEDADE_RURAL = O.ID_PROPRIEDADE_RURAL";
 
 struct Internal {
     explicit Internal(SessionState &s) : state(s) { ++state.internal; }
@@ -114,8 +113,8 @@ void runBody(sqlite3_context *ctx, const char *body, const char *routine, int ar
             SessionState::RoutineResult result;
             if (rc == SQLITE_ROW) {
                 result.null = false;
-                result.utf8 = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)),
-                                         sqlite3_column_bytes(stmt, 0));
+                result.utf8 = QByteArray(
+                    reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)), sqlite3_column_bytes(stmt, 0));
             }
             s.keepResult(body, key, std::move(result));
         }
@@ -151,9 +150,7 @@ void setEmpresa(sqlite3_context *ctx, int, sqlite3_value **argv)
     case SQLITE_INTEGER: s.company = qint64(sqlite3_value_int64(argv[0])); break;
     case SQLITE_FLOAT: s.company = sqlite3_value_double(argv[0]); break;
     case SQLITE_NULL: s.company = QVariant(); break;
-    default:
-        fail(ctx, QStringLiteral("SET_EMPRESA: número inválido: %1").arg(argText(argv[0])));
-        return;
+    default: fail(ctx, QStringLiteral("SET_EMPRESA: número inválido: %1").arg(argText(argv[0]))); return;
     }
     sqlite3_result_null(ctx);
 }
@@ -216,7 +213,10 @@ void sysdate(sqlite3_context *ctx, int, sqlite3_value **)
     resultText(ctx, now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
 }
 
-void user(sqlite3_context *ctx, int, sqlite3_value **) { resultText(ctx, stateOf(ctx).user); }
+void user(sqlite3_context *ctx, int, sqlite3_value **)
+{
+    resultText(ctx, stateOf(ctx).user);
+}
 
 using Fn = void (*)(sqlite3_context *, int, sqlite3_value **);
 
@@ -225,7 +225,7 @@ void add(sqlite3 *db, const std::shared_ptr<SessionState> &state, const char *na
     auto *data = new std::shared_ptr<SessionState>(state);
     const int flags = SQLITE_UTF8 | (deterministic ? SQLITE_DETERMINISTIC : 0);
     sqlite3_create_function_v2(db, name, args, flags, data, fn, nullptr, nullptr,
-                               [](void *p) { delete static_cast<std::shared_ptr<SessionState> *>(p); });
+        [](void *p) { delete static_cast<std::shared_ptr<SessionState> *>(p); });
 }
 
 } // namespace
@@ -259,7 +259,8 @@ sqlite3_stmt *SessionState::body(const char *productionSql)
         return it->second;
     const QByteArray sql = DialectRewriter().rewrite(QString::fromUtf8(productionSql)).toUtf8();
     sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v3(db, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v3(db, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr)
+        != SQLITE_OK)
         throw DatabaseError(refusal.isEmpty() ? QString::fromUtf8(sqlite3_errmsg(db)) : refusal);
     bodies_[productionSql] = stmt;
     return stmt;
@@ -272,7 +273,10 @@ void SessionState::finalize()
     bodies_.clear();
 }
 
-SessionState::~SessionState() { finalize(); }
+SessionState::~SessionState()
+{
+    finalize();
+}
 
 const SessionState::RoutineResult *SessionState::cachedResult(const char *routine, qint64 argument) const
 {

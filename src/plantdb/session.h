@@ -14,13 +14,13 @@ namespace r11::plantdb {
 
 struct SessionState {
     sqlite3 *db = nullptr;
-    QString user;            // as stored (upper case)
+    QString user; // as stored (upper case)
     bool roleEnabled = false;
     bool nlsSet = false;
-    QVariant company = 0;    // the current company; numbers as bound
-    int internal = 0;        // > 0 while the database runs statements of its own
-    bool enforce = true;     // false on a connection that has no login (tools outside the library)
-    QString refusal;         // why the authorizer refused the last action it refused
+    QVariant company = 0; // the current company; numbers as bound
+    int internal = 0; // > 0 while the database runs statements of its own
+    bool enforce = true; // false on a connection that has no login (tools outside the library)
+    QString refusal; // why the authorizer refused the last action it refused
 
     // A secret taken out of a statement text, under a one-time stand-in.
     QString keepSecret(const QString &secret);
@@ -41,7 +41,11 @@ struct SessionState {
     };
     const RoutineResult *cachedResult(const char *routine, qint64 argument) const;
     void keepResult(const char *routine, qint64 argument, RoutineResult result);
-    void forgetResults() { if (!results_.empty()) results_.clear(); }
+    void forgetResults()
+    {
+        if (!results_.empty())
+            results_.clear();
+    }
 
 private:
     std::map<QString, QString> secrets_;

@@ -4,7 +4,10 @@
 
 namespace r11::plantdb {
 
-QString sqliteMessage(sqlite3 *db) { return QString::fromUtf8(sqlite3_errmsg(db)); }
+QString sqliteMessage(sqlite3 *db)
+{
+    return QString::fromUtf8(sqlite3_errmsg(db));
+}
 
 void sqliteExec(sqlite3 *db, const QString &sql)
 {
@@ -23,7 +26,10 @@ SqliteStatement::SqliteStatement(sqlite3 *db, const QString &sql) : db_(db)
         throw DatabaseError(sqliteMessage(db));
 }
 
-SqliteStatement::~SqliteStatement() { sqlite3_finalize(stmt_); }
+SqliteStatement::~SqliteStatement()
+{
+    sqlite3_finalize(stmt_);
+}
 
 SqliteStatement &SqliteStatement::bind(int index, const QVariant &value)
 {
@@ -89,8 +95,7 @@ bool SqliteStatement::step()
 
 void SqliteStatement::run()
 {
-    while (step()) {
-    }
+    while (step()) {}
     reset();
 }
 

@@ -18,12 +18,12 @@ public:
     SqliteStatement &bind(int index, const QVariant &value); // 1-based; null binds NULL
     SqliteStatement &bind(int index, qint64 value);
     SqliteStatement &bind(int index, double value);
-    SqliteStatement &bind(int index, const QString &value);  // empty binds NULL
+    SqliteStatement &bind(int index, const QString &value); // empty binds NULL
     SqliteStatement &bind(int index, const QByteArray &value);
     SqliteStatement &bindNull(int index);
 
-    bool step();        // true while a row is there
-    void run();         // steps to the end and resets
+    bool step(); // true while a row is there
+    void run(); // steps to the end and resets
     void reset();
     qint64 integer(int column) const { return sqlite3_column_int64(stmt_, column); }
     QString text(int column) const;

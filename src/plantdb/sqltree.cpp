@@ -6,7 +6,10 @@ namespace r11::plantdb {
 
 namespace {
 
-bool isIdentStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
+bool isIdentStart(QChar c)
+{
+    return c.isLetter() || c == QLatin1Char('_');
+}
 bool isIdentPart(QChar c)
 {
     return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$') || c == QLatin1Char('#');
@@ -52,7 +55,7 @@ std::vector<SqlToken> tokenize(const QString &s)
                 if (j >= n)
                     fail(c == QLatin1Char('"') ? QStringLiteral("identificador entre aspas não terminado")
                                                : QStringLiteral("texto entre apóstrofos não terminado"),
-                         i);
+                        i);
                 if (s.at(j) == c) {
                     if (j + 1 < n && s.at(j + 1) == c) {
                         j += 2;
@@ -162,7 +165,7 @@ SqlSeq build(const std::vector<SqlToken> &tokens, size_t &pos, const SqlToken *o
             if (pos >= tokens.size())
                 fail(group.type == SqlNode::Paren ? QStringLiteral("parêntese '(' não fechado")
                                                   : QStringLiteral("CASE sem END"),
-                     0);
+                    0);
             group.close = tokens[pos++];
             seq.push_back(std::move(group));
         } else {

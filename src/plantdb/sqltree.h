@@ -11,8 +11,8 @@ namespace r11::plantdb {
 struct SqlToken {
     enum Kind { Word, QuotedId, String, Number, Param, Op, OuterJoin };
     Kind kind = Op;
-    QString text;  // as printed: a quoted identifier or literal with its quotes
-    QString lead;  // blanks before it
+    QString text; // as printed: a quoted identifier or literal with its quotes
+    QString lead; // blanks before it
     bool generated = false;
 
     QString value() const; // a literal or quoted identifier without quotes
@@ -24,9 +24,9 @@ struct SqlToken {
 struct SqlNode {
     enum Type { Leaf, Paren, Case };
     Type type = Leaf;
-    SqlToken token;           // the leaf, or the opening "(" / "CASE"
+    SqlToken token; // the leaf, or the opening "(" / "CASE"
     std::vector<SqlNode> kids;
-    SqlToken close;           // ")" / "END" of a group
+    SqlToken close; // ")" / "END" of a group
 
     bool isLeaf() const { return type == Leaf; }
     bool isWord(const char *upper) const { return type == Leaf && token.isWord(upper); }

@@ -21,8 +21,7 @@ QString csvValue(const QVariant &value)
     case QMetaType::UChar:
     case QMetaType::ULongLong: return QString::number(value.toULongLong());
     case QMetaType::Float:
-    case QMetaType::Double:
-        return QLocale::c().toString(value.toDouble(), 'f', QLocale::FloatingPointShortest);
+    case QMetaType::Double: return QLocale::c().toString(value.toDouble(), 'f', QLocale::FloatingPointShortest);
     case QMetaType::QDate: return value.toDate().toString(QStringLiteral("dd/MM/yyyy"));
     case QMetaType::QDateTime: return value.toDateTime().date().toString(QStringLiteral("dd/MM/yyyy"));
     default: return value.toString();

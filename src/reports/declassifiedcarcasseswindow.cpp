@@ -5,8 +5,8 @@
 #include "base/texts.h"
 #include "forms/controlevents.h"
 #include "forms/formstyle.h"
-#include "forms/printflow.h"
 #include "forms/previewwindow.h"
+#include "forms/printflow.h"
 #include "keyfilter.h"
 #include "search/searchdialog.h"
 #include "session/routines.h"
@@ -98,9 +98,7 @@ QToolButton *makePickerButton(QWidget *parent, const QRect &geometry)
 } // namespace
 
 DeclassifiedCarcassesWindow::DeclassifiedCarcassesWindow(data::Connection &connection, QWidget *owner)
-    : forms::ReportFormBase(owner),
-      reportData(connection),
-      reportPage(reportData.reportRows, reportData.legend),
+    : forms::ReportFormBase(owner), reportData(connection), reportPage(reportData.reportRows, reportData.legend),
       connection_(&connection)
 {
     setWindowTitle(QStringLiteral("R11 - Carcaças Desclassificadas - pH"));
@@ -155,10 +153,18 @@ void DeclassifiedCarcassesWindow::buildControls()
 
     // Object names as the components are called, so hosts and tests can find them.
     const std::pair<QWidget *, const char *> names[] = {
-        {lineLabel, "lineLabel"}, {lineBox, "lineBox"}, {dateLabel, "dateLabel"},
-        {slaughterDateBox, "slaughterDateBox"}, {lotLabel, "lotLabel"}, {lotBox, "lotBox"},
-        {lotPickerButton, "lotPickerButton"}, {lotSummary, "lotSummary"}, {chamberLabel, "chamberLabel"}, {chamberBox, "chamberBox"},
-        {chamberPickerButton, "chamberPickerButton"}, {chamberSummary, "chamberSummary"},
+        {lineLabel, "lineLabel"},
+        {lineBox, "lineBox"},
+        {dateLabel, "dateLabel"},
+        {slaughterDateBox, "slaughterDateBox"},
+        {lotLabel, "lotLabel"},
+        {lotBox, "lotBox"},
+        {lotPickerButton, "lotPickerButton"},
+        {lotSummary, "lotSummary"},
+        {chamberLabel, "chamberLabel"},
+        {chamberBox, "chamberBox"},
+        {chamberPickerButton, "chamberPickerButton"},
+        {chamberSummary, "chamberSummary"},
     };
     for (const auto &[widget, name] : names)
         widget->setObjectName(QLatin1String(name));
@@ -169,8 +175,10 @@ void DeclassifiedCarcassesWindow::buildControls()
     setTabOrder(lotBox, chamberBox);
 
     connect(lineBox, &QComboBox::currentIndexChanged, this, [this](int i) { lineChosen(i); });
-    connect(lotPickerButton, &QToolButton::clicked, this, [this] { ui::guarded([this] { pickLots(lotPickerButton); }, this); });
-    connect(chamberPickerButton, &QToolButton::clicked, this, [this] { ui::guarded([this] { pickChambers(chamberPickerButton); }, this); });
+    connect(lotPickerButton, &QToolButton::clicked, this,
+        [this] { ui::guarded([this] { pickLots(lotPickerButton); }, this); });
+    connect(chamberPickerButton, &QToolButton::clicked, this,
+        [this] { ui::guarded([this] { pickChambers(chamberPickerButton); }, this); });
     forms::onExit(lotBox, [this](QObject *sender) { lotBoxExited(sender); });
     forms::onExit(chamberBox, [this](QObject *sender) { chamberBoxExited(sender); });
     // The boxes' keys reach eventFilter through the base form's keyboard preview:
@@ -189,12 +197,14 @@ bool DeclassifiedCarcassesWindow::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress && (watched == lotBox || watched == chamberBox)) {
         int key = static_cast<QKeyEvent *>(event)->key();
         const auto shift = static_cast<QKeyEvent *>(event)->modifiers();
-        ui::guarded([&] {
-            if (watched == lotBox)
-                lotBoxKeyDown(watched, key, shift);
-            else
-                chamberBoxKeyDown(watched, key, shift);
-        }, this);
+        ui::guarded(
+            [&] {
+                if (watched == lotBox)
+                    lotBoxKeyDown(watched, key, shift);
+                else
+                    chamberBoxKeyDown(watched, key, shift);
+            },
+            this);
         // The key goes on to the box unchanged.
     }
     return forms::ReportFormBase::eventFilter(watched, event);
@@ -207,8 +217,8 @@ void DeclassifiedCarcassesWindow::prepareToShow(QObject *)
     fillLinePicker();
     reportData.lineRows.first();
     setLineValue(reportData.lineRows.recordCount() > 0
-                     ? reportData.lineRows.value(QStringLiteral("ID_LINHA_PRODUCAO")).toDouble()
-                     : 0.0);
+            ? reportData.lineRows.value(QStringLiteral("ID_LINHA_PRODUCAO")).toDouble()
+            : 0.0);
     printsEmissionDate = reportData.readEmissionDateSwitch(reportData.currentLineCompany());
 }
 
@@ -219,7 +229,7 @@ void DeclassifiedCarcassesWindow::fillLinePicker()
     data::Dataset &lines = reportData.lineRows;
     for (lines.first(); !lines.eof(); lines.next())
         lineBox->addItem(lines.value(QStringLiteral("DESCRICAO")).toString(),
-                                       lines.value(QStringLiteral("ID_LINHA_PRODUCAO")).toDouble());
+            lines.value(QStringLiteral("ID_LINHA_PRODUCAO")).toDouble());
     lineBox->setCurrentIndex(-1);
 }
 
@@ -269,11 +279,10 @@ void DeclassifiedCarcassesWindow::pickLots(QObject *)
     }
     data::Connection &c = connection();
     session::clearInClause(c, kLotKey);
-    buildKeyFilter(boxLines(lotBox->toPlainText()), kAllLots, [&c](qint32 lot) {
-        session::insertInClause(c, kLotKey, session::TaggedValue::int32(lot));
-    });
-    const std::optional<QStringList> chosen =
-        pick(R11Data::lotLookupSql(reportData.currentLineCompany(), slaughterDateBox->text()));
+    buildKeyFilter(boxLines(lotBox->toPlainText()), kAllLots,
+        [&c](qint32 lot) { session::insertInClause(c, kLotKey, session::TaggedValue::int32(lot)); });
+    const std::optional<QStringList> chosen
+        = pick(R11Data::lotLookupSql(reportData.currentLineCompany(), slaughterDateBox->text()));
     if (!chosen)
         return;
     appendLines(lotBox, *chosen);
@@ -285,11 +294,10 @@ void DeclassifiedCarcassesWindow::pickChambers(QObject *)
 {
     data::Connection &c = connection();
     session::clearInClause(c, kChamberKey);
-    buildKeyFilter(boxLines(chamberBox->toPlainText()), kAllChambers, [&c](qint32 chamber) {
-        session::insertInClause(c, kChamberKey, session::TaggedValue::int32(chamber));
-    });
-    const std::optional<QStringList> chosen =
-        pick(R11Data::chamberLookupSql(reportData.currentLineCompany(), slaughterDateBox->date()));
+    buildKeyFilter(boxLines(chamberBox->toPlainText()), kAllChambers,
+        [&c](qint32 chamber) { session::insertInClause(c, kChamberKey, session::TaggedValue::int32(chamber)); });
+    const std::optional<QStringList> chosen
+        = pick(R11Data::chamberLookupSql(reportData.currentLineCompany(), slaughterDateBox->date()));
     if (!chosen)
         return;
     appendLines(chamberBox, *chosen);
@@ -314,9 +322,15 @@ void DeclassifiedCarcassesWindow::markEmpty(QPlainTextEdit *box, QLabel *label, 
     label->setText(trimBlanksAndControls(box->toPlainText()).isEmpty() ? none : QString());
 }
 
-void DeclassifiedCarcassesWindow::lotBoxExited(QObject *) { markEmpty(lotBox, lotSummary, kAllLots); }
+void DeclassifiedCarcassesWindow::lotBoxExited(QObject *)
+{
+    markEmpty(lotBox, lotSummary, kAllLots);
+}
 
-void DeclassifiedCarcassesWindow::chamberBoxExited(QObject *) { markEmpty(chamberBox, chamberSummary, kAllChambers); }
+void DeclassifiedCarcassesWindow::chamberBoxExited(QObject *)
+{
+    markEmpty(chamberBox, chamberSummary, kAllChambers);
+}
 
 void DeclassifiedCarcassesWindow::buildChamberFilter()
 {

@@ -6,7 +6,10 @@
 
 namespace r11::reports {
 
-bool isBlankLine(const QString &line) { return trimBlanksAndControls(line).isEmpty(); }
+bool isBlankLine(const QString &line)
+{
+    return trimBlanksAndControls(line).isEmpty();
+}
 
 KeyFilter buildKeyFilter(const QStringList &lines, const QString &noneText, const std::function<void(qint32)> &onKey)
 {
@@ -39,7 +42,8 @@ KeyFilter writeFilter(data::Connection &connection, qint32 key, const QStringLis
     QList<session::TaggedValue> values;
     KeyFilter result;
     try {
-        result = buildKeyFilter(lines, noneText, [&](qint32 value) { values.append(session::TaggedValue::int32(value)); });
+        result
+            = buildKeyFilter(lines, noneText, [&](qint32 value) { values.append(session::TaggedValue::int32(value)); });
     } catch (...) {
         session::insertInClause(connection, key, values);
         throw;

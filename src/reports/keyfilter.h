@@ -22,8 +22,8 @@ inline const QString kAllLots = QStringLiteral("<Todos>");
 inline const QString kAllChambers = QStringLiteral("<Todas>");
 
 struct KeyFilter {
-    qint16 active = 0;   // 1 when at least one line was not blank
-    QString listText;        // the non-blank lines as typed, joined by ", "; or the "none" text
+    qint16 active = 0; // 1 when at least one line was not blank
+    QString listText; // the non-blank lines as typed, joined by ", "; or the "none" text
     QList<qint32> keys; // one key per non-blank line, in line order, repeats kept
 };
 
@@ -35,8 +35,8 @@ bool isBlankLine(const QString &line);
 // blanks do not) and calling onKey with it before going on. A bad line throws
 // r11::ConversionError "'<line>' is not a valid integer value"; the keys
 // handed to onKey before it stay handed.
-KeyFilter buildKeyFilter(const QStringList &lines, const QString &noneText,
-                        const std::function<void(qint32)> &onKey = {});
+KeyFilter buildKeyFilter(
+    const QStringList &lines, const QString &noneText, const std::function<void(qint32)> &onKey = {});
 
 // clearInClause(4), then insertInClause(4, key as a 32-bit integer) for
 // each non-blank line of the lot box; "<Todos>" when there is none.

@@ -36,7 +36,10 @@ R11Data::R11Data(data::Connection &connection)
     legend.setQuery(&legendQuery);
 }
 
-void R11Data::openLineList() { lineRows.open(); }
+void R11Data::openLineList()
+{
+    lineRows.open();
+}
 
 bool R11Data::locateLine(double lineId)
 {

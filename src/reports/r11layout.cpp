@@ -14,7 +14,7 @@ using banding::SystemVariable;
 
 namespace {
 
-constexpr double kFullWidth = 197.3;  // printable width of A4 with 6.35 mm margins
+constexpr double kFullWidth = 197.3; // printable width of A4 with 6.35 mm margins
 constexpr double kTableRight = 197.380; // right edge of the columns
 const QString kDateFormat = QStringLiteral("dd/mm/yyyy");
 const QString kPhFormat = QStringLiteral("#,0.00;-#,0.00");
@@ -22,13 +22,19 @@ const QString kCountField = QStringLiteral("SEQUENCIA_ABATE");
 
 FontSpec arial(double points, bool bold = false, bool italic = false)
 {
-    return FontSpec{QStringLiteral("Arial"), points, bold, italic};
+    return FontSpec {QStringLiteral("Arial"), points, bold, italic};
 }
 
-QRectF span(double from, double to, double top, double height) { return QRectF(from, top, to - from, height); }
+QRectF span(double from, double to, double top, double height)
+{
+    return QRectF(from, top, to - from, height);
+}
 
 // A right-aligned text that sizes itself is known by its right edge only.
-QRectF rightEdge(double edge, double top, double height) { return QRectF(edge, top, 0, height); }
+QRectF rightEdge(double edge, double top, double height)
+{
+    return QRectF(edge, top, 0, height);
+}
 
 Label &fixedLabel(banding::Band &band, const QRectF &r, const QString &text, const FontSpec &font, Align align)
 {
@@ -64,9 +70,9 @@ const Column kColumns[] = {
     {"SISBOV", 115.623, 142.875, Align::Left, 123.825, 0, "RASTREABILIDADE", 116.681, 141.816, Align::Center, ""},
     {"Habilitação", 142.611, 160.074, Align::Center, 143.934, 159.015, "SIGLA", 143.934, 159.015, Align::Center, ""},
     {"Data Verificação", 159.809, 186.003, Align::Left, 161.396, 161.396 + 24.077, "DATA_ABERTURA_CAMARA", 161.396,
-     175.419, Align::Left, "dd/mm/yyyy"},
+        175.419, Align::Left, "dd/mm/yyyy"},
     {"pH", 185.738, 197.380, Align::Center, 189.807, 193.575, "VALOR_PH", 188.119, 194.998, Align::Center,
-     "#,0.00;-#,0.00"},
+        "#,0.00;-#,0.00"},
 };
 
 const double kColumnRules[] = {0.265, 12.436, 97.367, 106.363, 115.888, 142.876, 160.074, 186.003, 197.380};
@@ -98,16 +104,17 @@ void R11Layout::buildPageHeader()
     band.add<Box>(QRectF(186.532, 24.077, 10.583, 6.350), QColor(0xEE, 0xEE, 0xEE), false);
 
     band.add<Label>(QRectF(117.740, 11.642, 79.111, 5.821), QStringLiteral("Carcaças Desclassificadas - pH"),
-                    arial(14, true), Align::Right);
-    fixedLabel(band, QRectF(10.319, 20.638, 24.871, 3.440), QStringLiteral("Linha Produção:"), arial(8, true),
-               Align::Right);
+        arial(14, true), Align::Right);
+    fixedLabel(
+        band, QRectF(10.319, 20.638, 24.871, 3.440), QStringLiteral("Linha Produção:"), arial(8, true), Align::Right);
     band.add<DBText>(QRectF(36.513, 20.638, 105.304, 3.440), QStringLiteral("LINHA_PRODUCAO"), arial(8));
-    band.add<Label>(QRectF(13.494, 24.606, 21.696, 3.440), QStringLiteral("Data do Abate:"), arial(8, true),
-                    Align::Right);
-    band.add<DBText>(QRectF(36.513, 24.606, 34.660, 3.440), QStringLiteral("P_DATA_ABATE"), arial(8), Align::Left,
-                     kDateFormat);
+    band.add<Label>(
+        QRectF(13.494, 24.606, 21.696, 3.440), QStringLiteral("Data do Abate:"), arial(8, true), Align::Right);
+    band.add<DBText>(
+        QRectF(36.513, 24.606, 34.660, 3.440), QStringLiteral("P_DATA_ABATE"), arial(8), Align::Left, kDateFormat);
     band.add<DBText>(rightEdge(184.680, 25.665, 3.704), QStringLiteral("SIF"), arial(8, false, true), Align::Right)
-        .autoSize = true;
+        .autoSize
+        = true;
     band.add<Label>(QRectF(188.384, 24.871, 7.144, 4.763), QStringLiteral("R11"), arial(11, true), Align::Right);
     band.add<Label>(QRectF(28.310, 28.575, 6.879, 3.440), QStringLiteral("Lote:"), arial(8, true), Align::Right);
     lotList_ = &band.add<Label>(QRectF(36.513, 28.840, 0, 3.260), QStringLiteral("<Todos>"), arial(8));
@@ -158,15 +165,15 @@ void R11Layout::buildDetail()
         band.add<Rule>(QPointF(x, 0), QPointF(x, 3.440));
     for (const Column &c : kColumns)
         band.add<DBText>(span(c.fieldFrom, c.fieldTo, 0, 3.440), QString::fromUtf8(c.field), arial(7), c.fieldAlign,
-                         QString::fromUtf8(c.format));
+            QString::fromUtf8(c.format));
 
     banding::Band &chamberFooter = chamberGroup_->footer;
     chamberFooter.height = 4.763;
     chamberFooter.add<Box>(span(0, kTableRight, 0, 4.763));
     chamberFooter.add<Box>(span(97.102, 106.362, 0, 4.763));
     chamberFooter.add<Rule>(QPointF(0, 0), QPointF(kTableRight, 0));
-    chamberFooter.add<Label>(QRectF(0.265, 0.529, 0, 3.969), QStringLiteral("Total de Carcaças por Câmara"),
-                             arial(9, true));
+    chamberFooter.add<Label>(
+        QRectF(0.265, 0.529, 0, 3.969), QStringLiteral("Total de Carcaças por Câmara"), arial(9, true));
     addCount(chamberFooter, 0.794, chamberGroup_);
 
     banding::Band &lotFooter = lotGroup_->footer;
@@ -186,7 +193,7 @@ void R11Layout::buildSummary()
     band.add<Box>(span(0, 97.631, 0, 4.763));
     band.add<Box>(span(97.102, 106.362, 0, 4.763));
     fixedLabel(band, QRectF(0.529, 0.529, 73.554, 3.969), QStringLiteral("Total de Carcaças Desclassificadas por PH"),
-               arial(9, true), Align::Left);
+        arial(9, true), Align::Left);
     addCount(band, 0.529, nullptr);
 
     SubReport &legend = band.add<SubReport>(QRectF(0, 10.319, kFullWidth, 5.027), &legendPipeline);
@@ -210,15 +217,14 @@ void R11Layout::buildPageFooter()
     band.height = 4.233;
     band.add<Rule>(QPointF(0, 0), QPointF(kFullWidth, 0));
     band.add<Label>(QRectF(0, 0.529, 32.216, 3.852), QStringLiteral("VERANTIS Software"),
-                    FontSpec{QStringLiteral("Verdana"), 9, false, false});
+        FontSpec {QStringLiteral("Verdana"), 9, false, false});
     band.add<Label>(QRectF(58.738, 0.529, 13.081, 4.022), QStringLiteral("Usuário:"), arial(10));
     band.add<DBText>(QRectF(73.554, 0.529, 37.042, 3.969), QStringLiteral("USUARIO"), arial(10));
     emissionLabel_ = &band.add<Label>(QRectF(125.677, 0.265, 14.552, 3.969), QStringLiteral("Emissão:"), arial(10));
-    emissionDate_ = &band.add<SystemVariable>(QRectF(142.082, 0.265, 16.933, 4.233), SystemVariable::PrintDate,
-                                              arial(10));
+    emissionDate_
+        = &band.add<SystemVariable>(QRectF(142.082, 0.265, 16.933, 4.233), SystemVariable::PrintDate, arial(10));
     band.add<Label>(QRectF(178.859, 0.265, 8.202, 4.233), QStringLiteral("Pag.:"), arial(10));
-    band.add<SystemVariable>(QRectF(188.384, 0.265, 8.202, 4.233), SystemVariable::PageNumber, arial(10),
-                             Align::Right);
+    band.add<SystemVariable>(QRectF(188.384, 0.265, 8.202, 4.233), SystemVariable::PageNumber, arial(10), Align::Right);
 }
 
 void R11Layout::beforeReport()

@@ -26,11 +26,14 @@ const char16_t *const kLineListSql[] = {
 const char16_t *const kReportSql[] = {
     u"SELECT TMP.*",
     u"  FROM(",
-    u"        SELECT 'Serviço de Inspeção Federal - '||CASE WHEN (NOT (LP.SIF IS NULL)) AND (NOT (LP.LOCAL_PRODUCAO IS NULL)) THEN",
+    u"        SELECT 'Serviço de Inspeção Federal - '||CASE WHEN (NOT (LP.SIF IS NULL)) AND (NOT (LP.LOCAL_PRODUCAO IS "
+    u"NULL)) THEN",
     u"                                         LP.SIF||' - '||LP.LOCAL_PRODUCAO",
     u"                                 ELSE (E.SIF||' - '|| NVL(LP.LOCAL_PRODUCAO,(E.CIDADE || '-' || E.UF))) END SIF,",
-    u"               TALVEX_PEC.PKG_ORDEM_COMPRA_GADO.TOTAL_ABATIDO_RASTREADO(:ID_LINHA_PRODUCAO, :DATA_ABATE) TOTAL_ABATIDO,",
-    u"               SUBSTR(TALVEX_PEC.PKG_LOTE_ABATE.PROPRIEDADE_RURAL_LOTE_CIDADE(R.ID_LOTE_ABATE),0,200) PROPRIEDADE_RURAL,",
+    u"               TALVEX_PEC.PKG_ORDEM_COMPRA_GADO.TOTAL_ABATIDO_RASTREADO(:ID_LINHA_PRODUCAO, :DATA_ABATE) "
+    u"TOTAL_ABATIDO,",
+    u"               SUBSTR(TALVEX_PEC.PKG_LOTE_ABATE.PROPRIEDADE_RURAL_LOTE_CIDADE(R.ID_LOTE_ABATE),0,200) "
+    u"PROPRIEDADE_RURAL,",
     u"               SUBSTR(TALVEX_PEC.PKG_LOTE_ABATE.NOME_PECUARISTA_LOTE (R.ID_LOTE_ABATE),0,200) PECUARISTA,",
     u"               L.ID_LOTE_ABATE ,",
     u"               L.SEQUENCIA LOTE,",
@@ -105,15 +108,22 @@ const char16_t *const kLegendSql[] = {
     u" ORDER BY MIN(A.PRIORIDADE)",
 };
 
-const char16_t kLotLookupHead[] =
-    u"select 0 SEL       ,l.sequencia \"Sequência\"      ,'( '||l.sequencia||' )'||talvex_pec.pkg_lote_abate.nome_pecuarista_lote(l.id_lote_abate)||' - '||talvex_pec.pkg_lote_abate.propriedade_rural_lote(l.id_lote_abate) \"Propriedade Rural\"  from talvex_pec.lote_abate l       ,talvex_pec.ordem_compra_gado o  where l.id_ordem_compra_gado = o.id_ordem_compra_gado    and o.codigo_empresa = ";
+const char16_t kLotLookupHead[] = u"select 0 SEL       ,l.sequencia \"Sequência\"      ,'( '||l.sequencia||' "
+                                  u")'||talvex_pec.pkg_lote_abate.nome_pecuarista_lote(l.id_lote_abate)||' - "
+                                  u"'||talvex_pec.pkg_lote_abate.propriedade_rural_lote(l.id_lote_abate) \"Propriedade "
+                                  u"Rural\"  from talvex_pec.lote_abate l       ,talvex_pec.ordem_compra_gado o  where "
+                                  u"l.id_ordem_compra_gado = o.id_ordem_compra_gado    and o.codigo_empresa = ";
 const char16_t kLotLookupDate[] = u"   and l.data =  ";
-const char16_t kLotLookupNotListed[] =
-    u"   and not exists (select 1 from talvex.clausula_in c where c.chave = 4 and c.numero = l.sequencia) ";
+const char16_t kLotLookupNotListed[]
+    = u"   and not exists (select 1 from talvex.clausula_in c where c.chave = 4 and c.numero = l.sequencia) ";
 const char16_t kLotLookupOrder[] = u" order by l.sequencia ";
 
-const char16_t kChamberLookupHead[] =
-    u"SELECT 0 SEL,        C.CODIGO_CAMARA \"Código\",        C.DESCRICAO \"Descrição\" ,        C.ATIVO     FROM TALVEX_MAT.CAMARA C  WHERE C.ATIVO = 1    AND C.TIPO_CAMARA = 'C'   AND C.CODIGO_CAMARA NOT IN (SELECT NUMERO FROM TALVEX.CLAUSULA_IN C WHERE C.CHAVE = 3)    AND EXISTS (SELECT 1                   FROM TALVEX_MAT.ENDERECO_ALMOXARIFADO E                      ,TALVEX_MAT.ALMOXARIFADO A                 WHERE E.CODIGO_ALMOXARIFADO = A.CODIGO_ALMOXARIFADO                   AND A.CODIGO_EMPRESA = ";
+const char16_t kChamberLookupHead[]
+    = u"SELECT 0 SEL,        C.CODIGO_CAMARA \"Código\",        C.DESCRICAO \"Descrição\" ,        C.ATIVO     FROM "
+      u"TALVEX_MAT.CAMARA C  WHERE C.ATIVO = 1    AND C.TIPO_CAMARA = 'C'   AND C.CODIGO_CAMARA NOT IN (SELECT NUMERO "
+      u"FROM TALVEX.CLAUSULA_IN C WHERE C.CHAVE = 3)    AND EXISTS (SELECT 1                   FROM "
+      u"TALVEX_MAT.ENDERECO_ALMOXARIFADO E                      ,TALVEX_MAT.ALMOXARIFADO A                 WHERE "
+      u"E.CODIGO_ALMOXARIFADO = A.CODIGO_ALMOXARIFADO                   AND A.CODIGO_EMPRESA = ";
 const char16_t *const kChamberLookupMiddle[] = {
     u"                  AND E.ID_CAMARA = C.ID_CAMARA) ",
     u"   AND EXISTS (SELECT 1  ",
@@ -124,8 +134,7 @@ const char16_t *const kChamberLookupMiddle[] = {
 const char16_t kChamberLookupClose[] = u")";
 const char16_t kChamberLookupOrder[] = u" ORDER BY C.CODIGO_CAMARA ASC   ";
 
-template <std::size_t N>
-QStringList toLines(const char16_t *const (&lines)[N])
+template <std::size_t N> QStringList toLines(const char16_t *const (&lines)[N])
 {
     QStringList out;
     out.reserve(qsizetype(N));
@@ -136,10 +145,22 @@ QStringList toLines(const char16_t *const (&lines)[N])
 
 } // namespace
 
-QStringList lineList() { return toLines(kLineListSql); }
-QStringList reportRows() { return toLines(kReportSql); }
-QStringList emissionSwitch() { return toLines(kEmissionSql); }
-QStringList legend() { return toLines(kLegendSql); }
+QStringList lineList()
+{
+    return toLines(kLineListSql);
+}
+QStringList reportRows()
+{
+    return toLines(kReportSql);
+}
+QStringList emissionSwitch()
+{
+    return toLines(kEmissionSql);
+}
+QStringList legend()
+{
+    return toLines(kLegendSql);
+}
 
 QString lotLookup(const QString &company, const QString &dateLiteral)
 {

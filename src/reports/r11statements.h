@@ -7,10 +7,10 @@
 
 namespace r11::reports::statements {
 
-QStringList lineList();     // lineQuery, no parameters
-QStringList reportRows();         // reportQuery: ID_LINHA_PRODUCAO, DATA_ABATE, FILTRARLOTE, FILTRARCAMARA
-QStringList emissionSwitch();  // the emission-date switch: codigo_empresa
-QStringList legend();           // legendQuery, no parameters
+QStringList lineList(); // lineQuery, no parameters
+QStringList reportRows(); // reportQuery: ID_LINHA_PRODUCAO, DATA_ABATE, FILTRARLOTE, FILTRARCAMARA
+QStringList emissionSwitch(); // the emission-date switch: codigo_empresa
+QStringList legend(); // legendQuery, no parameters
 
 // company: decimal text of a number; dateLiteral: a complete SQL string literal.
 QString lotLookup(const QString &company, const QString &dateLiteral);

@@ -34,12 +34,14 @@ QString quotedIdentifier(const QString &name)
     return QLatin1Char('"') + inner + QLatin1Char('"');
 }
 
-bool isTicked(const QVariant &sel) { return displayText(sel) == QLatin1String("1"); }
+bool isTicked(const QVariant &sel)
+{
+    return displayText(sel) == QLatin1String("1");
+}
 
 } // namespace
 
-SearchDialog::SearchDialog(data::Connection *connection, QWidget *parent)
-    : QDialog(parent)
+SearchDialog::SearchDialog(data::Connection *connection, QWidget *parent) : QDialog(parent)
 {
     createControls();
     connectHandlers();
@@ -236,7 +238,8 @@ SearchDialog::SearchEnd SearchDialog::search()
             if (activeBox->isChecked() && inactiveBox->isChecked())
                 lines.append(QString());
             else
-                lines.append(QStringLiteral("AND %1 = %2").arg(flag, QLatin1String(activeBox->isChecked() ? "1" : "0")));
+                lines.append(
+                    QStringLiteral("AND %1 = %2").arg(flag, QLatin1String(activeBox->isChecked() ? "1" : "0")));
         }
         query_->setText(lines.join(QLatin1Char('\n')));
         query_->bind(kValueParameter, searchCondition.value);
@@ -296,13 +299,25 @@ void SearchDialog::prepareToShow(QObject *)
     showing_ = false;
 }
 
-void SearchDialog::okClicked(QObject *) { accept(); }
+void SearchDialog::okClicked(QObject *)
+{
+    accept();
+}
 
-void SearchDialog::cancelClicked(QObject *) { reject(); }
+void SearchDialog::cancelClicked(QObject *)
+{
+    reject();
+}
 
-void SearchDialog::findClicked(QObject *) { searchAsUserAction(); }
+void SearchDialog::findClicked(QObject *)
+{
+    searchAsUserAction();
+}
 
-void SearchDialog::searchTextChanged(QObject *) { findButton->setEnabled(!searchBox->text().isEmpty()); }
+void SearchDialog::searchTextChanged(QObject *)
+{
+    findButton->setEnabled(!searchBox->text().isEmpty());
+}
 
 void SearchDialog::searchBoxKeyDown(QObject *, int key)
 {
@@ -317,7 +332,10 @@ void SearchDialog::activeBoxClicked(QObject *)
     updatingActiveFilter = false;
 }
 
-void SearchDialog::inactiveBoxClicked(QObject *sender) { activeBoxClicked(sender); }
+void SearchDialog::inactiveBoxClicked(QObject *sender)
+{
+    activeBoxClicked(sender);
+}
 
 void SearchDialog::gridDoubleClicked(QObject *)
 {
@@ -351,11 +369,20 @@ void SearchDialog::invertTicksClicked(QObject *)
     ui::guarded([&] { bulkTick(Tick::Invert); }, this);
 }
 
-void SearchDialog::findActionTriggered(QObject *sender) { findClicked(sender); }
+void SearchDialog::findActionTriggered(QObject *sender)
+{
+    findClicked(sender);
+}
 
-void SearchDialog::okActionTriggered(QObject *sender) { okClicked(sender); }
+void SearchDialog::okActionTriggered(QObject *sender)
+{
+    okClicked(sender);
+}
 
-void SearchDialog::cancelActionTriggered(QObject *sender) { cancelClicked(sender); }
+void SearchDialog::cancelActionTriggered(QObject *sender)
+{
+    cancelClicked(sender);
+}
 
 void SearchDialog::findInBoxActionTriggered(QObject *)
 {

@@ -31,7 +31,7 @@ namespace r11::search {
 // The comparison part of a search condition and the text bound to its parameter.
 struct SearchCondition {
     QString comparison; // e.g. "LIKE :VALOR_PESQUISA"; empty for an unknown operator
-    QString value;      // the trimmed value, or the LIKE pattern made from it
+    QString value; // the trimmed value, or the LIKE pattern made from it
 };
 
 class SearchDialog : public QDialog {
@@ -45,10 +45,9 @@ public:
         ActiveFlagSlot = 10,
     };
     static inline const QString kValueParameter = QStringLiteral("VALOR_PESQUISA");
-    static inline const QStringList kOperators = {
-        QStringLiteral("Iniciado"), QStringLiteral("Finalizado"), QStringLiteral("Contendo"),
-        QStringLiteral("="),        QStringLiteral("<"),          QStringLiteral("<="),
-        QStringLiteral(">"),        QStringLiteral(">="),         QStringLiteral("<>")};
+    static inline const QStringList kOperators
+        = {QStringLiteral("Iniciado"), QStringLiteral("Finalizado"), QStringLiteral("Contendo"), QStringLiteral("="),
+            QStringLiteral("<"), QStringLiteral("<="), QStringLiteral(">"), QStringLiteral(">="), QStringLiteral("<>")};
 
     // The statements run on the given connection (sessionModule's in the plug-in).
     explicit SearchDialog(data::Connection *connection = nullptr, QWidget *parent = nullptr);

@@ -191,11 +191,13 @@ void SearchDialog::createControls()
     cancelAction = menuItem(contextMenu, "cancelAction", QStringLiteral("Cancela"), QKeySequence(Qt::Key_Escape));
     searchBoxMenu = new QMenu(searchBox);
     searchBoxMenu->setObjectName(QStringLiteral("searchBoxMenu"));
-    findInBoxAction = menuItem(searchBoxMenu, "findInBoxAction", QStringLiteral("Localizar"), QKeySequence(Qt::Key_Enter));
+    findInBoxAction
+        = menuItem(searchBoxMenu, "findInBoxAction", QStringLiteral("Localizar"), QKeySequence(Qt::Key_Enter));
 
     // Alt and the underlined letter click at once, from whichever control has
     // the focus (the command buttons are bound where they are made).
-    for (QAbstractButton *button : std::initializer_list<QAbstractButton *>{upperCaseOption, lowerCaseOption, exactCaseOption})
+    for (QAbstractButton *button :
+        std::initializer_list<QAbstractButton *> {upperCaseOption, lowerCaseOption, exactCaseOption})
         forms::bindAccessKey(button);
 }
 
@@ -207,7 +209,7 @@ void SearchDialog::connectHandlers()
     connect(searchBox, &QLineEdit::textChanged, this, [this] { searchTextChanged(searchBox); });
     searchBox->installEventFilter(this);
     connect(searchBox, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &pos) { searchBoxMenu->exec(searchBox->mapToGlobal(pos)); });
+        [this](const QPoint &pos) { searchBoxMenu->exec(searchBox->mapToGlobal(pos)); });
     // clicked, not toggled: the show event sets the boxes without searching.
     connect(activeBox, &QCheckBox::clicked, this, [this] { activeBoxClicked(activeBox); });
     connect(inactiveBox, &QCheckBox::clicked, this, [this] { inactiveBoxClicked(inactiveBox); });
@@ -251,7 +253,10 @@ void SearchDialog::keyPressEvent(QKeyEvent *event)
     }
 }
 
-void SearchDialog::contextMenuEvent(QContextMenuEvent *event) { contextMenu->exec(event->globalPos()); }
+void SearchDialog::contextMenuEvent(QContextMenuEvent *event)
+{
+    contextMenu->exec(event->globalPos());
+}
 
 bool SearchDialog::eventFilter(QObject *watched, QEvent *event)
 {

@@ -21,7 +21,10 @@ double serverDateTime(data::Connection &connection)
     return toOleDate(result.value(QStringLiteral("Data")).toDateTime());
 }
 
-double serverDateTime() { return serverDateTime(globalConnection()); }
+double serverDateTime()
+{
+    return serverDateTime(globalConnection());
+}
 
 std::optional<QImage> readLogo(const QByteArray &value)
 {
@@ -78,7 +81,10 @@ void clearInClause(data::Connection &connection, qint32 key)
     q.execute();
 }
 
-void clearInClause(qint32 key) { clearInClause(globalConnection(), key); }
+void clearInClause(qint32 key)
+{
+    clearInClause(globalConnection(), key);
+}
 
 namespace {
 
@@ -87,9 +93,15 @@ void setInsert(data::Statement &q, qint32 key, const TaggedValue &value)
 {
     QString column;
     switch (value.typeCode) {
-    case 2: case 3: case 4: case 5: case 6: case 17: column = QStringLiteral("NUMERO ) "); break;
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 17: column = QStringLiteral("NUMERO ) "); break;
     case 7: column = QStringLiteral("DATA )"); break;
-    case 256: case 258: column = QStringLiteral("CARACTER ) "); break;
+    case 256:
+    case 258: column = QStringLiteral("CARACTER ) "); break;
     default: throw Error(QStringLiteral("Tipo de dado inválido!"));
     }
     q.clear();
@@ -129,6 +141,9 @@ void insertInClause(data::Connection &connection, qint32 key, const QList<Tagged
     });
 }
 
-void insertInClause(qint32 key, const TaggedValue &value) { insertInClause(globalConnection(), key, value); }
+void insertInClause(qint32 key, const TaggedValue &value)
+{
+    insertInClause(globalConnection(), key, value);
+}
 
 } // namespace r11::session

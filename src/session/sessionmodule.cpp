@@ -17,7 +17,10 @@ SessionModule::SessionModule(QObject *owner) : QObject(owner)
     connection.setAfterConnect([this](data::Connection &connected) { setUpSession(connected); });
 }
 
-SessionModule::~SessionModule() { connection.close(); }
+SessionModule::~SessionModule()
+{
+    connection.close();
+}
 
 data::Connection &globalConnection()
 {
@@ -57,15 +60,16 @@ void SessionModule::setUpSession(data::Connection &connected)
     const std::optional<QString> password = rolePassword();
     if (!password)
         throw Error(QStringLiteral("A senha do papel TALVEX_USER não está configurada: defina R11_ROLE_PASSWORD "
-                                   "ou grave-a em %1 (somente o dono pode ler).").arg(rolePasswordFilePath()));
+                                   "ou grave-a em %1 (somente o dono pode ler).")
+                        .arg(rolePasswordFilePath()));
     q.setText(roleStatement(*password));
     try {
         q.execute();
     } catch (const DatabaseError &e) {
         // Whatever the server says, the password never travels on in a message.
         throw DatabaseError(withoutSecrets(e.message(), {*password},
-                                           QStringLiteral("O banco de dados recusou a ativação do papel TALVEX_USER; "
-                                                          "a mensagem dele foi omitida porque continha a senha do papel.")));
+            QStringLiteral("O banco de dados recusou a ativação do papel TALVEX_USER; "
+                           "a mensagem dele foi omitida porque continha a senha do papel.")));
     }
 
     q.setText(QStringLiteral("BEGIN TALVEX.SET_NLS_PARAMETERS; END;"));

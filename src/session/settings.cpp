@@ -47,8 +47,8 @@ std::optional<QString> rolePassword()
         return qEnvironmentVariable("R11_ROLE_PASSWORD");
     const QString path = rolePasswordFilePath();
     // Only a small regular file is read: a FIFO would wait for ever, a device never end.
-    const std::optional<SmallFile> file = readSmallFile(QFile::encodeName(path), kRolePasswordFileLimit,
-                                                        QStringLiteral("O arquivo da senha do papel"), path);
+    const std::optional<SmallFile> file = readSmallFile(
+        QFile::encodeName(path), kRolePasswordFileLimit, QStringLiteral("O arquivo da senha do papel"), path);
     if (!file)
         return std::nullopt;
     // Read from the file opened, so the mode checked is the mode of what was read.

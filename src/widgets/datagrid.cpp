@@ -72,8 +72,8 @@ public:
     }
 
     // A click anywhere in the tick cell toggles it.
-    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
-                     const QModelIndex &index) override
+    bool editorEvent(
+        QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option, const QModelIndex &index) override
     {
         if (!index.flags().testFlag(Qt::ItemIsUserCheckable))
             return false;
@@ -156,7 +156,7 @@ void DataGrid::attachModel(QAbstractItemModel *model)
     if (old && old != selectionModel())
         old->deleteLater();
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex &current) { viewCurrentChanged(current); });
+        [this](const QModelIndex &current) { viewCurrentChanged(current); });
     applyColumnLayout();
     datasetCurrentChanged();
 }
@@ -169,7 +169,10 @@ void DataGrid::setSlotVisible(int slot, bool visible)
     setColumnHidden(slot, !visible);
 }
 
-bool DataGrid::isSlotVisible(int slot) const { return slot >= 0 && slot < kSlotCount && visible_[slot]; }
+bool DataGrid::isSlotVisible(int slot) const
+{
+    return slot >= 0 && slot < kSlotCount && visible_[slot];
+}
 
 void DataGrid::setSharedColumnWidths(bool shared)
 {
@@ -230,8 +233,8 @@ void DataGrid::clearSort()
 void DataGrid::headerClicked(int section)
 {
     const Qt::SortOrder order = isSorted() && sortSlot_ == section && sortOrder_ == Qt::AscendingOrder
-                                    ? Qt::DescendingOrder
-                                    : Qt::AscendingOrder;
+        ? Qt::DescendingOrder
+        : Qt::AscendingOrder;
     sortBySlot(section, order);
 }
 

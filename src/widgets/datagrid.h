@@ -27,7 +27,7 @@ public:
     // What a cell-painting handler gets and may change.
     struct CellPaint {
         int slot = 0;
-        int row = 0;              // the row in result order
+        int row = 0; // the row in result order
         bool selectedRow = false; // the grid's highlighted current row
         QColor textColor;
         QColor background;
@@ -69,9 +69,9 @@ public:
     // current row moved (false on an empty grid or at the last row).
     bool gotoFirst();
     bool gotoNext();
-    int currentRow() const;                  // result order; -1 when none
-    int displayRowOf(int row) const;         // result order -> display order
-    int rowAtDisplay(int displayRow) const;  // display order -> result order
+    int currentRow() const; // result order; -1 when none
+    int displayRowOf(int row) const; // result order -> display order
+    int rowAtDisplay(int displayRow) const; // display order -> result order
     // The cell's rectangle in the viewport (for a row in result order).
     QRect cellRect(int row, int slot) const;
 
@@ -97,7 +97,7 @@ private:
     DataGridModel *model_;
     QSortFilterProxyModel *proxy_ = nullptr;
     CellPaintHandler paintHandler_;
-    std::array<bool, kSlotCount> visible_{};
+    std::array<bool, kSlotCount> visible_ {};
     bool shared_ = true;
     int sortSlot_ = -1;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;

@@ -29,7 +29,10 @@ QVariant typedValue(const data::ColumnInfo &column, const QString &text)
     }
 }
 
-bool inRange(int slot) { return slot >= 0 && slot < DataGridModel::kSlotCount; }
+bool inRange(int slot)
+{
+    return slot >= 0 && slot < DataGridModel::kSlotCount;
+}
 
 } // namespace
 
@@ -90,9 +93,15 @@ void DataGridModel::setSlotField(int slot, const QString &fieldName)
         emit dataChanged(index(0, slot), index(rows_ - 1, slot));
 }
 
-QString DataGridModel::slotField(int slot) const { return inRange(slot) ? slots_[slot].field : QString(); }
+QString DataGridModel::slotField(int slot) const
+{
+    return inRange(slot) ? slots_[slot].field : QString();
+}
 
-int DataGridModel::slotColumn(int slot) const { return inRange(slot) ? slots_[slot].column : -1; }
+int DataGridModel::slotColumn(int slot) const
+{
+    return inRange(slot) ? slots_[slot].column : -1;
+}
 
 void DataGridModel::setSlotTitle(int slot, const QString &title)
 {
@@ -130,7 +139,10 @@ QString DataGridModel::slotText(int row, int slot) const
     return displayText(dataset_->valueAt(row, column));
 }
 
-bool DataGridModel::isTicked(int row) const { return slotText(row, kTickSlot) == kTicked; }
+bool DataGridModel::isTicked(int row) const
+{
+    return slotText(row, kTickSlot) == kTicked;
+}
 
 bool DataGridModel::rowLessThan(int leftRow, int rightRow, int slot) const
 {
@@ -147,9 +159,15 @@ bool DataGridModel::rowLessThan(int leftRow, int rightRow, int slot) const
     return displayText(a).localeAwareCompare(displayText(b)) < 0;
 }
 
-int DataGridModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : rows_; }
+int DataGridModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : rows_;
+}
 
-int DataGridModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : kSlotCount; }
+int DataGridModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : kSlotCount;
+}
 
 QVariant DataGridModel::data(const QModelIndex &index, int role) const
 {

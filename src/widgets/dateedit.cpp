@@ -66,7 +66,10 @@ void DateEdit::setDate(const QDate &date)
     edit_->setText(formatSettings().formatDate(date));
 }
 
-void DateEdit::clear() { edit_->clear(); }
+void DateEdit::clear()
+{
+    edit_->clear();
+}
 
 double DateEdit::value() const
 {

@@ -16,8 +16,8 @@ class DateEdit : public QWidget {
 public:
     explicit DateEdit(QWidget *parent = nullptr);
 
-    QDate date() const;               // invalid when empty or incomplete
-    void setDate(const QDate &date);  // an invalid date empties the box
+    QDate date() const; // invalid when empty or incomplete
+    void setDate(const QDate &date); // an invalid date empties the box
     void clear();
 
     // The text the box shows, as typed ("" when empty, "__/__/____" never).

@@ -36,7 +36,10 @@ void showMessage(MessageKind kind, const QString &text, QWidget *parent)
     box.exec();
 }
 
-void setMessageHandler(MessageHandler h) { handler() = std::move(h); }
+void setMessageHandler(MessageHandler h)
+{
+    handler() = std::move(h);
+}
 
 void beep()
 {
@@ -46,6 +49,9 @@ void beep()
         QApplication::beep();
 }
 
-void setBeepHandler(std::function<void()> h) { beepHandler() = std::move(h); }
+void setBeepHandler(std::function<void()> h)
+{
+    beepHandler() = std::move(h);
+}
 
 } // namespace r11::ui

@@ -13,10 +13,19 @@ enum class MessageKind { Information, Warning, Error };
 
 // Shows a box with one OK button and the text as given.
 void showMessage(MessageKind kind, const QString &text, QWidget *parent = nullptr);
-inline void showInformation(const QString &text, QWidget *parent = nullptr) { showMessage(MessageKind::Information, text, parent); }
-inline void showWarning(const QString &text, QWidget *parent = nullptr) { showMessage(MessageKind::Warning, text, parent); }
+inline void showInformation(const QString &text, QWidget *parent = nullptr)
+{
+    showMessage(MessageKind::Information, text, parent);
+}
+inline void showWarning(const QString &text, QWidget *parent = nullptr)
+{
+    showMessage(MessageKind::Warning, text, parent);
+}
 // The general error box: what every event-handler boundary shows for a failure.
-inline void showError(const QString &text, QWidget *parent = nullptr) { showMessage(MessageKind::Error, text, parent); }
+inline void showError(const QString &text, QWidget *parent = nullptr)
+{
+    showMessage(MessageKind::Error, text, parent);
+}
 
 // Replaces the real boxes (tests). An empty function restores them.
 using MessageHandler = std::function<void(MessageKind, const QString &)>;

@@ -53,8 +53,8 @@ QList<ChunkInfo> chunksOf(const QByteArray &bytes)
     QList<ChunkInfo> chunks;
     qsizetype at = 12;
     while (at + kChunkHeaderSize <= bytes.size()) {
-        const ChunkInfo c{bytes.mid(at, 4), qFromLittleEndian<quint32>(bytes.constData() + at + 4),
-                          qFromLittleEndian<quint32>(bytes.constData() + at + 8)};
+        const ChunkInfo c {bytes.mid(at, 4), qFromLittleEndian<quint32>(bytes.constData() + at + 4),
+            qFromLittleEndian<quint32>(bytes.constData() + at + 8)};
         chunks << c;
         at += kChunkHeaderSize + c.storedSize;
     }
@@ -115,8 +115,8 @@ void comparePages(const std::vector<Page> &actual, const std::vector<Page> &expe
             } else if (const auto *et = std::get_if<TextPrim>(&e.items[i])) {
                 const auto &at = std::get<TextPrim>(a.items[i]);
                 QVERIFY2(at.rect == et->rect && at.text == et->text && at.font == et->font && at.align == et->align
-                             && at.color == et->color,
-                         qPrintable(what));
+                        && at.color == et->color,
+                    qPrintable(what));
             } else {
                 const auto &ai = std::get<ImagePrim>(a.items[i]);
                 const auto &ei = std::get<ImagePrim>(e.items[i]);
@@ -159,8 +159,8 @@ void tst_ArchiveFormat::rectanglesKeepTheirExactNumbers()
     page.number = 7;
     page.size = QSizeF(210.0000001, 297);
     page.items.reserve(2);
-    page.items.emplace_back(BoxPrim{QRectF(1.0 / 3, std::nextafter(2.0, 3.0), 0.1 + 0.2, 1e-9), QColor(), true});
-    page.items.emplace_back(LinePrim{QPointF(-0.0, 5e-300), QPointF(99999.5, 3.44 * 17), 0.7499999999});
+    page.items.emplace_back(BoxPrim {QRectF(1.0 / 3, std::nextafter(2.0, 3.0), 0.1 + 0.2, 1e-9), QColor(), true});
+    page.items.emplace_back(LinePrim {QPointF(-0.0, 5e-300), QPointF(99999.5, 3.44 * 17), 0.7499999999});
     const Archive archive = read(archiveOf(pages));
     comparePages(archive.pages, pages);
     const auto &box = std::get<BoxPrim>(archive.pages[0].items[0]);
@@ -245,11 +245,11 @@ void tst_ArchiveFormat::fileIsWrittenWholeOrNotAtAll()
     QFile again(path);
     QVERIFY(again.open(QIODevice::ReadOnly));
     QCOMPARE(again.readAll(), first);
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("ReportArchive.raf")});
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("ReportArchive.raf")});
 
     // A folder that cannot be written says so and leaves nothing.
-    QVERIFY_THROWS_EXCEPTION(r11::Error, writeArchive(pages, QStringLiteral("Report"),
-                                                      dir.filePath(QStringLiteral("missing/ReportArchive.raf"))));
+    QVERIFY_THROWS_EXCEPTION(r11::Error,
+        writeArchive(pages, QStringLiteral("Report"), dir.filePath(QStringLiteral("missing/ReportArchive.raf"))));
 }
 
 void tst_ArchiveFormat::writerRefusesWhatNoReaderTakes_data()
@@ -294,7 +294,7 @@ void tst_ArchiveFormat::writerRefusesWhatNoReaderTakes()
         QFAIL("the writer took it");
     } catch (const r11::Error &e) {
         QVERIFY2(e.message().startsWith(QStringLiteral("O relatório não cabe num arquivo de relatório: ")),
-                 qPrintable(e.message()));
+            qPrintable(e.message()));
         QVERIFY2(e.message().contains(mention), qPrintable(e.message()));
     }
 }

@@ -194,26 +194,36 @@ void tst_ArchiveRefusals::refusals_data()
     const auto page = [](quint32 count, const std::function<void(ByteWriter &)> &items) {
         return withPage(pageBody(count, items), fontChunk());
     };
-    const auto box = [](ByteWriter &w) { w.u8(quint8(ItemKind::Box)); rect(w); w.u8(1); };
+    const auto box = [](ByteWriter &w) {
+        w.u8(quint8(ItemKind::Box));
+        rect(w);
+        w.u8(1);
+    };
 
     QTest::newRow("empty file") << QByteArray() << none << Refusal::NotAnArchive << QString();
-    QTest::newRow("a PDF") << QByteArray("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n1 0 obj") << none << Refusal::NotAnArchive << QString();
-    QTest::newRow("magic in lower case") << QByteArray("r11raf\r\n\1\0\0\0") << none << Refusal::NotAnArchive << QString();
-    QTest::newRow("line ends changed on the way") << QByteArray("R11RAF\n\1\0\0\0") << none << Refusal::NotAnArchive << QString();
-    QTest::newRow("version 0") << QByteArray(fileHeader(0) + good.mid(12)) << none << Refusal::UnknownVersion << QString();
-    QTest::newRow("newer version") << QByteArray(fileHeader(2) + good.mid(12)) << none << Refusal::NewerVersion << QString();
+    QTest::newRow("a PDF") << QByteArray("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n1 0 obj") << none << Refusal::NotAnArchive
+                           << QString();
+    QTest::newRow("magic in lower case") << QByteArray("r11raf\r\n\1\0\0\0") << none << Refusal::NotAnArchive
+                                         << QString();
+    QTest::newRow("line ends changed on the way")
+        << QByteArray("R11RAF\n\1\0\0\0") << none << Refusal::NotAnArchive << QString();
+    QTest::newRow("version 0") << QByteArray(fileHeader(0) + good.mid(12)) << none << Refusal::UnknownVersion
+                               << QString();
+    QTest::newRow("newer version") << QByteArray(fileHeader(2) + good.mid(12)) << none << Refusal::NewerVersion
+                                   << QString();
 
     QTest::newRow("cut in the magic") << good.left(5) << none << Refusal::Truncated << QStringLiteral("cortado");
     QTest::newRow("cut in the version") << good.left(10) << none << Refusal::Truncated << QStringLiteral("cortado");
     QTest::newRow("cut in a chunk header") << good.left(20) << none << Refusal::Truncated << QStringLiteral("cortado");
-    QTest::newRow("cut inside a page") << good.left(firstPage + 40) << none << Refusal::Truncated << QStringLiteral("cortado");
+    QTest::newRow("cut inside a page") << good.left(firstPage + 40) << none << Refusal::Truncated
+                                       << QStringLiteral("cortado");
     QTest::newRow("without its end") << good.left(endAt) << none << Refusal::Truncated
                                      << QStringLiteral("terminou antes do fim do relatório");
 
     QTest::newRow("a flipped byte in a page") << flipped(good, firstPage + 30) << none << Refusal::Damaged
                                               << QStringLiteral("a soma de verificação de um bloco não confere");
-    QTest::newRow("a changed size in a chunk header") << flipped(good, firstPage + 4) << none << Refusal::Damaged
-                                                      << QStringLiteral("a soma de verificação de um bloco não confere");
+    QTest::newRow("a changed size in a chunk header") << flipped(good,
+        firstPage + 4) << none << Refusal::Damaged << QStringLiteral("a soma de verificação de um bloco não confere");
     QTest::newRow("a flipped checksum") << flipped(good, firstPage + 13) << none << Refusal::Damaged
                                         << QStringLiteral("a soma de verificação de um bloco não confere");
     QTest::newRow("compressed data that lies, checksum right")
@@ -238,47 +248,78 @@ void tst_ArchiveRefusals::refusals_data()
     QTest::newRow("an end that counts other pages")
         << QByteArray(good.left(endAt) + endChunk(3, 6, 1)) << none << Refusal::Damaged
         << QStringLiteral("faltam páginas, fontes ou imagens");
-    QTest::newRow("a page declaring more items than it holds") << page(1000, box) << none << Refusal::Damaged
-                                                               << QStringLiteral("mais itens do que traz");
-    QTest::newRow("a page with bytes left over") << page(0, box) << none << Refusal::Damaged
-                                                 << QStringLiteral("dados a mais");
-    QTest::newRow("a page ending inside an item")
-        << page(1, [](ByteWriter &w) { w.u8(quint8(ItemKind::Text)); rect(w); w.u16(0); w.u8(0); w.u32(0xff000000);
-                                       w.u32(100); for (int i = 0; i < 30; ++i) w.u8(0x41); })
-        << none << Refusal::Damaged << QStringLiteral("termina antes dos seus dados");
-    QTest::newRow("an item of unknown kind") << page(1, [](ByteWriter &w) { w.u8(9); rect(w); w.u8(0); }) << none
-                                             << Refusal::Damaged << QStringLiteral("item de tipo desconhecido");
-    QTest::newRow("a coordinate that is not a number")
-        << page(1, [](ByteWriter &w) { w.u8(quint8(ItemKind::Box)); rect(w, std::nan("")); w.u8(1); }) << none
-        << Refusal::Damaged << QStringLiteral("um número fora da página");
-    QTest::newRow("an infinite line width")
-        << page(1, [](ByteWriter &w) { w.u8(quint8(ItemKind::Line)); rect(w); w.f64(INFINITY); }) << none
-        << Refusal::Damaged << QStringLiteral("um número fora da página");
-    QTest::newRow("a coordinate of 1e300 mm")
-        << page(1, [](ByteWriter &w) { w.u8(quint8(ItemKind::Box)); rect(w, 10, 1e300); w.u8(1); }) << none
-        << Refusal::Damaged << QStringLiteral("um número fora da página");
-    QTest::newRow("a page of no size")
-        << withPage([] { ByteWriter w; w.u32(1); w.f64(0); w.f64(297); w.u32(0); return w.bytes(); }()) << none
-        << Refusal::Damaged << QStringLiteral("uma página não tem tamanho");
-    QTest::newRow("a text in a font never defined")
-        << withPage(pageBody(1, [](ByteWriter &w) { w.u8(quint8(ItemKind::Text)); rect(w); w.u16(0); w.u8(0);
-                                                    w.u32(0xff000000); w.string(QStringLiteral("x")); }))
-        << none << Refusal::Damaged << QStringLiteral("fonte que não foi definida");
-    QTest::newRow("a picture never defined")
-        << page(1, [](ByteWriter &w) { w.u8(quint8(ItemKind::Image)); rect(w); w.u32(0); }) << none
-        << Refusal::Damaged << QStringLiteral("imagem que não foi definida");
+    QTest::newRow("a page declaring more items than it holds")
+        << page(1000, box) << none << Refusal::Damaged << QStringLiteral("mais itens do que traz");
+    QTest::newRow("a page with bytes left over")
+        << page(0, box) << none << Refusal::Damaged << QStringLiteral("dados a mais");
+    QTest::newRow("a page ending inside an item") << page(1, [](ByteWriter &w) {
+        w.u8(quint8(ItemKind::Text));
+        rect(w);
+        w.u16(0);
+        w.u8(0);
+        w.u32(0xff000000);
+        w.u32(100);
+        for (int i = 0; i < 30; ++i)
+            w.u8(0x41);
+    }) << none << Refusal::Damaged << QStringLiteral("termina antes dos seus dados");
+    QTest::newRow("an item of unknown kind") << page(1, [](ByteWriter &w) {
+        w.u8(9);
+        rect(w);
+        w.u8(0);
+    }) << none << Refusal::Damaged << QStringLiteral("item de tipo desconhecido");
+    QTest::newRow("a coordinate that is not a number") << page(1, [](ByteWriter &w) {
+        w.u8(quint8(ItemKind::Box));
+        rect(w, std::nan(""));
+        w.u8(1);
+    }) << none << Refusal::Damaged << QStringLiteral("um número fora da página");
+    QTest::newRow("an infinite line width") << page(1, [](ByteWriter &w) {
+        w.u8(quint8(ItemKind::Line));
+        rect(w);
+        w.f64(INFINITY);
+    }) << none << Refusal::Damaged << QStringLiteral("um número fora da página");
+    QTest::newRow("a coordinate of 1e300 mm") << page(1, [](ByteWriter &w) {
+        w.u8(quint8(ItemKind::Box));
+        rect(w, 10, 1e300);
+        w.u8(1);
+    }) << none << Refusal::Damaged << QStringLiteral("um número fora da página");
+    QTest::newRow("a page of no size") << withPage([] {
+        ByteWriter w;
+        w.u32(1);
+        w.f64(0);
+        w.f64(297);
+        w.u32(0);
+        return w.bytes();
+    }()) << none << Refusal::Damaged << QStringLiteral("uma página não tem tamanho");
+    QTest::newRow("a text in a font never defined") << withPage(pageBody(1, [](ByteWriter &w) {
+        w.u8(quint8(ItemKind::Text));
+        rect(w);
+        w.u16(0);
+        w.u8(0);
+        w.u32(0xff000000);
+        w.string(QStringLiteral("x"));
+    })) << none << Refusal::Damaged << QStringLiteral("fonte que não foi definida");
+    QTest::newRow("a picture never defined") << page(1, [](ByteWriter &w) {
+        w.u8(quint8(ItemKind::Image));
+        rect(w);
+        w.u32(0);
+    }) << none << Refusal::Damaged << QStringLiteral("imagem que não foi definida");
     QTest::newRow("a picture of another size than declared")
         << withPage(pageBody(0, [](ByteWriter &) {}), imageChunk(10, 10, pngOf(archivetest::sampleLogo()))) << none
         << Refusal::Damaged << QStringLiteral("uma imagem não confere com o seu tamanho");
-    QTest::newRow("a picture that is no PNG")
-        << withPage(pageBody(0, [](ByteWriter &) {}), imageChunk(96, 32, [] {
-                        QByteArray bmp; QBuffer b(&bmp); b.open(QIODevice::WriteOnly);
-                        archivetest::sampleLogo().save(&b, "BMP"); return bmp; }()))
-        << none << Refusal::Damaged << QStringLiteral("uma imagem não confere com o seu tamanho");
-    QTest::newRow("a font of a negative size")
-        << withPage(pageBody(0, [](ByteWriter &) {}), [] { ByteWriter w; w.string(QStringLiteral("Arial")); w.f64(-8);
-                                                           w.u8(0); return encodeChunk(Tag::Font, w.bytes()); }())
-        << none << Refusal::Damaged << QStringLiteral("uma fonte tem tamanho inválido");
+    QTest::newRow("a picture that is no PNG") << withPage(pageBody(0, [](ByteWriter &) {}), imageChunk(96, 32, [] {
+        QByteArray bmp;
+        QBuffer b(&bmp);
+        b.open(QIODevice::WriteOnly);
+        archivetest::sampleLogo().save(&b, "BMP");
+        return bmp;
+    }())) << none << Refusal::Damaged << QStringLiteral("uma imagem não confere com o seu tamanho");
+    QTest::newRow("a font of a negative size") << withPage(pageBody(0, [](ByteWriter &) {}), [] {
+        ByteWriter w;
+        w.string(QStringLiteral("Arial"));
+        w.f64(-8);
+        w.u8(0);
+        return encodeChunk(Tag::Font, w.bytes());
+    }()) << none << Refusal::Damaged << QStringLiteral("uma fonte tem tamanho inválido");
 
     QTest::newRow("a chunk declaring 4 GiB")
         << QByteArray(fileHeader() + documentChunk() + framed(Tag::Page, 0xffffffffu, QByteArray(20, 'x'), 20)) << none
@@ -286,36 +327,42 @@ void tst_ArchiveRefusals::refusals_data()
     QTest::newRow("a chunk storing 4 GiB")
         << QByteArray(fileHeader() + documentChunk() + framed(Tag::Page, 100, {}, 0xffffffffu)) << none
         << Refusal::TooLarge << QStringLiteral("um bloco de 4294967295 bytes");
-    QTest::newRow("a page of 2^31 items") << page(0x80000000u, box) << none << Refusal::TooLarge
-                                          << QStringLiteral("uma página de 2147483648 itens");
-    QTest::newRow("a text of 4 G characters")
-        << page(1, [](ByteWriter &w) { w.u8(quint8(ItemKind::Text)); rect(w); w.u16(0); w.u8(0); w.u32(0xff000000);
-                                       w.u32(0xfffffff0u); })
-        << none << Refusal::TooLarge << QStringLiteral("um texto de mais de 1048576 caracteres");
-    QTest::newRow("a font name of a million characters")
-        << withPage(pageBody(0, [](ByteWriter &) {}), [] { ByteWriter w; w.u32(1000000); w.u32(0);
-                                                           return encodeChunk(Tag::Font, w.bytes()); }())
-        << none << Refusal::TooLarge << QStringLiteral("um texto de mais de 256 caracteres");
+    QTest::newRow("a page of 2^31 items")
+        << page(0x80000000u, box) << none << Refusal::TooLarge << QStringLiteral("uma página de 2147483648 itens");
+    QTest::newRow("a text of 4 G characters") << page(1, [](ByteWriter &w) {
+        w.u8(quint8(ItemKind::Text));
+        rect(w);
+        w.u16(0);
+        w.u8(0);
+        w.u32(0xff000000);
+        w.u32(0xfffffff0u);
+    }) << none << Refusal::TooLarge << QStringLiteral("um texto de mais de 1048576 caracteres");
+    QTest::newRow("a font name of a million characters") << withPage(pageBody(0, [](ByteWriter &) {}), [] {
+        ByteWriter w;
+        w.u32(1000000);
+        w.u32(0);
+        return encodeChunk(Tag::Font, w.bytes());
+    }()) << none << Refusal::TooLarge << QStringLiteral("um texto de mais de 256 caracteres");
     QTest::newRow("a picture of 100000 × 100000")
         << withPage(pageBody(0, [](ByteWriter &) {}), imageChunk(100000, 100000, pngOf(archivetest::sampleLogo())))
         << none << Refusal::TooLarge << QStringLiteral("uma imagem de 100000 × 100000 pontos");
 
     Limits pages;
     pages.pages = 1;
-    QTest::newRow("more pages than the reader takes") << good << pages << Refusal::TooLarge
-                                                      << QStringLiteral("mais de 1 páginas");
+    QTest::newRow("more pages than the reader takes")
+        << good << pages << Refusal::TooLarge << QStringLiteral("mais de 1 páginas");
     Limits total;
     total.totalBytes = 500;
-    QTest::newRow("more bytes than the reader takes") << good << total << Refusal::TooLarge
-                                                      << QStringLiteral("mais de 500 bytes de páginas");
+    QTest::newRow("more bytes than the reader takes")
+        << good << total << Refusal::TooLarge << QStringLiteral("mais de 500 bytes de páginas");
     Limits fonts;
     fonts.fonts = 2;
-    QTest::newRow("more fonts than the reader takes") << good << fonts << Refusal::TooLarge
-                                                      << QStringLiteral("mais de 2 fontes");
+    QTest::newRow("more fonts than the reader takes")
+        << good << fonts << Refusal::TooLarge << QStringLiteral("mais de 2 fontes");
     Limits chunk;
     chunk.chunkBytes = 100;
-    QTest::newRow("a chunk above the reader's limit") << good << chunk << Refusal::TooLarge
-                                                      << QStringLiteral("um bloco de ");
+    QTest::newRow("a chunk above the reader's limit")
+        << good << chunk << Refusal::TooLarge << QStringLiteral("um bloco de ");
 }
 
 void tst_ArchiveRefusals::refusals()
@@ -369,9 +416,9 @@ void tst_ArchiveRefusals::aMissingFileOrAFolderIsUnreadable()
             QFAIL(qPrintable(path));
         } catch (const ArchiveError &e) {
             QCOMPARE(int(e.refusal()), int(Refusal::Unreadable));
-            QVERIFY2(e.message().startsWith(QStringLiteral("Não foi possível abrir o arquivo de relatório \"%1\": ")
-                                                .arg(path)),
-                     qPrintable(e.message()));
+            QVERIFY2(e.message().startsWith(
+                         QStringLiteral("Não foi possível abrir o arquivo de relatório \"%1\": ").arg(path)),
+                qPrintable(e.message()));
         }
     }
 }

@@ -29,32 +29,53 @@ void tst_DisplayFormat::format_data()
 
     const QString ph = QStringLiteral("#,0.00;-#,0.00");
     const QString date = QStringLiteral("dd/mm/yyyy");
-    QTest::newRow("pH, two decimals") << ph << QVariant(6.2) << ",./" << "6,20";
-    QTest::newRow("pH rounds to two decimals") << ph << QVariant(6.999) << ",./" << "7,00";
-    QTest::newRow("grouping") << ph << QVariant(1234567.891) << ",./" << "1.234.567,89";
-    QTest::newRow("negative section") << ph << QVariant(-1234.5) << ",./" << "-1.234,50";
-    QTest::newRow("zero") << ph << QVariant(0.0) << ",./" << "0,00";
-    QTest::newRow("other separators") << ph << QVariant(1234.5) << ".,/" << "1,234.50";
-    QTest::newRow("integer value") << ph << QVariant(7) << ",./" << "7,00";
-    QTest::newRow("number held as text") << ph << QVariant(QStringLiteral("6.23")) << ",./" << "6,23";
-    QTest::newRow("null prints nothing") << ph << QVariant() << ",./" << "";
-    QTest::newRow("not a number: as it is") << ph << QVariant(QStringLiteral("n/d")) << ",./" << "n/d";
-    QTest::newRow("optional decimals") << QStringLiteral("0.##") << QVariant(2.5) << ",./" << "2,5";
-    QTest::newRow("one section, negative") << QStringLiteral("0.0") << QVariant(-3.25) << ",./" << "-3,3";
-    QTest::newRow("literal prefix") << QStringLiteral("'pH '0.0") << QVariant(6.0) << ",./" << "pH 6,0";
+    QTest::newRow("pH, two decimals") << ph << QVariant(6.2) << ",./"
+                                      << "6,20";
+    QTest::newRow("pH rounds to two decimals") << ph << QVariant(6.999) << ",./"
+                                               << "7,00";
+    QTest::newRow("grouping") << ph << QVariant(1234567.891) << ",./"
+                              << "1.234.567,89";
+    QTest::newRow("negative section") << ph << QVariant(-1234.5) << ",./"
+                                      << "-1.234,50";
+    QTest::newRow("zero") << ph << QVariant(0.0) << ",./"
+                          << "0,00";
+    QTest::newRow("other separators") << ph << QVariant(1234.5) << ".,/"
+                                      << "1,234.50";
+    QTest::newRow("integer value") << ph << QVariant(7) << ",./"
+                                   << "7,00";
+    QTest::newRow("number held as text") << ph << QVariant(QStringLiteral("6.23")) << ",./"
+                                         << "6,23";
+    QTest::newRow("null prints nothing") << ph << QVariant() << ",./"
+                                         << "";
+    QTest::newRow("not a number: as it is") << ph << QVariant(QStringLiteral("n/d")) << ",./"
+                                            << "n/d";
+    QTest::newRow("optional decimals") << QStringLiteral("0.##") << QVariant(2.5) << ",./"
+                                       << "2,5";
+    QTest::newRow("one section, negative") << QStringLiteral("0.0") << QVariant(-3.25) << ",./"
+                                           << "-3,3";
+    QTest::newRow("literal prefix") << QStringLiteral("'pH '0.0") << QVariant(6.0) << ",./"
+                                    << "pH 6,0";
 
-    QTest::newRow("date") << date << QVariant(QDate(2024, 3, 5)) << ",./" << "05/03/2024";
-    QTest::newRow("date-time at midnight") << date << QVariant(QDateTime(QDate(2024, 3, 15), QTime(0, 0)))
-                                           << ",./" << "15/03/2024";
-    QTest::newRow("date-time keeps the date only") << date << QVariant(QDateTime(QDate(2024, 3, 15), QTime(13, 5)))
-                                                   << ",./" << "15/03/2024";
-    QTest::newRow("workstation date separator") << date << QVariant(QDate(2024, 3, 5)) << ",.." << "05.03.2024";
-    QTest::newRow("null date") << date << QVariant(QMetaType(QMetaType::QDate)) << ",./" << "";
+    QTest::newRow("date") << date << QVariant(QDate(2024, 3, 5)) << ",./"
+                          << "05/03/2024";
+    QTest::newRow("date-time at midnight") << date << QVariant(QDateTime(QDate(2024, 3, 15), QTime(0, 0))) << ",./"
+                                           << "15/03/2024";
+    QTest::newRow("date-time keeps the date only")
+        << date << QVariant(QDateTime(QDate(2024, 3, 15), QTime(13, 5))) << ",./"
+        << "15/03/2024";
+    QTest::newRow("workstation date separator") << date << QVariant(QDate(2024, 3, 5)) << ",.."
+                                                << "05.03.2024";
+    QTest::newRow("null date") << date << QVariant(QMetaType(QMetaType::QDate)) << ",./"
+                               << "";
 
-    QTest::newRow("no pattern: text") << QString() << QVariant(QStringLiteral(" 012")) << ",./" << " 012";
-    QTest::newRow("no pattern: integer") << QString() << QVariant(1234) << ",./" << "1234";
-    QTest::newRow("no pattern: decimal") << QString() << QVariant(6.5) << ",./" << "6,5";
-    QTest::newRow("no pattern: date") << QString() << QVariant(QDate(2024, 1, 2)) << ",./" << "02/01/2024";
+    QTest::newRow("no pattern: text") << QString() << QVariant(QStringLiteral(" 012")) << ",./"
+                                      << " 012";
+    QTest::newRow("no pattern: integer") << QString() << QVariant(1234) << ",./"
+                                         << "1234";
+    QTest::newRow("no pattern: decimal") << QString() << QVariant(6.5) << ",./"
+                                         << "6,5";
+    QTest::newRow("no pattern: date") << QString() << QVariant(QDate(2024, 1, 2)) << ",./"
+                                      << "02/01/2024";
 }
 
 void tst_DisplayFormat::format()

@@ -52,7 +52,7 @@ struct SmallReport {
         : rows({QStringLiteral("LOT"), QStringLiteral("CAM"), QStringLiteral("SEQ")}, rowsOf(spec)),
           legend({QStringLiteral("CODE")}, legendOf(legendRows))
     {
-        const FontSpec font{QStringLiteral("Arial"), 8, false, false};
+        const FontSpec font {QStringLiteral("Arial"), 8, false, false};
         report.page.paper = QSizeF(100, 60);
         report.page.margins = QMarginsF(5, 5, 5, 5);
         report.pipeline = &rows;
@@ -130,8 +130,7 @@ void tst_Flow::groups_data()
     QTest::newRow("a new lot resets the chamber count though the chamber is the same")
         << "1A 1A 2A" << true << "PH G1H D D G2F(2) G1F(2) PF | PH G1H D G2F(1) G1F(1) SUM(3) PF";
     QTest::newRow("a lot over two pages repeats its header and counts all its rows")
-        << repeat(QStringLiteral("1A"), 6) << true
-        << "PH G1H D D D D D PF | PH G1H D G2F(6) G1F(6) SUM(6) PF";
+        << repeat(QStringLiteral("1A"), 6) << true << "PH G1H D D D D D PF | PH G1H D G2F(6) G1F(6) SUM(6) PF";
     QTest::newRow("a lot footer alone at the top of a page gets the lot header above it")
         << repeat(QStringLiteral("1A"), 4) << true << "PH G1H D D D D G2F(4) PF | PH G1H G1F(4) SUM(4) PF";
     QTest::newRow("without repeating, the further page has no lot header")
@@ -197,14 +196,14 @@ void tst_Flow::noRowsGiveOneBlankPage()
     QCOMPARE(r.report.flowDump(), QString());
     QCOMPARE(r.reportEvents, 1);
     QCOMPARE(r.summaryEvents, 0);
-    QCOMPARE(status, QStringList{QStringLiteral("Gerando página 1...")});
+    QCOMPARE(status, QStringList {QStringLiteral("Gerando página 1...")});
 }
 
 void tst_Flow::eventsAndVisibility()
 {
     SmallReport r(repeat(QStringLiteral("1A"), 10));
-    auto &note = r.report.pageFooter.add<Label>(QRectF(30, 0, 0, 4), QStringLiteral("first page only"),
-                                                FontSpec{QStringLiteral("Arial"), 8, false, false});
+    auto &note = r.report.pageFooter.add<Label>(
+        QRectF(30, 0, 0, 4), QStringLiteral("first page only"), FontSpec {QStringLiteral("Arial"), 8, false, false});
     int pageHeaders = 0;
     r.report.pageHeader.beforePrint = [&] { note.visible = ++pageHeaders == 1; };
     int details = 0;
@@ -217,7 +216,7 @@ void tst_Flow::eventsAndVisibility()
     QCOMPARE(details, 10);
     QVERIFY(textsOf(r.report.pages()[0]).contains(QStringLiteral("first page only")));
     QVERIFY(!textsOf(r.report.pages()[1]).contains(QStringLiteral("first page only")));
-    QCOMPARE(status, (QStringList{QStringLiteral("Gerando página 1..."), QStringLiteral("Gerando página 2...")}));
+    QCOMPARE(status, (QStringList {QStringLiteral("Gerando página 1..."), QStringLiteral("Gerando página 2...")}));
 
     // A second generation runs every event again and replaces the pages.
     r.report.generate();
@@ -243,8 +242,8 @@ void tst_Flow::unknownFieldFailsAndLeavesNoPages()
     SmallReport r(QStringLiteral("1A"));
     r.report.generate();
     QVERIFY(!r.report.pages().empty());
-    r.report.detail.add<DBText>(QRectF(30, 0, 20, 4), QStringLiteral("MISSING"),
-                                FontSpec{QStringLiteral("Arial"), 8, false, false});
+    r.report.detail.add<DBText>(
+        QRectF(30, 0, 20, 4), QStringLiteral("MISSING"), FontSpec {QStringLiteral("Arial"), 8, false, false});
     QVERIFY_THROWS_EXCEPTION(r11::Error, r.report.generate());
     QVERIFY(r.report.pages().empty());
 }

@@ -13,7 +13,7 @@ using namespace r11::banding;
 
 namespace {
 
-const FontSpec kArial8{QStringLiteral("Arial"), 8, false, false};
+const FontSpec kArial8 {QStringLiteral("Arial"), 8, false, false};
 constexpr double kTolerance = 0.01; // mm
 
 // Width of a text measured independently of the engine's tables: the font's
@@ -33,8 +33,8 @@ double referenceWidthMm(const QString &text, const FontSpec &spec)
 }
 
 struct OneRow {
-    TablePipeline rows{{QStringLiteral("NAME"), QStringLiteral("SEQ")},
-                       {{QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), 7}}};
+    TablePipeline rows {
+        {QStringLiteral("NAME"), QStringLiteral("SEQ")}, {{QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), 7}}};
     Report report;
     OneRow()
     {
@@ -110,8 +110,8 @@ void tst_Items::autoSizedLabels()
 void tst_Items::fixedLabelKeepsItsRectangle()
 {
     OneRow r;
-    Label &label = r.report.detail.add<Label>(QRectF(20, 5, 30, 4), QStringLiteral("Habilitação"), kArial8,
-                                              Align::Center);
+    Label &label
+        = r.report.detail.add<Label>(QRectF(20, 5, 30, 4), QStringLiteral("Habilitação"), kArial8, Align::Center);
     label.autoSize = false;
     const TextPrim &t = *textsOf(r.page()).at(0);
     QCOMPARE(t.rect, QRectF(30, 15, 30, 4));
@@ -156,13 +156,13 @@ void tst_Items::fittedImages()
     const auto *prim = std::get_if<ImagePrim>(&page.items.front());
     QVERIFY(prim);
     QVERIFY2(qAbs(prim->rect.left() - expected.left()) < 1e-9 && qAbs(prim->rect.top() - expected.top()) < 1e-9
-                 && qAbs(prim->rect.width() - expected.width()) < 1e-9
-                 && qAbs(prim->rect.height() - expected.height()) < 1e-9,
-             qPrintable(QStringLiteral("%1 %2 %3 %4")
-                            .arg(prim->rect.left())
-                            .arg(prim->rect.top())
-                            .arg(prim->rect.width())
-                            .arg(prim->rect.height())));
+            && qAbs(prim->rect.width() - expected.width()) < 1e-9
+            && qAbs(prim->rect.height() - expected.height()) < 1e-9,
+        qPrintable(QStringLiteral("%1 %2 %3 %4")
+                       .arg(prim->rect.left())
+                       .arg(prim->rect.top())
+                       .arg(prim->rect.width())
+                       .arg(prim->rect.height())));
 }
 
 void tst_Items::graphicsGoBeneathTexts()
@@ -210,7 +210,7 @@ void tst_Items::systemVariablesAndCounts()
         texts.append(t->text);
     r11::formatSettings() = saved;
     // The null SEQ is not counted.
-    QCOMPARE(texts, (QStringList{QStringLiteral("2"), QStringLiteral("14/03/2024"), QStringLiteral("1")}));
+    QCOMPARE(texts, (QStringList {QStringLiteral("2"), QStringLiteral("14/03/2024"), QStringLiteral("1")}));
     const auto pageNumber = textsOf(r.report.pages().front()).back();
     QVERIFY(qFuzzyCompare(pageNumber->rect.right(), 90.0));
     QCOMPARE(pageNumber->rect.top(), 85.0);

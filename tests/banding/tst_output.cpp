@@ -24,7 +24,7 @@ using pdfwords::wordsOf;
 
 // A page of single-word texts in three fonts and alignments, boxes and rules.
 struct Sample {
-    TablePipeline rows{{QStringLiteral("WORD")}, {{QStringLiteral("Câmara")}, {QStringLiteral("Habilitação")}}};
+    TablePipeline rows {{QStringLiteral("WORD")}, {{QStringLiteral("Câmara")}, {QStringLiteral("Habilitação")}}};
     Report report;
     Sample()
     {
@@ -32,20 +32,20 @@ struct Sample {
         report.pageHeader.height = 20;
         report.pageHeader.add<Box>(QRectF(0, 0, 197.3, 18), QColor(0xEF, 0xEF, 0xEF));
         report.pageHeader.add<Label>(QRectF(117.740, 11.642, 79.111, 5.821), QStringLiteral("Carcaças"),
-                                     FontSpec{QStringLiteral("Arial"), 14, true, false}, Align::Right);
-        report.pageHeader.add<Label>(QRectF(10, 2, 0, 4), QStringLiteral("Itálico"),
-                                     FontSpec{QStringLiteral("Arial"), 8, false, true});
+            FontSpec {QStringLiteral("Arial"), 14, true, false}, Align::Right);
+        report.pageHeader.add<Label>(
+            QRectF(10, 2, 0, 4), QStringLiteral("Itálico"), FontSpec {QStringLiteral("Arial"), 8, false, true});
         report.detail.height = 3.44;
         report.detail.add<Rule>(QPointF(0.265, 0), QPointF(0.265, 3.44));
         report.detail.add<DBText>(QRectF(2.117, 0, 30, 3.44), QStringLiteral("WORD"),
-                                  FontSpec{QStringLiteral("Arial"), 7, false, false}, Align::Right);
+            FontSpec {QStringLiteral("Arial"), 7, false, false}, Align::Right);
         report.detail.add<DBText>(QRectF(50, 0, 30, 3.44), QStringLiteral("WORD"),
-                                  FontSpec{QStringLiteral("Arial"), 7, false, false}, Align::Center);
+            FontSpec {QStringLiteral("Arial"), 7, false, false}, Align::Center);
         report.pageFooter.height = 4.233;
         report.pageFooter.add<Label>(QRectF(0, 0.529, 32.216, 3.852), QStringLiteral("VERANTIS"),
-                                     FontSpec{QStringLiteral("Verdana"), 9, false, false});
+            FontSpec {QStringLiteral("Verdana"), 9, false, false});
         report.pageFooter.add<SystemVariable>(QRectF(188.384, 0.265, 8.202, 4.233), SystemVariable::PageNumber,
-                                              FontSpec{QStringLiteral("Arial"), 10, false, false}, Align::Right);
+            FontSpec {QStringLiteral("Arial"), 10, false, false}, Align::Right);
     }
 };
 
@@ -62,8 +62,8 @@ void compareTexts(const Page &page, const QList<Word> &words, const QPointF &off
         const Word *word = pdfwords::nearest(words, t->text, expected.center());
         QVERIFY2(word, qPrintable(t->text));
         const double dx = t->align == Align::Right ? word->mm.right() - expected.right()
-                          : t->align == Align::Center ? word->mm.center().x() - expected.center().x()
-                                                      : word->mm.left() - expected.left();
+            : t->align == Align::Center            ? word->mm.center().x() - expected.center().x()
+                                                   : word->mm.left() - expected.left();
         QVERIFY2(qAbs(dx) < 0.5, qPrintable(QStringLiteral("%1 x off by %2 mm").arg(t->text).arg(dx)));
         const double dy = word->mm.top() - expected.top();
         QVERIFY2(qAbs(dy) < 0.5, qPrintable(QStringLiteral("%1 y off by %2 mm").arg(t->text).arg(dy)));
@@ -93,8 +93,10 @@ void tst_Output::fontsMapToInstalledFamilies_data()
 {
     QTest::addColumn<QString>("family");
     QTest::addColumn<QString>("installed");
-    QTest::newRow("Arial: metric twin") << "Arial" << "Liberation Sans";
-    QTest::newRow("Verdana: wider fallback") << "Verdana" << "DejaVu Sans";
+    QTest::newRow("Arial: metric twin") << "Arial"
+                                        << "Liberation Sans";
+    QTest::newRow("Verdana: wider fallback") << "Verdana"
+                                             << "DejaVu Sans";
 }
 
 void tst_Output::fontsMapToInstalledFamilies()
@@ -102,7 +104,7 @@ void tst_Output::fontsMapToInstalledFamilies()
     QFETCH(QString, family);
     QFETCH(QString, installed);
     QCOMPARE(QFontInfo(QFont(family)).family(), installed);
-    FontEntry &entry = fontEntry(FontSpec{family, 8, true, false});
+    FontEntry &entry = fontEntry(FontSpec {family, 8, true, false});
     QCOMPARE(entry.rawFont().familyName(), installed);
     QCOMPARE(entry.rawFont().weight(), int(QFont::Bold));
 }
@@ -111,10 +113,10 @@ void tst_Output::paintsInOrder()
 {
     Page page;
     page.size = QSizeF(60, 30);
-    page.items.emplace_back(BoxPrim{QRectF(2, 2, 50, 20), QColor(0xEE, 0xEE, 0xEE), true});
-    page.items.emplace_back(TextPrim{QRectF(5, 5, 40, 8), QStringLiteral("MMMM"),
-                                     FontSpec{QStringLiteral("Arial"), 20, true, false}, Align::Left, Qt::black});
-    page.items.emplace_back(LinePrim{QPointF(0, 25), QPointF(60, 25), 2});
+    page.items.emplace_back(BoxPrim {QRectF(2, 2, 50, 20), QColor(0xEE, 0xEE, 0xEE), true});
+    page.items.emplace_back(TextPrim {QRectF(5, 5, 40, 8), QStringLiteral("MMMM"),
+        FontSpec {QStringLiteral("Arial"), 20, true, false}, Align::Left, Qt::black});
+    page.items.emplace_back(LinePrim {QPointF(0, 25), QPointF(60, 25), 2});
     QImage image(600, 300, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
@@ -137,10 +139,10 @@ void tst_Output::paintsInOrder()
 void tst_Output::paintsTextsThatNeedShaping()
 {
     // A combining accent cannot be drawn glyph by glyph: the text is shaped instead.
-    const FontSpec font{QStringLiteral("Arial"), 20, false, false};
+    const FontSpec font {QStringLiteral("Arial"), 20, false, false};
     const QString text = QStringLiteral("Cafe\u0301");
     Page page;
-    page.items.emplace_back(TextPrim{QRectF(5, 5, 40, 10), text, font, Align::Right, Qt::black});
+    page.items.emplace_back(TextPrim {QRectF(5, 5, 40, 10), text, font, Align::Right, Qt::black});
     QImage image(600, 300, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
@@ -191,20 +193,24 @@ void tst_Output::pdfIsTitledEmbedsFontsAndIsNotEncrypted()
     Sample s;
     writePdf(s.report, pdf);
     const QString info = runTool(QStringLiteral("pdfinfo"), {pdf});
-    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("^Title:\\s+Report$"), QRegularExpression::MultilineOption)),
-             qPrintable(info));
-    QVERIFY(info.contains(QRegularExpression(QStringLiteral("^Encrypted:\\s+no$"), QRegularExpression::MultilineOption)));
+    QVERIFY2(
+        info.contains(QRegularExpression(QStringLiteral("^Title:\\s+Report$"), QRegularExpression::MultilineOption)),
+        qPrintable(info));
+    QVERIFY(
+        info.contains(QRegularExpression(QStringLiteral("^Encrypted:\\s+no$"), QRegularExpression::MultilineOption)));
     QVERIFY(info.contains(QRegularExpression(QStringLiteral("^Pages:\\s+1$"), QRegularExpression::MultilineOption)));
-    QVERIFY(info.contains(QRegularExpression(QStringLiteral("^Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts \\(A4\\)"),
-                                             QRegularExpression::MultilineOption)));
+    QVERIFY(
+        info.contains(QRegularExpression(QStringLiteral("^Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts \\(A4\\)"),
+            QRegularExpression::MultilineOption)));
     QStringList families;
     for (const auto &[name, embedded] : pdfwords::fontsOf(pdf)) {
         QVERIFY2(embedded, qPrintable(name));
         families.append(name);
     }
     families.sort();
-    QCOMPARE(families, (QStringList{QStringLiteral("DejaVuSans"), QStringLiteral("LiberationSans"),
-                                    QStringLiteral("LiberationSans-Bold"), QStringLiteral("LiberationSans-Italic")}));
+    QCOMPARE(families,
+        (QStringList {QStringLiteral("DejaVuSans"), QStringLiteral("LiberationSans"),
+            QStringLiteral("LiberationSans-Bold"), QStringLiteral("LiberationSans-Italic")}));
 }
 
 void tst_Output::unwritableFileFails()
@@ -233,10 +239,10 @@ void tst_Output::pdfOfNoPageIsOneBlankPage()
 {
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("blank.pdf"));
-    writePdf(std::vector<Page>{}, pdf, QStringLiteral("Report"));
+    writePdf(std::vector<Page> {}, pdf, QStringLiteral("Report"));
     const QString info = runTool(QStringLiteral("pdfinfo"), {pdf});
     QVERIFY2(info.contains(QRegularExpression(QStringLiteral("^Pages:\\s+1$"), QRegularExpression::MultilineOption)),
-             qPrintable(info));
+        qPrintable(info));
     QVERIFY(wordsOf(pdf, 1).isEmpty());
 }
 

@@ -42,10 +42,10 @@ private slots:
         QTest::newRow("integer of 10^15 stays whole") << QVariant(qlonglong(1000000000000000)) << "1000000000000000";
         QTest::newRow("unsigned") << QVariant(quint64(42)) << "42";
         QTest::newRow("date") << QVariant(QDate(2024, 3, 1)) << "01/03/2024";
-        QTest::newRow("midnight shows the date only") << QVariant(QDateTime(QDate(2024, 3, 1), QTime(0, 0)))
-                                                       << "01/03/2024";
-        QTest::newRow("time of day after the date") << QVariant(QDateTime(QDate(2024, 3, 1), QTime(7, 5, 9)))
-                                                     << "01/03/2024 07:05:09";
+        QTest::newRow("midnight shows the date only")
+            << QVariant(QDateTime(QDate(2024, 3, 1), QTime(0, 0))) << "01/03/2024";
+        QTest::newRow("time of day after the date")
+            << QVariant(QDateTime(QDate(2024, 3, 1), QTime(7, 5, 9))) << "01/03/2024 07:05:09";
         QTest::newRow("text as it is") << QVariant(QStringLiteral("Câmara 3")) << "Câmara 3";
         QTest::newRow("null") << QVariant() << "";
     }
@@ -81,8 +81,8 @@ private slots:
         report.page.paper = QSizeF(210, 297);
         report.pipeline = &rows;
         report.detail.height = 5;
-        report.detail.add<banding::DBText>(QRectF(0, 0, 150, 4), QStringLiteral("VALOR"),
-                                           banding::FontSpec{QStringLiteral("Arial"), 8});
+        report.detail.add<banding::DBText>(
+            QRectF(0, 0, 150, 4), QStringLiteral("VALOR"), banding::FontSpec {QStringLiteral("Arial"), 8});
         report.generate();
         QString onPage;
         for (const banding::Primitive &item : report.pages().front().items)
@@ -123,11 +123,17 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("trimmed");
-        QTest::newRow("blanks and tabs") << " \t 12 \t" << "12";
-        QTest::newRow("inner blanks stay") << "  a b  " << "a b";
-        QTest::newRow("control characters") << "\x01\x1f" "7" "\x7f" << "7\x7f";
+        QTest::newRow("blanks and tabs") << " \t 12 \t"
+                                         << "12";
+        QTest::newRow("inner blanks stay") << "  a b  "
+                                           << "a b";
+        QTest::newRow("control characters") << "\x01\x1f"
+                                               "7"
+                                               "\x7f"
+                                            << "7\x7f";
         QTest::newRow("a no-break space is not a blank") << QString(QChar(0xA0)) << QString(QChar(0xA0));
-        QTest::newRow("nothing left") << "\r\n " << "";
+        QTest::newRow("nothing left") << "\r\n "
+                                      << "";
     }
 
     void trimBlanksAndControls()

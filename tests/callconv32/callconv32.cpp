@@ -33,7 +33,7 @@ void expect(bool ok, const char *row, const char *what)
 
 struct StackPointers {
     std::uint32_t beforeCall; // ESP just before the arguments were pushed (or before the call)
-    std::uint32_t afterCall;  // ESP right after the callee returned
+    std::uint32_t afterCall; // ESP right after the callee returned
 };
 
 // The caller-saved registers and the x87/SSE registers are the callee's to
@@ -86,7 +86,10 @@ StackPointers callDouble(void *function, double value, std::uint32_t eax)
     return {before, eax};
 }
 
-template <typename F> void *address(F f) { return reinterpret_cast<void *>(f); }
+template <typename F> void *address(F f)
+{
+    return reinterpret_cast<void *>(f);
+}
 
 void dbSyncXE()
 {
@@ -128,7 +131,8 @@ void setEmpresa()
         const StackPointers sp = callDouble(address(&SetEmpresa), r.value, 0x13572468);
         std::uint64_t bits;
         std::memcpy(&bits, &r.value, sizeof bits);
-        expect(received.setEmpresaCalls == 1 && received.boundaryCalls == 1, r.row, "called once, through the boundary");
+        expect(
+            received.setEmpresaCalls == 1 && received.boundaryCalls == 1, r.row, "called once, through the boundary");
         expect(received.empresaBits == bits, r.row, "the double on the stack arrives bit for bit");
         expect(sp.afterCall == sp.beforeCall, r.row, "the callee removed its 8 bytes: ESP as before the push");
     }
@@ -173,6 +177,7 @@ int main()
     report();
     libExit();
     if (failures == 0)
-        std::printf("32-bit calling convention of DBSyncXE, SetEmpresa, Ex_F_RCarcacasDesclassificadasPHV6 and LibExit: as the host calls them\n");
+        std::printf("32-bit calling convention of DBSyncXE, SetEmpresa, Ex_F_RCarcacasDesclassificadasPHV6 and "
+                    "LibExit: as the host calls them\n");
     return failures == 0 ? 0 : 1;
 }

@@ -31,7 +31,10 @@ void Ex_F_RCarcacasDesclassificadasPHV6(bool modal)
     received.modal = modal;
 }
 
-void LibExit() { ++received.libExitCalls; }
+void LibExit()
+{
+    ++received.libExitCalls;
+}
 
 void atExportBoundary(const std::function<void()> &work, const char *exportName)
 {

@@ -13,7 +13,7 @@ namespace r11::fixtures {
 
 // Writes `path` from tests/fixtures/<fixture>.sql; `user` may see `companies`.
 inline QString buildPlantFile(const QString &path, const QString &fixture, const QString &user, const QString &password,
-                              const QString &rolePassword, const QList<int> &companies)
+    const QString &rolePassword, const QList<int> &companies)
 {
     QFile sql(QStringLiteral(R11_FIXTURES_DIR "/") + fixture + QStringLiteral(".sql"));
     if (!sql.open(QIODevice::ReadOnly))

@@ -29,13 +29,14 @@ private slots:
     void initTestCase()
     {
         installPassThroughDialect();
-        path_ = makeSqliteFile(dir_, {
-            // Declared types as the production server reports them.
-            "CREATE TABLE LOTE (ID NUMBER(9,0), SEQ NUMBER(4,0), PH NUMBER(5,2), DATA DATE, NOME VARCHAR2(40))",
-            "INSERT INTO LOTE VALUES (1, 12, 5.85, '2024-03-01 00:00:00', 'ANA')",
-            "INSERT INTO LOTE VALUES (2, 7, 6.10, '2024-03-01 00:00:00', NULL)",
-            "INSERT INTO LOTE VALUES (3, 9, 5.50, '2024-03-02 00:00:00', 'JOÃO')",
-        });
+        path_ = makeSqliteFile(dir_,
+            {
+                // Declared types as the production server reports them.
+                "CREATE TABLE LOTE (ID NUMBER(9,0), SEQ NUMBER(4,0), PH NUMBER(5,2), DATA DATE, NOME VARCHAR2(40))",
+                "INSERT INTO LOTE VALUES (1, 12, 5.85, '2024-03-01 00:00:00', 'ANA')",
+                "INSERT INTO LOTE VALUES (2, 7, 6.10, '2024-03-01 00:00:00', NULL)",
+                "INSERT INTO LOTE VALUES (3, 9, 5.50, '2024-03-02 00:00:00', 'JOÃO')",
+            });
     }
 
     void missingFileIsAnErrorAndIsNotCreated()
@@ -106,18 +107,31 @@ private slots:
         QTest::addColumn<QString>("nativeCode");
         QTest::addColumn<bool>("lost");
         const QString oci = QStringLiteral("QOCI");
-        QTest::newRow("end-of-file on the channel") << oci << "ORA-03113: end-of-file on communication channel" << "3113" << true;
-        QTest::newRow("not connected") << oci << "ORA-03114: not connected to ORACLE" << "3114" << true;
-        QTest::newRow("session killed") << oci << "ORA-00028: your session has been killed" << "28" << true;
-        QTest::newRow("idle time exceeded") << oci << "ORA-02396: exceeded maximum idle time, please connect again" << "2396" << true;
-        QTest::newRow("lost contact") << oci << "ORA-03135: connection lost contact" << "3135" << true;
-        QTest::newRow("not logged on") << oci << "ORA-01012: not logged on" << "1012" << true;
-        QTest::newRow("instance terminated") << oci << "ORA-01092: ORACLE instance terminated. Disconnection forced" << "1092" << true;
-        QTest::newRow("code only in the text") << oci << "ORA-03113: end-of-file on communication channel" << "" << true;
-        QTest::newRow("table missing") << oci << "ORA-00942: table or view does not exist" << "942" << false;
-        QTest::newRow("wrong password") << oci << "ORA-01017: invalid username/password; logon denied" << "1017" << false;
-        QTest::newRow("unique key") << oci << "ORA-00001: unique constraint violated" << "1" << false;
-        QTest::newRow("same number, embedded driver") << "QSQLITE" << "disk I/O error" << "3113" << false;
+        QTest::newRow("end-of-file on the channel") << oci << "ORA-03113: end-of-file on communication channel"
+                                                    << "3113" << true;
+        QTest::newRow("not connected") << oci << "ORA-03114: not connected to ORACLE"
+                                       << "3114" << true;
+        QTest::newRow("session killed") << oci << "ORA-00028: your session has been killed"
+                                        << "28" << true;
+        QTest::newRow("idle time exceeded") << oci << "ORA-02396: exceeded maximum idle time, please connect again"
+                                            << "2396" << true;
+        QTest::newRow("lost contact") << oci << "ORA-03135: connection lost contact"
+                                      << "3135" << true;
+        QTest::newRow("not logged on") << oci << "ORA-01012: not logged on"
+                                       << "1012" << true;
+        QTest::newRow("instance terminated") << oci << "ORA-01092: ORACLE instance terminated. Disconnection forced"
+                                             << "1092" << true;
+        QTest::newRow("code only in the text") << oci << "ORA-03113: end-of-file on communication channel"
+                                               << "" << true;
+        QTest::newRow("table missing") << oci << "ORA-00942: table or view does not exist"
+                                       << "942" << false;
+        QTest::newRow("wrong password") << oci << "ORA-01017: invalid username/password; logon denied"
+                                        << "1017" << false;
+        QTest::newRow("unique key") << oci << "ORA-00001: unique constraint violated"
+                                    << "1" << false;
+        QTest::newRow("same number, embedded driver") << "QSQLITE"
+                                                      << "disk I/O error"
+                                                      << "3113" << false;
     }
 
     void connectionLossIsRecognised()
@@ -126,7 +140,8 @@ private slots:
         QFETCH(QString, databaseText);
         QFETCH(QString, nativeCode);
         QFETCH(bool, lost);
-        const QSqlError error(QStringLiteral("Unable to execute statement"), databaseText, QSqlError::StatementError, nativeCode);
+        const QSqlError error(
+            QStringLiteral("Unable to execute statement"), databaseText, QSqlError::StatementError, nativeCode);
         QCOMPARE(Connection::isConnectionLoss(driver, error), lost);
     }
 

@@ -18,7 +18,8 @@ private slots:
         QTest::newRow("NUMBER(8,0) is a 32-bit integer") << "NUMBER(8,0)" << FieldType::Bcd << FieldType::Int32;
         QTest::newRow("NUMBER(9,0) keeps its decimal type") << "NUMBER(9,0)" << FieldType::Bcd << FieldType::Bcd;
         QTest::newRow("NUMBER(5,2) is a double") << "NUMBER(5,2)" << FieldType::FmtBcd << FieldType::Double;
-        QTest::newRow("NUMBER(40,2) is past the rule's precision") << "NUMBER(40,2)" << FieldType::FmtBcd << FieldType::FmtBcd;
+        QTest::newRow("NUMBER(40,2) is past the rule's precision")
+            << "NUMBER(40,2)" << FieldType::FmtBcd << FieldType::FmtBcd;
         QTest::newRow("NUMBER without precision is a double") << "NUMBER" << FieldType::FmtBcd << FieldType::Double;
         QTest::newRow("DATE is a timestamp") << "DATE" << FieldType::DateTime << FieldType::DateTimeStamp;
         QTest::newRow("VARCHAR2 stays text") << "VARCHAR2(60)" << FieldType::String << FieldType::String;

@@ -73,7 +73,7 @@ public:
                 onStatus(QStringLiteral("Gerando página %1...").arg(n));
             banding::Page page;
             page.number = n;
-            page.items.push_back(banding::BoxPrim{QRectF(10, 10, 190, 277), QColor(), true});
+            page.items.push_back(banding::BoxPrim {QRectF(10, 10, 190, 277), QColor(), true});
             banding::TextPrim title;
             title.rect = QRectF(20, 20, 170, 10);
             title.text = QStringLiteral("Página de teste %1").arg(n);

@@ -4,10 +4,10 @@
 #include "archive/archivereader.h"
 #include "archive/archivewriter.h"
 #include "forms/archivepreview.h"
+#include "forms/numericedit.h"
+#include "forms/previewwindow.h"
 #include "forms/printflow.h"
 #include "forms/reportviewer.h"
-#include "forms/previewwindow.h"
-#include "forms/numericedit.h"
 #include "testsupport.h"
 
 #include <QApplication>
@@ -19,8 +19,8 @@
 #include <QTimer>
 #include <QToolButton>
 
-using r11::forms::ReportViewer;
 using r11::forms::PreviewWindow;
+using r11::forms::ReportViewer;
 using r11::test::popplerOutput;
 using r11::test::TestReport;
 

@@ -81,7 +81,7 @@ void tst_BaseForm::frameAndToolBarStrip()
     QCOMPARE(form.toolBarDivider->geometry(), QRect(4, 0, 1, 26));
 
     const QImage image = form.grab().toImage();
-    QCOMPARE(image.pixelColor(300, 3), QColor(Qt::white));  // spacer
+    QCOMPARE(image.pixelColor(300, 3), QColor(Qt::white)); // spacer
     QCOMPARE(image.pixelColor(300, 20), QColor(Qt::white)); // tool bar
     QVERIFY(image.pixelColor(300, 35) != QColor(Qt::white)); // the bevel's line
     QCOMPARE(image.pixelColor(500, 300), form.palette().color(QPalette::Button)); // the empty body

@@ -112,20 +112,25 @@ void tst_NumericEdit::edgeCases_data()
                                         << "" << 0 << 0 << 0.0 << 0 << "0,00" << true << 0 << 0;
     QTest::newRow("a lone minus reads 0") << "-" << 2 << true << 0.0 << 0.0 << false << 1 << 0 << ""
                                           << "-" << 1 << 0 << 0.0 << 0 << "0,00" << true << 0 << 0;
-    QTest::newRow("separators after the first are skipped") << "12,3,4" << 2 << true << 0.0 << 0.0 << false << 0 << 0 << ""
-                                                            << "12,3,4" << 0 << 0 << 12.34 << 0 << "12,34" << true << 0 << 0;
-    QTest::newRow("thousands separator is skipped") << "1.234,5" << 2 << true << 0.0 << 0.0 << false << 0 << 0 << ""
-                                                    << "1.234,5" << 0 << 0 << 1234.5 << 0 << "1.234,50" << true << 0 << 0;
+    QTest::newRow("separators after the first are skipped")
+        << "12,3,4" << 2 << true << 0.0 << 0.0 << false << 0 << 0 << ""
+        << "12,3,4" << 0 << 0 << 12.34 << 0 << "12,34" << true << 0 << 0;
+    QTest::newRow("thousands separator is skipped")
+        << "1.234,5" << 2 << true << 0.0 << 0.0 << false << 0 << 0 << ""
+        << "1.234,5" << 0 << 0 << 1234.5 << 0 << "1.234,50" << true << 0 << 0;
     QTest::newRow("negative fraction") << "-0,50" << 2 << true << 0.0 << 0.0 << false << 0 << 0 << ""
                                        << "-0,50" << 0 << 0 << -0.5 << 0 << "-0,50" << true << 0 << 0;
 
     // Showing the value.
-    QTest::newRow("unfocused shows thousands and decimals") << "1234,5" << 2 << true << 0.0 << 0.0 << false << 6 << 0 << "<TAB>"
-                                                            << "1234,5" << 6 << 0 << 1234.5 << 0 << "1.234,50" << false << 1 << 0;
-    QTest::newRow("without separator shows fixed format") << "1234,5" << 2 << false << 0.0 << 0.0 << false << 6 << 0 << "<TAB>"
-                                                          << "1234,5" << 6 << 0 << 1234.5 << 0 << "1234,50" << false << 1 << 0;
-    QTest::newRow("focus entry rewrites the text, all selected") << "1234,5" << 2 << true << 0.0 << 0.0 << false << 6 << 0 << "<TAB><BTAB>"
-                                                                 << "1234,50" << 7 << 7 << 1234.5 << 0 << "1.234,50" << true << 1 << 0;
+    QTest::newRow("unfocused shows thousands and decimals")
+        << "1234,5" << 2 << true << 0.0 << 0.0 << false << 6 << 0 << "<TAB>"
+        << "1234,5" << 6 << 0 << 1234.5 << 0 << "1.234,50" << false << 1 << 0;
+    QTest::newRow("without separator shows fixed format")
+        << "1234,5" << 2 << false << 0.0 << 0.0 << false << 6 << 0 << "<TAB>"
+        << "1234,5" << 6 << 0 << 1234.5 << 0 << "1234,50" << false << 1 << 0;
+    QTest::newRow("focus entry rewrites the text, all selected")
+        << "1234,5" << 2 << true << 0.0 << 0.0 << false << 6 << 0 << "<TAB><BTAB>"
+        << "1234,50" << 7 << 7 << 1234.5 << 0 << "1.234,50" << true << 1 << 0;
 
     // Typing.
     QTest::newRow("separator refused without decimals") << "12" << 0 << true << 0.0 << 0.0 << false << 2 << 0 << ","
@@ -134,44 +139,57 @@ void tst_NumericEdit::edgeCases_data()
                                                      << "12," << 3 << 0 << 12.0 << 0 << "12,00" << true << 0 << 0;
     QTest::newRow("letter refused") << "12" << 2 << true << 0.0 << 0.0 << false << 2 << 0 << "a"
                                     << "12" << 2 << 0 << 12.0 << 1 << "12,00" << true << 0 << 0;
-    QTest::newRow("minus puts the sign in front, caret stays on its digit") << "12" << 2 << true << 0.0 << 0.0 << false << 2 << 0 << "-"
-                                                                            << "-12" << 3 << 0 << -12.0 << 0 << "-12,00" << true << 0 << 0;
+    QTest::newRow("minus puts the sign in front, caret stays on its digit")
+        << "12" << 2 << true << 0.0 << 0.0 << false << 2 << 0 << "-"
+        << "-12" << 3 << 0 << -12.0 << 0 << "-12,00" << true << 0 << 0;
     QTest::newRow("minus twice takes the sign away") << "12" << 2 << true << 0.0 << 0.0 << false << 2 << 0 << "--"
                                                      << "12" << 2 << 0 << 12.0 << 0 << "12,00" << true << 0 << 0;
-    QTest::newRow("minus on zero changes and types nothing") << "0,00" << 2 << true << 0.0 << 0.0 << false << 2 << 0 << "-"
-                                                             << "0,00" << 2 << 0 << 0.0 << 0 << "0,00" << true << 0 << 0;
-    QTest::newRow("minus over the whole selection is typed") << "12" << 2 << true << 0.0 << 0.0 << false << 0 << 2 << "-"
-                                                             << "-" << 1 << 0 << 0.0 << 0 << "0,00" << true << 0 << 0;
+    QTest::newRow("minus on zero changes and types nothing")
+        << "0,00" << 2 << true << 0.0 << 0.0 << false << 2 << 0 << "-"
+        << "0,00" << 2 << 0 << 0.0 << 0 << "0,00" << true << 0 << 0;
+    QTest::newRow("minus over the whole selection is typed")
+        << "12" << 2 << true << 0.0 << 0.0 << false << 0 << 2 << "-"
+        << "-" << 1 << 0 << 0.0 << 0 << "0,00" << true << 0 << 0;
     QTest::newRow("nothing is typed before the minus") << "-5" << 2 << true << 0.0 << 0.0 << false << 0 << 0 << "7"
                                                        << "-5" << 0 << 0 << -5.0 << 1 << "-5,00" << true << 0 << 0;
-    QTest::newRow("full decimals refuse a digit at the end") << "3,14" << 2 << true << 0.0 << 0.0 << false << 4 << 0 << "5"
-                                                             << "3,14" << 4 << 0 << 3.14 << 1 << "3,14" << true << 0 << 0;
-    QTest::newRow("backspace at the end deletes the last decimal") << "3,14" << 2 << true << 0.0 << 0.0 << false << 4 << 0 << "<BS>"
-                                                                   << "3,1" << 3 << 0 << 3.1 << 0 << "3,10" << true << 0 << 0;
-    QTest::newRow("a digit inside full decimals replaces the last") << "3,14" << 2 << true << 0.0 << 0.0 << false << 3 << 0 << "5"
-                                                                    << "3,15" << 4 << 0 << 3.15 << 0 << "3,15" << true << 0 << 0;
-    QTest::newRow("backspace inside decimals deletes only one digit") << "3,14" << 2 << true << 0.0 << 0.0 << false << 3 << 0 << "<BS>"
-                                                                      << "3,4" << 2 << 0 << 3.4 << 0 << "3,40" << true << 0 << 0;
-    QTest::newRow("copy inside full decimals leaves the text") << "3,14" << 2 << true << 0.0 << 0.0 << false << 3 << 0 << "<^C>"
-                                                               << "3,14" << 3 << 0 << 3.14 << 0 << "3,14" << true << 0 << 0;
-    QTest::newRow("comma goes past the existing separator") << "3,1" << 2 << true << 0.0 << 0.0 << false << 1 << 0 << ","
-                                                            << "3,1" << 2 << 0 << 3.1 << 0 << "3,10" << true << 0 << 0;
+    QTest::newRow("full decimals refuse a digit at the end")
+        << "3,14" << 2 << true << 0.0 << 0.0 << false << 4 << 0 << "5"
+        << "3,14" << 4 << 0 << 3.14 << 1 << "3,14" << true << 0 << 0;
+    QTest::newRow("backspace at the end deletes the last decimal")
+        << "3,14" << 2 << true << 0.0 << 0.0 << false << 4 << 0 << "<BS>"
+        << "3,1" << 3 << 0 << 3.1 << 0 << "3,10" << true << 0 << 0;
+    QTest::newRow("a digit inside full decimals replaces the last")
+        << "3,14" << 2 << true << 0.0 << 0.0 << false << 3 << 0 << "5"
+        << "3,15" << 4 << 0 << 3.15 << 0 << "3,15" << true << 0 << 0;
+    QTest::newRow("backspace inside decimals deletes only one digit")
+        << "3,14" << 2 << true << 0.0 << 0.0 << false << 3 << 0 << "<BS>"
+        << "3,4" << 2 << 0 << 3.4 << 0 << "3,40" << true << 0 << 0;
+    QTest::newRow("copy inside full decimals leaves the text")
+        << "3,14" << 2 << true << 0.0 << 0.0 << false << 3 << 0 << "<^C>"
+        << "3,14" << 3 << 0 << 3.14 << 0 << "3,14" << true << 0 << 0;
+    QTest::newRow("comma goes past the existing separator")
+        << "3,1" << 2 << true << 0.0 << 0.0 << false << 1 << 0 << ","
+        << "3,1" << 2 << 0 << 3.1 << 0 << "3,10" << true << 0 << 0;
     QTest::newRow("comma cuts the text to the decimals") << "12345" << 2 << true << 0.0 << 0.0 << false << 1 << 0 << ","
                                                          << "1,23" << 2 << 0 << 1.23 << 0 << "1,23" << true << 0 << 0;
 
     // Leaving, and coming back with the mouse.
-    QTest::newRow("out of range keeps the focus, event raised") << "11" << 0 << true << 1.0 << 10.0 << true << 2 << 0 << "<TAB>"
-                                                                << "11" << 2 << 2 << 11.0 << 0 << "11" << true << 0 << 1;
+    QTest::newRow("out of range keeps the focus, event raised")
+        << "11" << 0 << true << 1.0 << 10.0 << true << 2 << 0 << "<TAB>"
+        << "11" << 2 << 2 << 11.0 << 0 << "11" << true << 0 << 1;
     QTest::newRow("out of range without event beeps") << "11" << 0 << true << 1.0 << 10.0 << false << 2 << 0 << "<TAB>"
-                                                       << "11" << 2 << 2 << 11.0 << 1 << "11" << true << 0 << 0;
+                                                      << "11" << 2 << 2 << 11.0 << 1 << "11" << true << 0 << 0;
     QTest::newRow("inside the range may leave") << "10" << 0 << true << 1.0 << 10.0 << true << 2 << 0 << "<TAB>"
                                                 << "10" << 2 << 0 << 10.0 << 0 << "10" << false << 1 << 0;
-    QTest::newRow("with both bounds 0 any value may leave") << "11" << 0 << true << 0.0 << 0.0 << true << 2 << 0 << "<TAB>"
-                                                            << "11" << 2 << 0 << 11.0 << 0 << "11" << false << 1 << 0;
-    QTest::newRow("the first click selects all") << "3,14" << 2 << true << 0.0 << 0.0 << false << 1 << 0 << "<TAB><LCLICK>"
-                                                 << "3,14" << 4 << 4 << 3.14 << 0 << "3,14" << true << 1 << 0;
-    QTest::newRow("a later click only places the caret") << "3,14" << 2 << true << 0.0 << 0.0 << false << 1 << 0 << "<TAB><CLICK><LCLICK>"
-                                                         << "3,14" << 0 << 0 << 3.14 << 0 << "3,14" << true << 1 << 0;
+    QTest::newRow("with both bounds 0 any value may leave")
+        << "11" << 0 << true << 0.0 << 0.0 << true << 2 << 0 << "<TAB>"
+        << "11" << 2 << 0 << 11.0 << 0 << "11" << false << 1 << 0;
+    QTest::newRow("the first click selects all")
+        << "3,14" << 2 << true << 0.0 << 0.0 << false << 1 << 0 << "<TAB><LCLICK>"
+        << "3,14" << 4 << 4 << 3.14 << 0 << "3,14" << true << 1 << 0;
+    QTest::newRow("a later click only places the caret")
+        << "3,14" << 2 << true << 0.0 << 0.0 << false << 1 << 0 << "<TAB><CLICK><LCLICK>"
+        << "3,14" << 0 << 0 << 3.14 << 0 << "3,14" << true << 1 << 0;
 }
 
 void tst_NumericEdit::edgeCases()
@@ -299,7 +317,7 @@ void tst_NumericEdit::paintsTheFormattedValueWithoutFocus()
     const int painted = metrics.horizontalAdvance(QStringLiteral("1.234,50"));
     const int raw = metrics.horizontalAdvance(QStringLiteral("1234,5"));
     QVERIFY2(qAbs((right - left + 1) - painted) <= 4, // side bearings
-             qPrintable(QStringLiteral("ink %1..%2, text %3").arg(left).arg(right).arg(painted)));
+        qPrintable(QStringLiteral("ink %1..%2, text %3").arg(left).arg(right).arg(painted)));
     QVERIFY(painted - raw > 8); // so the ink tells the two texts apart
 
     const int width = f.edit->width();
@@ -354,4 +372,3 @@ void tst_NumericEdit::theTextKeepsItsHeightWhenTheFocusLeaves()
 
 QTEST_MAIN(tst_NumericEdit)
 #include "tst_numericedit.moc"
-

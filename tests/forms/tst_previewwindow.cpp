@@ -3,10 +3,10 @@
 // the typed page, the page keys moving through pages at the scroll ends, the
 // zoom list, printing, and closing.
 #include "base/formatsettings.h"
+#include "forms/numericedit.h"
+#include "forms/previewwindow.h"
 #include "forms/printflow.h"
 #include "forms/reportviewer.h"
-#include "forms/previewwindow.h"
-#include "forms/numericedit.h"
 #include "testsupport.h"
 
 #include <QAction>
@@ -22,8 +22,8 @@
 #include <QTimer>
 #include <QToolButton>
 
-using r11::forms::ReportViewer;
 using r11::forms::PreviewWindow;
+using r11::forms::ReportViewer;
 using r11::test::TestReport;
 using r11::test::UserFeedback;
 
@@ -48,7 +48,7 @@ struct Preview {
     QScrollBar *horizontal() const { return window.viewer->horizontalScrollBar(); }
 
     UserFeedback feedback;
-    TestReport report{5};
+    TestReport report {5};
     PreviewWindow window;
 };
 
@@ -94,14 +94,15 @@ void tst_PreviewWindow::windowLayout()
     QVERIFY(window.pageBox->font().bold());
     QCOMPARE(window.pageBox->toolTip(), QStringLiteral("Ir para a página ..."));
     QCOMPARE(window.pageBox->value(), 1.0);
-    const QStringList hints{window.firstPageButton->toolTip(), window.priorPageButton->toolTip(),
-                            window.nextPageButton->toolTip(), window.lastPageButton->toolTip()};
-    QCOMPARE(hints, (QStringList{"Primeira página", "Página anterior", "Próxima página", "Última página"}));
+    const QStringList hints {window.firstPageButton->toolTip(), window.priorPageButton->toolTip(),
+        window.nextPageButton->toolTip(), window.lastPageButton->toolTip()};
+    QCOMPARE(hints, (QStringList {"Primeira página", "Página anterior", "Próxima página", "Última página"}));
     QStringList zooms;
     for (int i = 0; i < window.zoomBox->count(); ++i)
         zooms << window.zoomBox->itemText(i);
-    QCOMPARE(zooms, (QStringList{"Largura da Página", "Página Inteira", "Tamanho Normal", "10%", "25%", "50%",
-                                 "75%", "100%", "150%"}));
+    QCOMPARE(zooms,
+        (QStringList {
+            "Largura da Página", "Página Inteira", "Tamanho Normal", "10%", "25%", "50%", "75%", "100%", "150%"}));
     // Each caption whole in the list's field, whatever font stands in for the designed one.
     QComboBox *zoom = window.zoomBox;
     QStyleOptionComboBox option;
@@ -154,7 +155,7 @@ void tst_PreviewWindow::failedGenerationIsTriedAgain()
     Preview p(1);
     QVERIFY(QTest::qWaitForWindowActive(&p.window));
     QTRY_COMPARE(p.report.generations, 1);
-    QCOMPARE(p.feedback.messages, QStringList{QStringLiteral("Falha ao gerar o relatório de teste")});
+    QCOMPARE(p.feedback.messages, QStringList {QStringLiteral("Falha ao gerar o relatório de teste")});
     QVERIFY(!p.window.generated);
     QCOMPARE(p.page(), 0);
     QVERIFY(p.window.isVisible());
@@ -220,7 +221,7 @@ void tst_PreviewWindow::fractionIsNotAPageNumber()
     p.key(Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(p.window.pageBox->text(), QStringLiteral("4,5"));
     p.key(Qt::Key_Return);
-    QCOMPARE(p.feedback.messages, QStringList{QStringLiteral("'4,5' is not a valid integer value")});
+    QCOMPARE(p.feedback.messages, QStringList {QStringLiteral("'4,5' is not a valid integer value")});
     QCOMPARE(p.page(), 2);
     QVERIFY(p.window.isVisible());
 }
@@ -234,7 +235,7 @@ void tst_PreviewWindow::pagingButtons()
         QToolButton *button;
         int page;
     } steps[] = {{p.window.lastPageButton, 5}, {p.window.priorPageButton, 4}, {p.window.firstPageButton, 1},
-                 {p.window.nextPageButton, 2}, {p.window.priorPageButton, 1}, {p.window.priorPageButton, 1}};
+        {p.window.nextPageButton, 2}, {p.window.priorPageButton, 1}, {p.window.priorPageButton, 1}};
     for (const auto &step : steps) {
         QTest::mouseClick(step.button, Qt::LeftButton);
         QCOMPARE(p.page(), step.page);
@@ -288,11 +289,14 @@ void tst_PreviewWindow::homeAndEnd_data()
     QTest::addColumn<int>("page");
     QTest::addColumn<QString>("position"); // top or bottom
     QTest::newRow("Ctrl+Home: first page") << int(Qt::Key_Home) << int(Qt::ControlModifier) << 1 << "top";
-    QTest::newRow("Ctrl+Shift+Home: top of this page") << int(Qt::Key_Home) << int(Qt::ControlModifier | Qt::ShiftModifier) << 3 << "top";
-    QTest::newRow("Ctrl+Alt+Home: top of this page") << int(Qt::Key_Home) << int(Qt::ControlModifier | Qt::AltModifier) << 3 << "top";
+    QTest::newRow("Ctrl+Shift+Home: top of this page")
+        << int(Qt::Key_Home) << int(Qt::ControlModifier | Qt::ShiftModifier) << 3 << "top";
+    QTest::newRow("Ctrl+Alt+Home: top of this page")
+        << int(Qt::Key_Home) << int(Qt::ControlModifier | Qt::AltModifier) << 3 << "top";
     QTest::newRow("Home: top of this page") << int(Qt::Key_Home) << 0 << 3 << "top";
     QTest::newRow("Ctrl+End: last page") << int(Qt::Key_End) << int(Qt::ControlModifier) << 5 << "top";
-    QTest::newRow("Ctrl+Shift+End: bottom of this page") << int(Qt::Key_End) << int(Qt::ControlModifier | Qt::ShiftModifier) << 3 << "bottom";
+    QTest::newRow("Ctrl+Shift+End: bottom of this page")
+        << int(Qt::Key_End) << int(Qt::ControlModifier | Qt::ShiftModifier) << 3 << "bottom";
     QTest::newRow("End: bottom of this page") << int(Qt::Key_End) << 0 << 3 << "bottom";
 }
 
@@ -365,7 +369,7 @@ void tst_PreviewWindow::zoomList()
         percents << viewer->zoomPercentage();
     }
     // Página Inteira, Tamanho Normal, 10%, 25%, 50%, 75%, 100%, 150%
-    QCOMPARE(percents.mid(1), (QList<int>{100, 10, 25, 50, 75, 100, 150}));
+    QCOMPARE(percents.mid(1), (QList<int> {100, 10, 25, 50, 75, 100, 150}));
     QCOMPARE(scales.at(1), scales.at(6)); // Tamanho Normal is 100%
     QCOMPARE(scales.at(6), viewer->logicalDpiX() / 25.4);
     QVERIFY(qRound(297 * scales.at(0)) + 60 <= viewer->maximumViewportSize().height());
@@ -398,7 +402,7 @@ void tst_PreviewWindow::printsThroughThePrintFlow()
     answer = true;
     QTest::mouseClick(p.window.printButton, Qt::LeftButton);
     QCOMPARE(dialogs, 2);
-    QCOMPARE(p.report.devices, (QStringList{"Screen", "Printer"}));
+    QCOMPARE(p.report.devices, (QStringList {"Screen", "Printer"}));
     QCOMPARE(p.report.deviceType, QStringLiteral("Screen"));
     QVERIFY(r11::test::popplerOutput("pdfinfo", {pdf}).contains(QRegularExpression("Pages:\\s+5\\n")));
     QCOMPARE(p.page(), 4);

@@ -9,9 +9,9 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -66,12 +66,13 @@ void tst_PrintFlow::printsEveryPageToPdf()
     TestReport report(3);
     QVERIFY(r11::forms::printReport(report));
     QCOMPARE(jobName, QStringLiteral("Report"));
-    QCOMPARE(report.devices, QStringList{QStringLiteral("Printer")});
+    QCOMPARE(report.devices, QStringList {QStringLiteral("Printer")});
     QCOMPARE(report.deviceType, QStringLiteral("Screen"));
 
     const QString info = popplerOutput("pdfinfo", {pdf});
     QVERIFY2(info.contains(QRegularExpression("Pages:\\s+3\\n")), qPrintable(info));
-    QVERIFY2(info.contains(QRegularExpression("Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts \\(A4\\)")), qPrintable(info));
+    QVERIFY2(info.contains(QRegularExpression("Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts \\(A4\\)")),
+        qPrintable(info));
     QVERIFY(!info.contains(QRegularExpression("Encrypted:\\s+yes")));
     const QString second = popplerOutput("pdftotext", {"-f", "2", "-l", "2", pdf, "-"});
     QVERIFY2(second.contains(QStringLiteral("Página de teste 2")), qPrintable(second));
@@ -125,8 +126,8 @@ void tst_PrintFlow::generationFailureReachesTheCaller()
 
 void tst_PrintFlow::realDialogProposesReportPdfInDocuments()
 {
-    const QString expected = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
-        + QStringLiteral("/Report.pdf");
+    const QString expected
+        = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/Report.pdf");
     QCOMPARE(r11::forms::defaultPrintFileName(), expected);
 
     QString proposed;
@@ -158,11 +159,11 @@ void tst_PrintFlow::printsToAnArchive_data()
     QTest::addColumn<int>("to");
     QTest::addColumn<QStringList>("titles");
     QTest::newRow("every page") << "ReportArchive.raf" << 0 << 0
-                                << QStringList{"Página de teste 1", "Página de teste 2", "Página de teste 3"};
-    QTest::newRow("pages chosen in the dialog") << "ReportArchive.raf" << 2 << 3
-                                                << QStringList{"Página de teste 2", "Página de teste 3"};
+                                << QStringList {"Página de teste 1", "Página de teste 2", "Página de teste 3"};
+    QTest::newRow("pages chosen in the dialog")
+        << "ReportArchive.raf" << 2 << 3 << QStringList {"Página de teste 2", "Página de teste 3"};
     QTest::newRow("suffix in capitals") << "DIA.RAF" << 0 << 0
-                                        << QStringList{"Página de teste 1", "Página de teste 2", "Página de teste 3"};
+                                        << QStringList {"Página de teste 1", "Página de teste 2", "Página de teste 3"};
 }
 
 void tst_PrintFlow::printsToAnArchive()
@@ -181,7 +182,7 @@ void tst_PrintFlow::printsToAnArchive()
     });
     TestReport report(3);
     QVERIFY(r11::forms::printReport(report));
-    QCOMPARE(report.devices, QStringList{QStringLiteral("Printer")});
+    QCOMPARE(report.devices, QStringList {QStringLiteral("Printer")});
     QCOMPARE(report.deviceType, QStringLiteral("Screen"));
     QCOMPARE(titlesIn(path), titles);
     QCOMPARE(r11::archive::readArchive(path).title, QStringLiteral("Report"));
@@ -281,7 +282,7 @@ void tst_PrintFlow::realDialogOffersTheArchive()
     QCOMPARE(printed, acceptFile);
     QCOMPARE(printDialogCancelled, !acceptFile);
     if (acceptFile) {
-        QCOMPARE(titlesIn(expected), (QStringList{"Página de teste 1", "Página de teste 2"}));
+        QCOMPARE(titlesIn(expected), (QStringList {"Página de teste 1", "Página de teste 2"}));
     } else {
         QCOMPARE(report.generations, 0);
         QVERIFY(!QFile::exists(expected));

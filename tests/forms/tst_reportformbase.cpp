@@ -81,9 +81,8 @@ void deliver(ReportForm &form, const QString &how)
         QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : &form;
         QTest::keySequence(target, sequence);
     } else {
-        const QMap<QString, QAction *> actions{{"previewAction", form.previewAction},
-                                               {"printAction", form.printAction},
-                                               {"closeAction", form.closeAction}};
+        const QMap<QString, QAction *> actions {{"previewAction", form.previewAction},
+            {"printAction", form.printAction}, {"closeAction", form.closeAction}};
         actions.value(what)->trigger();
     }
 }
@@ -120,8 +119,8 @@ void tst_ReportFormBase::toolBarButtons()
         QString hint;
         int left;
     } expected[] = {{form.previewButton, "&Visualiza", "Exibir o relatório em vídeo", 5},
-                    {form.printButton, "&Imprime", "Imprimir o relatório", 70},
-                    {form.closeButton, "&Sair", "Fechar a janela", 143}};
+        {form.printButton, "&Imprime", "Imprimir o relatório", 70},
+        {form.closeButton, "&Sair", "Fechar a janela", 143}};
     for (const auto &e : expected) {
         QCOMPARE(e.button->text(), e.caption);
         QCOMPARE(e.button->toolTip(), e.hint);
@@ -141,14 +140,22 @@ void tst_ReportFormBase::senderIsTheButton_data()
 {
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("button");
-    QTest::newRow("click Visualiza") << "click:previewButton" << "previewButton";
-    QTest::newRow("click Imprime") << "click:printButton" << "printButton";
-    QTest::newRow("Alt+V") << "key:Alt+V" << "previewButton";
-    QTest::newRow("Alt+I") << "key:Alt+I" << "printButton";
-    QTest::newRow("Ctrl+I") << "key:Ctrl+I" << "previewButton";
-    QTest::newRow("Ctrl+P") << "key:Ctrl+P" << "printButton";
-    QTest::newRow("menu item Visualiza") << "menu:previewAction" << "previewButton";
-    QTest::newRow("menu item Imprime") << "menu:printAction" << "printButton";
+    QTest::newRow("click Visualiza") << "click:previewButton"
+                                     << "previewButton";
+    QTest::newRow("click Imprime") << "click:printButton"
+                                   << "printButton";
+    QTest::newRow("Alt+V") << "key:Alt+V"
+                           << "previewButton";
+    QTest::newRow("Alt+I") << "key:Alt+I"
+                           << "printButton";
+    QTest::newRow("Ctrl+I") << "key:Ctrl+I"
+                            << "previewButton";
+    QTest::newRow("Ctrl+P") << "key:Ctrl+P"
+                            << "printButton";
+    QTest::newRow("menu item Visualiza") << "menu:previewAction"
+                                         << "previewButton";
+    QTest::newRow("menu item Imprime") << "menu:printAction"
+                                       << "printButton";
 }
 
 void tst_ReportFormBase::senderIsTheButton()
@@ -170,12 +177,18 @@ void tst_ReportFormBase::secondCommandWhileRunningIsDropped_data()
 {
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("second");
-    QTest::newRow("Visualiza during Visualiza") << "click:previewButton" << "click:previewButton";
-    QTest::newRow("Imprime during Visualiza") << "click:previewButton" << "click:printButton";
-    QTest::newRow("Visualiza during Imprime") << "click:printButton" << "click:previewButton";
-    QTest::newRow("Alt+I during Visualiza") << "click:previewButton" << "key:Alt+I";
-    QTest::newRow("Ctrl+I during Imprime") << "key:Ctrl+P" << "key:Ctrl+I";
-    QTest::newRow("menu item during Visualiza") << "click:previewButton" << "menu:printAction";
+    QTest::newRow("Visualiza during Visualiza") << "click:previewButton"
+                                                << "click:previewButton";
+    QTest::newRow("Imprime during Visualiza") << "click:previewButton"
+                                              << "click:printButton";
+    QTest::newRow("Visualiza during Imprime") << "click:printButton"
+                                              << "click:previewButton";
+    QTest::newRow("Alt+I during Visualiza") << "click:previewButton"
+                                            << "key:Alt+I";
+    QTest::newRow("Ctrl+I during Imprime") << "key:Ctrl+P"
+                                           << "key:Ctrl+I";
+    QTest::newRow("menu item during Visualiza") << "click:previewButton"
+                                                << "menu:printAction";
 }
 
 void tst_ReportFormBase::secondCommandWhileRunningIsDropped()
@@ -206,7 +219,7 @@ void tst_ReportFormBase::errorIsShownAndGuardReset()
 
     form.failNext = true;
     QTest::mouseClick(form.previewButton, Qt::LeftButton);
-    QCOMPARE(feedback.messages, QStringList{QStringLiteral("Falha no relatório")});
+    QCOMPARE(feedback.messages, QStringList {QStringLiteral("Falha no relatório")});
     QCOMPARE(feedback.kinds.first(), r11::ui::MessageKind::Error);
     QVERIFY(form.isVisible());
 
@@ -227,7 +240,7 @@ void tst_ReportFormBase::exitHandlingRunsBeforeTheHandler()
 
     QTest::mouseClick(form.printButton, Qt::LeftButton);
     QCOMPARE(form.exits, 1);
-    QCOMPARE(form.captionAtStart, QStringList{QString()}); // the handler saw the updated caption
+    QCOMPARE(form.captionAtStart, QStringList {QString()}); // the handler saw the updated caption
     QCOMPARE(form.focusAtStart.first(), nullptr);
     QVERIFY(form.isActiveWindow()); // the window itself keeps the focus
 }
@@ -263,8 +276,9 @@ void tst_ReportFormBase::contextMenuOffersTheCommands()
     QTRY_VERIFY(form.commandMenu->isVisible());
     QStringList items;
     for (QAction *action : form.commandMenu->actions())
-        items << (action->isSeparator() ? QStringLiteral("-") : action->text() + QLatin1Char(' ') + action->shortcut().toString());
-    QCOMPARE(items, (QStringList{"&Visualiza Ctrl+I", "&Imprime Ctrl+P", "-", "&Sair Ctrl+F4"}));
+        items << (action->isSeparator() ? QStringLiteral("-")
+                                        : action->text() + QLatin1Char(' ') + action->shortcut().toString());
+    QCOMPARE(items, (QStringList {"&Visualiza Ctrl+I", "&Imprime Ctrl+P", "-", "&Sair Ctrl+F4"}));
     form.commandMenu->hide();
 }
 

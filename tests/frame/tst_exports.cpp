@@ -45,7 +45,10 @@ QList<QWidget *> topLevel(const char *objectName)
     return found;
 }
 
-bool searchDialogExists() { return !topLevel("SearchDialog").isEmpty(); }
+bool searchDialogExists()
+{
+    return !topLevel("SearchDialog").isEmpty();
+}
 
 // Answers every modal window that opens while it lives, as a user would close
 // it, and notes what each one was: a message box's text, else its title.
@@ -70,11 +73,14 @@ struct Plugin {
     void *handle = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
     R11PH_DBSyncXE DBSyncXE = symbol<R11PH_DBSyncXE>("DBSyncXE");
     R11PH_SetEmpresa SetEmpresa = symbol<R11PH_SetEmpresa>("SetEmpresa");
-    R11PH_Ex_F_RCarcacasDesclassificadasPHV6 Ex_F_RCarcacasDesclassificadasPHV6 =
-        symbol<R11PH_Ex_F_RCarcacasDesclassificadasPHV6>("Ex_F_RCarcacasDesclassificadasPHV6");
+    R11PH_Ex_F_RCarcacasDesclassificadasPHV6 Ex_F_RCarcacasDesclassificadasPHV6
+        = symbol<R11PH_Ex_F_RCarcacasDesclassificadasPHV6>("Ex_F_RCarcacasDesclassificadasPHV6");
     R11PH_LibExit LibExit = symbol<R11PH_LibExit>("LibExit");
 
-    template <typename F> F symbol(const char *name) { return handle ? reinterpret_cast<F>(dlsym(handle, name)) : nullptr; }
+    template <typename F> F symbol(const char *name)
+    {
+        return handle ? reinterpret_cast<F>(dlsym(handle, name)) : nullptr;
+    }
     bool complete() const { return handle && DBSyncXE && SetEmpresa && Ex_F_RCarcacasDesclassificadasPHV6 && LibExit; }
     void unload()
     {
@@ -112,14 +118,16 @@ private slots:
     void exportsExactlyTheFourFunctions()
     {
         QProcess nm;
-        nm.start(QStringLiteral("nm"), {QStringLiteral("-D"), QStringLiteral("--defined-only"), QString::fromLocal8Bit(kLibrary)});
+        nm.start(QStringLiteral("nm"),
+            {QStringLiteral("-D"), QStringLiteral("--defined-only"), QString::fromLocal8Bit(kLibrary)});
         QVERIFY(nm.waitForFinished());
         QCOMPARE(nm.exitCode(), 0);
         QStringList names;
-        for (const QString &line : QString::fromLocal8Bit(nm.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        for (const QString &line :
+            QString::fromLocal8Bit(nm.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
             names << line.section(QLatin1Char(' '), -1);
         names.sort();
-        QCOMPARE(names, (QStringList{"DBSyncXE", "Ex_F_RCarcacasDesclassificadasPHV6", "LibExit", "SetEmpresa"}));
+        QCOMPARE(names, (QStringList {"DBSyncXE", "Ex_F_RCarcacasDesclassificadasPHV6", "LibExit", "SetEmpresa"}));
     }
 
     void libExitRightAfterLoadTouchesNoDatabase()
@@ -184,7 +192,7 @@ private slots:
             // Modal, clocks agreeing: shown until the user closes it, then gone.
             ModalCloser closer;
             plugin.Ex_F_RCarcacasDesclassificadasPHV6(0, 1);
-            QCOMPARE(closer.seen, QStringList{title});
+            QCOMPARE(closer.seen, QStringList {title});
             QVERIFY(topLevel("DeclassifiedCarcassesWindow").isEmpty());
         }
         {
@@ -193,7 +201,7 @@ private slots:
             ModalCloser closer;
             plugin.Ex_F_RCarcacasDesclassificadasPHV6(0, 0xff);
             setClockOffset(server_.mid(7), 0);
-            QCOMPARE(closer.seen, QStringList{"Data/hora do servidor é muito diferente do computador local."});
+            QCOMPARE(closer.seen, QStringList {"Data/hora do servidor é muito diferente do computador local."});
             QVERIFY(topLevel("DeclassifiedCarcassesWindow").isEmpty());
         }
         // Two modeless windows stay open together, past LibExit, until the library is unloaded.
@@ -243,8 +251,9 @@ private slots:
         {
             ModalCloser closer;
             QTest::mouseClick(command, Qt::LeftButton);
-            QCOMPARE(closer.seen, QStringList{QStringLiteral("A biblioteca do relatório foi finalizada (LibExit): esta "
-                                                             "janela não tem mais conexão com o banco de dados. Feche-a.")});
+            QCOMPARE(closer.seen,
+                QStringList {QStringLiteral("A biblioteca do relatório foi finalizada (LibExit): esta "
+                                            "janela não tem mais conexão com o banco de dados. Feche-a.")});
         }
         QVERIFY(window && window->isVisible() && command->isEnabled()); // still there, and still answers
         QVERIFY(QSqlDatabase::connectionNames().isEmpty());
@@ -272,16 +281,16 @@ private slots:
             ModalCloser closer;
             if (kHostApplication) {
                 plugin.Ex_F_RCarcacasDesclassificadasPHV6(0, 1);
-                QCOMPARE(closer.seen, QStringList{title});
+                QCOMPARE(closer.seen, QStringList {title});
             } else {
                 try {
                     plugin.Ex_F_RCarcacasDesclassificadasPHV6(0, 1);
                     QFAIL("the modal call returned normally");
                 } catch (const r11ph::Error &e) {
                     QCOMPARE(QString::fromStdString(e.message()),
-                             QStringLiteral("Não há tela neste processo (DISPLAY vazio): a janela do relatório não pode "
-                                            "ser aberta de forma modal. Abra-a numa sessão com tela, ou gere o relatório "
-                                            "com o r11-report."));
+                        QStringLiteral("Não há tela neste processo (DISPLAY vazio): a janela do relatório não pode "
+                                       "ser aberta de forma modal. Abra-a numa sessão com tela, ou gere o relatório "
+                                       "com o r11-report."));
                 }
                 QVERIFY(closer.seen.isEmpty()); // no window was ever shown
             }

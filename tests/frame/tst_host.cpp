@@ -34,7 +34,8 @@ class tst_Host : public QObject {
         return env;
     }
 
-    Run run(const QString &program, const QStringList &args, const QProcessEnvironment &env, const QByteArray &input = {})
+    Run run(
+        const QString &program, const QStringList &args, const QProcessEnvironment &env, const QByteArray &input = {})
     {
         QProcess p;
         p.setProcessEnvironment(env);
@@ -45,8 +46,8 @@ class tst_Host : public QObject {
         p.closeWriteChannel();
         if (!p.waitForFinished(120000))
             p.kill();
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromLocal8Bit(p.readAllStandardOutput()),
-                QString::fromLocal8Bit(p.readAllStandardError())};
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromLocal8Bit(p.readAllStandardOutput()), QString::fromLocal8Bit(p.readAllStandardError())};
     }
 
     static void checkNoSecret(const Run &r)
@@ -62,10 +63,10 @@ private slots:
     {
         server_ = QStringLiteral("sqlite:") + dir_.filePath(QStringLiteral("demo.db"));
         const Run created = run(kPlantDb,
-                                {QStringLiteral("create"), dir_.filePath(QStringLiteral("demo.db")), QStringLiteral("--carcasses"),
-                                 QStringLiteral("40"), QStringLiteral("--days"), QStringLiteral("1"), QStringLiteral("--lines"),
-                                 QStringLiteral("1")},
-                                environment(kPassword, kRolePassword));
+            {QStringLiteral("create"), dir_.filePath(QStringLiteral("demo.db")), QStringLiteral("--carcasses"),
+                QStringLiteral("40"), QStringLiteral("--days"), QStringLiteral("1"), QStringLiteral("--lines"),
+                QStringLiteral("1")},
+            environment(kPassword, kRolePassword));
         QVERIFY2(created.exitCode == 0, qPrintable(created.err));
     }
 
@@ -73,20 +74,21 @@ private slots:
     {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("company");
-        QTest::newRow("default company") << QStringList{"--company", "1"} << "empresa atual: 1.";
-        QTest::newRow("company switched after connecting") << QStringList{"--company", "1", "--set-company", "2"}
-                                                           << "empresa atual: 2.";
-        QTest::newRow("no company") << QStringList{} << "empresa atual: 0.";
+        QTest::newRow("default company") << QStringList {"--company", "1"} << "empresa atual: 1.";
+        QTest::newRow("company switched after connecting")
+            << QStringList {"--company", "1", "--set-company", "2"} << "empresa atual: 2.";
+        QTest::newRow("no company") << QStringList {} << "empresa atual: 0.";
         // A host that keeps the library until the process ends (no dlclose after LibExit).
-        QTest::newRow("kept loaded until exit") << QStringList{"--company", "1", "--keep-loaded"} << "empresa atual: 1.";
+        QTest::newRow("kept loaded until exit")
+            << QStringList {"--company", "1", "--keep-loaded"} << "empresa atual: 1.";
     }
 
     void sessionIsSetUp()
     {
         QFETCH(QStringList, args);
         QFETCH(QString, company);
-        const Run r = run(kHost, QStringList{"--server", server_, "--user", "demo", "--session-only"} + args,
-                          environment(kPassword, kRolePassword));
+        const Run r = run(kHost, QStringList {"--server", server_, "--user", "demo", "--session-only"} + args,
+            environment(kPassword, kRolePassword));
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
         QVERIFY2(r.out.contains(company), qPrintable(r.out));
         checkNoSecret(r);
@@ -95,7 +97,7 @@ private slots:
     void passwordFromStandardInputWhenNotInTheEnvironment()
     {
         const Run r = run(kHost, {"--server", server_, "--user", "demo", "--session-only"},
-                          environment(QString(), kRolePassword), kPassword.toUtf8() + "\n");
+            environment(QString(), kRolePassword), kPassword.toUtf8() + "\n");
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
         checkNoSecret(r);
     }
@@ -105,7 +107,9 @@ private slots:
         const QString file = dir_.filePath(QStringLiteral("params.txt"));
         QFile f(file);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(QStringLiteral("server name=%1\nUSER NAME=demo\nPASSWORD=%2\nDEFAULT COMPANY=3").arg(server_, kPassword).toLocal8Bit());
+        f.write(QStringLiteral("server name=%1\nUSER NAME=demo\nPASSWORD=%2\nDEFAULT COMPANY=3")
+                    .arg(server_, kPassword)
+                    .toLocal8Bit());
         f.close();
         const Run r = run(kHost, {"--params-file", file, "--session-only"}, environment(QString(), kRolePassword));
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
@@ -119,14 +123,14 @@ private slots:
         QTest::addColumn<QString>("rolePassword");
         QTest::addColumn<QStringList>("extra");
         QTest::addColumn<QString>("says");
-        QTest::newRow("wrong password") << QString() << "Errada-" + kPassword << kRolePassword << QStringList{}
+        QTest::newRow("wrong password") << QString() << "Errada-" + kPassword << kRolePassword << QStringList {}
                                         << "senha inválidos";
         QTest::newRow("unknown server file") << "sqlite:" + dir_.filePath("nenhum.db") << kPassword << kRolePassword
-                                             << QStringList{} << "não encontrado";
-        QTest::newRow("wrong role password") << QString() << kPassword << "Errada-" + kRolePassword << QStringList{}
-                                             << "papel TALVEX_USER";
-        QTest::newRow("password on the command line") << QString() << kPassword << kRolePassword
-                                                      << QStringList{"--password", kPassword} << "linha de comando";
+                                             << QStringList {} << "não encontrado";
+        QTest::newRow("wrong role password")
+            << QString() << kPassword << "Errada-" + kRolePassword << QStringList {} << "papel TALVEX_USER";
+        QTest::newRow("password on the command line")
+            << QString() << kPassword << kRolePassword << QStringList {"--password", kPassword} << "linha de comando";
     }
 
     void failureIsOneLineAndANonZeroExit()
@@ -136,8 +140,9 @@ private slots:
         QFETCH(QString, rolePassword);
         QFETCH(QStringList, extra);
         QFETCH(QString, says);
-        const Run r = run(kHost, QStringList{"--server", server.isEmpty() ? server_ : server, "--user", "demo"} + extra,
-                          environment(password, rolePassword));
+        const Run r
+            = run(kHost, QStringList {"--server", server.isEmpty() ? server_ : server, "--user", "demo"} + extra,
+                environment(password, rolePassword));
         QVERIFY(r.exitCode > 0);
         const QString firstLine = r.err.section(QLatin1Char('\n'), 0, 0);
         QVERIFY2(firstLine.startsWith(QStringLiteral("r11-host: ")), qPrintable(r.err));

@@ -13,30 +13,54 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("expected");
 
-        QTest::newRow("CR LF line ends") << QByteArray("SERVER NAME=ORCL\r\nUSER NAME=ana\r\n") << "USER NAME" << "ana";
-        QTest::newRow("lone LF line ends") << QByteArray("SERVER NAME=ORCL\nUSER NAME=ana\n") << "USER NAME" << "ana";
-        QTest::newRow("lone CR line ends") << QByteArray("SERVER NAME=ORCL\rUSER NAME=ana\r") << "USER NAME" << "ana";
-        QTest::newRow("mixed line ends") << QByteArray("A=1\rB=2\nC=3\r\nD=4") << "C" << "3";
-        QTest::newRow("CR CR is two ends") << QByteArray("A=1\r\rB=2") << "B" << "2";
-        QTest::newRow("LF CR is two ends") << QByteArray("A=1\n\rB=2") << "B" << "2";
-        QTest::newRow("last line without end") << QByteArray("SERVER NAME=ORCL\r\nPASSWORD=x9") << "PASSWORD" << "x9";
-        QTest::newRow("value of the last line keeps no line end") << QByteArray("PASSWORD=x9\r\n") << "PASSWORD" << "x9";
-        QTest::newRow("name in lower case matches") << QByteArray("server name=ORCL") << "SERVER NAME" << "ORCL";
-        QTest::newRow("name in mixed case matches") << QByteArray("Default Company=12") << "DEFAULT COMPANY" << "12";
-        QTest::newRow("blank before the name does not match") << QByteArray(" server name=ORCL") << "SERVER NAME" << "";
-        QTest::newRow("blank before the = belongs to the name") << QByteArray("SERVER NAME =ORCL") << "SERVER NAME" << "";
-        QTest::newRow("blank after the = belongs to the value") << QByteArray("SERVER NAME= ORCL ") << "SERVER NAME" << " ORCL ";
-        QTest::newRow("= inside the value") << QByteArray("PASSWORD=a=b") << "PASSWORD" << "a=b";
-        QTest::newRow("value ending in =") << QByteArray("PASSWORD=ab==") << "PASSWORD" << "ab==";
-        QTest::newRow("empty value") << QByteArray("DEFAULT COMPANY=\r\nUSER NAME=ana") << "DEFAULT COMPANY" << "";
-        QTest::newRow("first of two lines wins") << QByteArray("USER NAME=ana\r\nUSER NAME=bia") << "USER NAME" << "ana";
-        QTest::newRow("first wins even when empty") << QByteArray("USER NAME=\r\nUSER NAME=bia") << "USER NAME" << "";
-        QTest::newRow("line without = never matches") << QByteArray("USER NAME\r\nUSER NAME=bia") << "USER NAME" << "bia";
-        QTest::newRow("line that is only the name never matches") << QByteArray("PASSWORD") << "PASSWORD" << "";
-        QTest::newRow("missing name is empty") << QByteArray("SERVER NAME=ORCL") << "DEFAULT COMPANY" << "";
-        QTest::newRow("empty text") << QByteArray("") << "SERVER NAME" << "";
-        QTest::newRow("name is not a prefix match") << QByteArray("USER NAMES=ana") << "USER NAME" << "";
-        QTest::newRow("empty name matches a line starting with =") << QByteArray("=x\r\nA=1") << "" << "x";
+        QTest::newRow("CR LF line ends") << QByteArray("SERVER NAME=ORCL\r\nUSER NAME=ana\r\n") << "USER NAME"
+                                         << "ana";
+        QTest::newRow("lone LF line ends") << QByteArray("SERVER NAME=ORCL\nUSER NAME=ana\n") << "USER NAME"
+                                           << "ana";
+        QTest::newRow("lone CR line ends") << QByteArray("SERVER NAME=ORCL\rUSER NAME=ana\r") << "USER NAME"
+                                           << "ana";
+        QTest::newRow("mixed line ends") << QByteArray("A=1\rB=2\nC=3\r\nD=4") << "C"
+                                         << "3";
+        QTest::newRow("CR CR is two ends") << QByteArray("A=1\r\rB=2") << "B"
+                                           << "2";
+        QTest::newRow("LF CR is two ends") << QByteArray("A=1\n\rB=2") << "B"
+                                           << "2";
+        QTest::newRow("last line without end") << QByteArray("SERVER NAME=ORCL\r\nPASSWORD=x9") << "PASSWORD"
+                                               << "x9";
+        QTest::newRow("value of the last line keeps no line end") << QByteArray("PASSWORD=x9\r\n") << "PASSWORD"
+                                                                  << "x9";
+        QTest::newRow("name in lower case matches") << QByteArray("server name=ORCL") << "SERVER NAME"
+                                                    << "ORCL";
+        QTest::newRow("name in mixed case matches") << QByteArray("Default Company=12") << "DEFAULT COMPANY"
+                                                    << "12";
+        QTest::newRow("blank before the name does not match") << QByteArray(" server name=ORCL") << "SERVER NAME"
+                                                              << "";
+        QTest::newRow("blank before the = belongs to the name") << QByteArray("SERVER NAME =ORCL") << "SERVER NAME"
+                                                                << "";
+        QTest::newRow("blank after the = belongs to the value") << QByteArray("SERVER NAME= ORCL ") << "SERVER NAME"
+                                                                << " ORCL ";
+        QTest::newRow("= inside the value") << QByteArray("PASSWORD=a=b") << "PASSWORD"
+                                            << "a=b";
+        QTest::newRow("value ending in =") << QByteArray("PASSWORD=ab==") << "PASSWORD"
+                                           << "ab==";
+        QTest::newRow("empty value") << QByteArray("DEFAULT COMPANY=\r\nUSER NAME=ana") << "DEFAULT COMPANY"
+                                     << "";
+        QTest::newRow("first of two lines wins") << QByteArray("USER NAME=ana\r\nUSER NAME=bia") << "USER NAME"
+                                                 << "ana";
+        QTest::newRow("first wins even when empty") << QByteArray("USER NAME=\r\nUSER NAME=bia") << "USER NAME"
+                                                    << "";
+        QTest::newRow("line without = never matches") << QByteArray("USER NAME\r\nUSER NAME=bia") << "USER NAME"
+                                                      << "bia";
+        QTest::newRow("line that is only the name never matches") << QByteArray("PASSWORD") << "PASSWORD"
+                                                                  << "";
+        QTest::newRow("missing name is empty") << QByteArray("SERVER NAME=ORCL") << "DEFAULT COMPANY"
+                                               << "";
+        QTest::newRow("empty text") << QByteArray("") << "SERVER NAME"
+                                    << "";
+        QTest::newRow("name is not a prefix match") << QByteArray("USER NAMES=ana") << "USER NAME"
+                                                    << "";
+        QTest::newRow("empty name matches a line starting with =") << QByteArray("=x\r\nA=1") << ""
+                                                                   << "x";
     }
 
     void value()
@@ -53,11 +77,11 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("lines");
-        QTest::newRow("CR LF") << "a\r\nb" << QStringList{"a", "b"};
-        QTest::newRow("empty line kept between ends") << "a\n\nb" << QStringList{"a", "", "b"};
-        QTest::newRow("trailing end adds no line") << "a\r" << QStringList{"a"};
-        QTest::newRow("lone end is one empty line") << "\n" << QStringList{""};
-        QTest::newRow("nothing") << "" << QStringList{};
+        QTest::newRow("CR LF") << "a\r\nb" << QStringList {"a", "b"};
+        QTest::newRow("empty line kept between ends") << "a\n\nb" << QStringList {"a", "", "b"};
+        QTest::newRow("trailing end adds no line") << "a\r" << QStringList {"a"};
+        QTest::newRow("lone end is one empty line") << "\n" << QStringList {""};
+        QTest::newRow("nothing") << "" << QStringList {};
     }
 
     void linesFollowTheLineEnds()
@@ -71,7 +95,8 @@ private slots:
     {
         // The tests run under a UTF-8 locale: the host's 8-bit text is read in it.
         const QByteArray text = QStringLiteral("USER NAME=joão\r\n").toLocal8Bit();
-        QCOMPARE(ParameterText::fromLocal8Bit(text.constData()).value(QStringLiteral("user name")), QStringLiteral("joão"));
+        QCOMPARE(
+            ParameterText::fromLocal8Bit(text.constData()).value(QStringLiteral("user name")), QStringLiteral("joão"));
     }
 
     void nullTextReadsAsEmpty()

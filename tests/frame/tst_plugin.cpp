@@ -24,7 +24,7 @@ using session::sessionModule;
 namespace {
 
 QByteArray parameterText(const QString &path, const QString &company, const QString &password = kUserPassword,
-                         const QString &end = QStringLiteral("\r\n"))
+    const QString &end = QStringLiteral("\r\n"))
 {
     QString text = QStringLiteral("SERVER NAME=sqlite:%1%2USER NAME=%3%2PASSWORD=%4%2").arg(path, end, kUser, password);
     if (!company.isNull())
@@ -32,7 +32,10 @@ QByteArray parameterText(const QString &path, const QString &company, const QStr
     return text.toLocal8Bit();
 }
 
-data::Connection &connection() { return sessionModule->connection; }
+data::Connection &connection()
+{
+    return sessionModule->connection;
+}
 
 } // namespace
 
@@ -83,10 +86,7 @@ private slots:
         QVERIFY(QSqlDatabase::connectionNames().isEmpty());
     }
 
-    void loadLeavesTheHostsLocaleAlone()
-    {
-        QCOMPARE(QLocale(), QLocale::system());
-    }
+    void loadLeavesTheHostsLocaleAlone() { QCOMPARE(QLocale(), QLocale::system()); }
 
     void dbSyncXEStoresTheParametersAndConnects_data()
     {
@@ -212,9 +212,10 @@ private slots:
             frame::SetEmpresa(code);
             QFAIL("SetEmpresa accepted it");
         } catch (const Error &e) {
-            QVERIFY2(e.message().startsWith(QStringLiteral("SetEmpresa recebeu um código de empresa que não é um número "
-                                                           "finito")),
-                     qPrintable(e.message()));
+            QVERIFY2(
+                e.message().startsWith(QStringLiteral("SetEmpresa recebeu um código de empresa que não é um número "
+                                                      "finito")),
+                qPrintable(e.message()));
         }
         QCOMPARE(currentCompany(connection()).toInt(), 7); // the session keeps its company
     }
@@ -226,35 +227,41 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("empty SERVER NAME")
             << QByteArray("SERVER NAME=\r\nUSER NAME=sessao\r\n")
-            << QStringLiteral("O nome do servidor (SERVER NAME) está vazio: informe o identificador de conexão do banco de "
-                              "produção, ou sqlite:<arquivo> para o banco embutido.");
+            << QStringLiteral(
+                   "O nome do servidor (SERVER NAME) está vazio: informe o identificador de conexão do banco de "
+                   "produção, ou sqlite:<arquivo> para o banco embutido.");
         QTest::newRow("no SERVER NAME line") << QByteArray("USER NAME=sessao\r\n")
                                              << QStringLiteral("O nome do servidor (SERVER NAME) está vazio: informe o "
                                                                "identificador de conexão do banco de produção, ou "
                                                                "sqlite:<arquivo> para o banco embutido.");
         QTest::newRow("a blank before the name")
             << QByteArray(" SERVER NAME=sqlite:/tmp/plant.db\r\nUSER NAME=sessao\r\n")
-            << QStringLiteral("O texto de parâmetros não tem a linha SERVER NAME: a linha \" SERVER NAME=\" tem espaços "
-                              "em volta do nome e não vale como SERVER NAME.");
+            << QStringLiteral(
+                   "O texto de parâmetros não tem a linha SERVER NAME: a linha \" SERVER NAME=\" tem espaços "
+                   "em volta do nome e não vale como SERVER NAME.");
         QTest::newRow("a blank before the value")
             << QByteArray("SERVER NAME= sqlite:/tmp/plant.db\r\nUSER NAME=sessao\r\n")
-            << QStringLiteral("O nome do servidor (SERVER NAME) \" sqlite:/tmp/plant.db\" começa ou termina com espaço; "
-                              "escreva-o sem espaços em volta.");
+            << QStringLiteral(
+                   "O nome do servidor (SERVER NAME) \" sqlite:/tmp/plant.db\" começa ou termina com espaço; "
+                   "escreva-o sem espaços em volta.");
         QTest::newRow("export before DBSyncXE")
-            << QByteArray() << QStringLiteral("DBSyncXE ainda não foi chamado: a biblioteca não tem os parâmetros de "
-                                              "conexão. Chame DBSyncXE primeiro.");
+            << QByteArray()
+            << QStringLiteral("DBSyncXE ainda não foi chamado: a biblioteca não tem os parâmetros de "
+                              "conexão. Chame DBSyncXE primeiro.");
         QTest::newRow("production server without its driver")
             << QByteArray("SERVER NAME=PLANTA01\r\nUSER NAME=sessao\r\n")
-            << QStringLiteral("O driver QOCI do Qt para o banco de produção (servidor \"PLANTA01\") não está instalado: "
-                              "coloque o plug-in libqsqloci.so, compilado para este Qt 6, na pasta sqldrivers dos "
-                              "plug-ins do Qt, com o cliente do banco instalado.");
+            << QStringLiteral(
+                   "O driver QOCI do Qt para o banco de produção (servidor \"PLANTA01\") não está instalado: "
+                   "coloque o plug-in libqsqloci.so, compilado para este Qt 6, na pasta sqldrivers dos "
+                   "plug-ins do Qt, com o cliente do banco instalado.");
     }
 
     void serverSettingsFailWithTheirOwnCause()
     {
         QFETCH(QByteArray, text);
         QFETCH(QString, expected);
-        if (QSqlDatabase::isDriverAvailable(QStringLiteral("QOCI")) && QTest::currentDataTag() == QByteArray("production server without its driver"))
+        if (QSqlDatabase::isDriverAvailable(QStringLiteral("QOCI"))
+            && QTest::currentDataTag() == QByteArray("production server without its driver"))
             QSKIP("this machine has the production driver");
         try {
             if (text.isNull())
@@ -304,8 +311,9 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("expected");
-        const QString omitted = QStringLiteral("SetEmpresa falhou; a mensagem do banco de dados foi omitida porque continha "
-                                               "uma senha.");
+        const QString omitted
+            = QStringLiteral("SetEmpresa falhou; a mensagem do banco de dados foi omitida porque continha "
+                             "uma senha.");
         QTest::newRow("library error") << QStringLiteral("S3gr3d0") << 0 << QStringLiteral("Tipo de dado inválido!")
                                        << QStringLiteral("Tipo de dado inválido!");
         QTest::newRow("database error naming the password")
@@ -317,12 +325,13 @@ private slots:
         // Masked in place, a one-letter password would show through: "Usuári*** ***u senha inválid***s".
         QTest::newRow("one-letter password inside words")
             << QStringLiteral("o") << 1 << QStringLiteral("Usuário ou senha inválidos") << omitted;
-        QTest::newRow("the role password") << QStringLiteral("S3gr3d0") << 1
-                                           << QStringLiteral("papel %1 recusado").arg(kRolePassword) << omitted;
-        QTest::newRow("no password in it") << QStringLiteral("S3gr3d0") << 1 << QStringLiteral("ORA-00942: tabela não existe")
-                                           << QStringLiteral("ORA-00942: tabela não existe");
-        QTest::newRow("host error passes unchanged") << QStringLiteral("S3gr3d0") << 3 << QStringLiteral("já pronto")
-                                                     << QStringLiteral("já pronto");
+        QTest::newRow("the role password")
+            << QStringLiteral("S3gr3d0") << 1 << QStringLiteral("papel %1 recusado").arg(kRolePassword) << omitted;
+        QTest::newRow("no password in it")
+            << QStringLiteral("S3gr3d0") << 1 << QStringLiteral("ORA-00942: tabela não existe")
+            << QStringLiteral("ORA-00942: tabela não existe");
+        QTest::newRow("host error passes unchanged")
+            << QStringLiteral("S3gr3d0") << 3 << QStringLiteral("já pronto") << QStringLiteral("já pronto");
         QTest::newRow("anything else") << QStringLiteral("S3gr3d0") << 4 << QString()
                                        << QStringLiteral("Erro inesperado na biblioteca do relatório R11.");
     }
@@ -335,15 +344,17 @@ private slots:
         QFETCH(QString, expected);
         connection().setParam(data::Connection::kPassword, password);
         try {
-            frame::atExportBoundary([&] {
-                switch (kind) {
-                case 0: throw Error(message);
-                case 1: throw DatabaseError(message);
-                case 2: throw std::runtime_error(message.toStdString());
-                case 3: throw r11ph::Error(message.toStdString());
-                default: throw 42;
-                }
-            }, "SetEmpresa");
+            frame::atExportBoundary(
+                [&] {
+                    switch (kind) {
+                    case 0: throw Error(message);
+                    case 1: throw DatabaseError(message);
+                    case 2: throw std::runtime_error(message.toStdString());
+                    case 3: throw r11ph::Error(message.toStdString());
+                    default: throw 42;
+                    }
+                },
+                "SetEmpresa");
             QFAIL("returned normally");
         } catch (const r11ph::Error &e) {
             QCOMPARE(QString::fromStdString(e.message()), expected);

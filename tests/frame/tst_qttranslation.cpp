@@ -34,9 +34,18 @@ private:
     QString text_;
 };
 
-QString printTitle() { return QCoreApplication::translate("QPrintDialog", "Print"); }
-QString cancelButton() { return QCoreApplication::translate("QPlatformTheme", "Cancel"); }
-QString copyItem() { return QCoreApplication::translate("QWidgetTextControl", "&Copy"); }
+QString printTitle()
+{
+    return QCoreApplication::translate("QPrintDialog", "Print");
+}
+QString cancelButton()
+{
+    return QCoreApplication::translate("QPlatformTheme", "Cancel");
+}
+QString copyItem()
+{
+    return QCoreApplication::translate("QWidgetTextControl", "&Copy");
+}
 
 } // namespace
 
@@ -53,11 +62,15 @@ private slots:
         QTest::addColumn<bool>("installed");
         QTest::addColumn<QString>("cancel");
         QTest::addColumn<QString>("print");
-        QTest::newRow("host without translators") << QString() << QString() << true << "Cancelar" << "Imprimir";
-        QTest::newRow("host translating only its own texts")
-            << "JanelaDoHospedeiro" << "Cancel" << true << "Cancelar" << "Imprimir";
+        QTest::newRow("host without translators") << QString() << QString() << true << "Cancelar"
+                                                  << "Imprimir";
+        QTest::newRow("host translating only its own texts") << "JanelaDoHospedeiro"
+                                                             << "Cancel" << true << "Cancelar"
+                                                             << "Imprimir";
         // The host's language for Qt's texts stays, also for texts it lacks.
-        QTest::newRow("host translating Qt's buttons") << "QPlatformTheme" << "Cancel" << false << "Abbrechen" << "Print";
+        QTest::newRow("host translating Qt's buttons") << "QPlatformTheme"
+                                                       << "Cancel" << false << "Abbrechen"
+                                                       << "Print";
     }
 
     void qtTextsInPortugueseUnlessTheHostChoseTheirs()
@@ -71,7 +84,8 @@ private slots:
         const QByteArray source = hostSource.toLatin1();
         std::unique_ptr<HostTranslator> host;
         if (!hostContext.isEmpty()) {
-            host = std::make_unique<HostTranslator>(context.constData(), source.constData(), QStringLiteral("Abbrechen"));
+            host = std::make_unique<HostTranslator>(
+                context.constData(), source.constData(), QStringLiteral("Abbrechen"));
             QVERIFY(QCoreApplication::installTranslator(host.get()));
         }
         QCOMPARE(installQtTranslations(qApp), installed);

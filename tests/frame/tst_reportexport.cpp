@@ -42,7 +42,10 @@ protected:
 
 // The server answers to the second: start right after a second begins, so
 // that its clock and ours are read within the same second.
-void atStartOfASecond() { QThread::msleep(1000 - QTime::currentTime().msec() + 20); }
+void atStartOfASecond()
+{
+    QThread::msleep(1000 - QTime::currentTime().msec() + 20);
+}
 
 } // namespace
 
@@ -108,7 +111,7 @@ private slots:
         frame::showReportWindow(form, true); // returns normally either way
         QCOMPARE(watcher.shown, shown);
         QCOMPARE(watcher.shownModal, shown);
-        QCOMPARE(warnings_, shown ? QStringList() : QStringList{kWarning});
+        QCOMPARE(warnings_, shown ? QStringList() : QStringList {kWarning});
         QVERIFY(!form); // destroyed before returning, shown or not
     }
 

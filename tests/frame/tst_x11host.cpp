@@ -85,7 +85,7 @@ private slots:
     {
         for (const char *tool : {"Xvfb", "openbox", "xdotool", "xprop"})
             QVERIFY2(!QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty(),
-                     qPrintable(QStringLiteral("%1 is missing: run scripts/install-deps.sh").arg(QLatin1String(tool))));
+                qPrintable(QStringLiteral("%1 is missing: run scripts/install-deps.sh").arg(QLatin1String(tool))));
 
         // The server picks a free display itself and writes its number: no race with other servers.
         xserver_.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
@@ -109,7 +109,8 @@ private slots:
         windowManager_.start(QStringLiteral("openbox"), {"--sm-disable"});
         QVERIFY(windowManager_.waitForStarted());
         clock.restart();
-        while (!client(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains(QLatin1String("window id"))) {
+        while (!client(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"})
+                    .contains(QLatin1String("window id"))) {
             QVERIFY2(clock.elapsed() < 20000, "openbox did not come up");
             QThread::msleep(100);
         }
@@ -118,9 +119,9 @@ private slots:
         const QString db = dir_.filePath(QStringLiteral("plant.db"));
         int created = -1;
         client(kPlantDb,
-               {"create", db, "--carcasses", "300", "--days", "1", "--lines", "1", "--ph-rate", "0.3", "--seed", "11",
+            {"create", db, "--carcasses", "300", "--days", "1", "--lines", "1", "--ph-rate", "0.3", "--seed", "11",
                 "--first-day", QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))},
-               &created);
+            &created);
         QCOMPARE(created, 0);
         server_ = QStringLiteral("sqlite:") + db;
     }
@@ -138,12 +139,15 @@ private slots:
         QTest::addColumn<QStringList>("hostOptions");
         QTest::addColumn<bool>("preview");
         QTest::addColumn<QString>("closeKeys"); // alt+F4: the window manager's close; alt+s: Sair
-        QTest::newRow("modal, preview, unloaded") << QStringList{} << true << QStringLiteral("alt+F4");
-        QTest::newRow("modal, preview, kept loaded") << QStringList{"--keep-loaded"} << true << QStringLiteral("alt+s");
-        QTest::newRow("modal, no preview, kept loaded") << QStringList{"--keep-loaded"} << false << QStringLiteral("alt+F4");
-        QTest::newRow("modeless, preview, LibExit and unloaded") << QStringList{"--modeless"} << true << QStringLiteral("alt+F4");
+        QTest::newRow("modal, preview, unloaded") << QStringList {} << true << QStringLiteral("alt+F4");
+        QTest::newRow("modal, preview, kept loaded")
+            << QStringList {"--keep-loaded"} << true << QStringLiteral("alt+s");
+        QTest::newRow("modal, no preview, kept loaded")
+            << QStringList {"--keep-loaded"} << false << QStringLiteral("alt+F4");
+        QTest::newRow("modeless, preview, LibExit and unloaded")
+            << QStringList {"--modeless"} << true << QStringLiteral("alt+F4");
         QTest::newRow("modeless, preview, LibExit and kept loaded")
-            << QStringList{"--modeless", "--keep-loaded"} << true << QStringLiteral("alt+s");
+            << QStringList {"--modeless", "--keep-loaded"} << true << QStringLiteral("alt+s");
     }
 
     void aRunEndsWithExitCodeZero()
@@ -153,7 +157,7 @@ private slots:
         QFETCH(QString, closeKeys);
         QProcess host;
         host.setProcessEnvironment(env_);
-        host.start(kHost, QStringList{"--server", server_, "--user", "demo", "--company", "1"} + hostOptions);
+        host.start(kHost, QStringList {"--server", server_, "--user", "demo", "--company", "1"} + hostOptions);
         QVERIFY(host.waitForStarted());
 
         const QString window = waitForWindow(kReportWindow);

@@ -46,8 +46,9 @@ inline void garbleTable(const QString &path, const QString &table)
     sqlite3 *db = nullptr;
     sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt *q = nullptr;
-    sqlite3_prepare_v2(db, "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_schema WHERE name = ?1",
-                       -1, &q, nullptr);
+    sqlite3_prepare_v2(db,
+        "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_schema WHERE name = ?1", -1, &q,
+        nullptr);
     const QByteArray name = table.toUtf8();
     sqlite3_bind_text(q, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
     qint64 page = 0, pageSize = 0;

@@ -100,8 +100,8 @@ int main(int argc, char **argv)
     const char *plugin = argv[1];
     const int cycles = argc > 3 ? std::atoi(argv[3]) : 200;
     const char *password = std::getenv("R11_PASSWORD");
-    const std::string parameters = std::string("SERVER NAME=sqlite:") + argv[2] + "\r\nUSER NAME=demo\r\nPASSWORD="
-        + (password ? password : "") + "\r\nDEFAULT COMPANY=1\r\n";
+    const std::string parameters = std::string("SERVER NAME=sqlite:") + argv[2]
+        + "\r\nUSER NAME=demo\r\nPASSWORD=" + (password ? password : "") + "\r\nDEFAULT COMPANY=1\r\n";
 
     long afterWarmUp = -1;
     try {
@@ -119,14 +119,14 @@ int main(int argc, char **argv)
     }
     const long atEnd = residentKb();
     std::printf("VmRSS after %d cycles: %ld kB; after %d cycles: %ld kB; growth %ld kB (allowed %ld kB)\n",
-                kWarmUpCycles, afterWarmUp, cycles, atEnd, atEnd - afterWarmUp, kAllowedGrowthKb);
+        kWarmUpCycles, afterWarmUp, cycles, atEnd, atEnd - afterWarmUp, kAllowedGrowthKb);
     if (afterWarmUp < 0 || atEnd < 0) {
         std::fprintf(stderr, "FAIL: VmRSS not readable\n");
         return 1;
     }
     if (atEnd - afterWarmUp > kAllowedGrowthKb) {
         std::fprintf(stderr, "FAIL: resident memory grew by %ld kB over %d cycles\n", atEnd - afterWarmUp,
-                     cycles - kWarmUpCycles);
+            cycles - kWarmUpCycles);
         return 1;
     }
     return 0;

@@ -3,9 +3,9 @@
 // routine, dropped while the report window is open, and corrupt. Each ends
 // in one clear message; nothing is written to a file that is not ours to
 // change, and a report window that is open stays usable.
-#include "data_plantfixture.h"
 #include "data/dataset.h"
 #include "data/statement.h"
+#include "data_plantfixture.h"
 #include "faultfixture.h"
 #include "frame/plugin.h"
 #include "modalhelper.h"
@@ -208,8 +208,8 @@ private slots:
         QTest::newRow("text file") << QByteArray("text") << notPlant;
         QTest::newRow("empty file") << QByteArray("empty") << notPlant;
         QTest::newRow("another application's SQLite file") << QByteArray("other") << notPlant;
-        QTest::newRow("plant file of an older version")
-            << QByteArray("older") << QStringLiteral("O banco de dados de planta %1 tem a versão 0; este programa lê a versão 1.");
+        QTest::newRow("plant file of an older version") << QByteArray(
+            "older") << QStringLiteral("O banco de dados de planta %1 tem a versão 0; este programa lê a versão 1.");
     }
 
     void aFileThatIsNotAPlantDatabaseIsRefusedUntouched()
@@ -222,9 +222,10 @@ private slots:
         else if (kind == "empty")
             writeFile(path, QByteArray());
         else if (kind == "other")
-            plainExec(path, "PRAGMA application_id = 1179602432; CREATE TABLE notas (id INTEGER, texto TEXT);"
-                            "INSERT INTO notas VALUES (1, 'de outro programa');",
-                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+            plainExec(path,
+                "PRAGMA application_id = 1179602432; CREATE TABLE notas (id INTEGER, texto TEXT);"
+                "INSERT INTO notas VALUES (1, 'de outro programa');",
+                SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
         else {
             path = copyOfFixture(QStringLiteral("older"));
             plainExec(path, "PRAGMA user_version = 0");
@@ -251,7 +252,8 @@ private slots:
         {
             OtherWriter other(path);
             other.exec("BEGIN EXCLUSIVE");
-            other.exec("UPDATE \"TALVEX_FIS.EMPRESA\" SET NOME_FANTASIA = 'Gravado pelo outro' WHERE CODIGO_EMPRESA = 1");
+            other.exec(
+                "UPDATE \"TALVEX_FIS.EMPRESA\" SET NOME_FANTASIA = 'Gravado pelo outro' WHERE CODIGO_EMPRESA = 1");
             QElapsedTimer waited;
             waited.start();
             QVERIFY(!runPreview(*w));
@@ -290,8 +292,8 @@ private slots:
         QObject::connect(&c, &data::Connection::opened, &c, [&c] {
             const QVariant handle = c.database().driver()->handle();
             sqlite3 *db = *static_cast<sqlite3 *const *>(handle.constData());
-            sqlite3_create_function_v2(db, "TALVEX__SET_NLS_PARAMETERS", 0, SQLITE_UTF8, nullptr, nullptr, nullptr,
-                                       nullptr, nullptr);
+            sqlite3_create_function_v2(
+                db, "TALVEX__SET_NLS_PARAMETERS", 0, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
         });
         const QString message = openFailure(c);
         QVERIFY2(message.contains(QLatin1String("SET_NLS_PARAMETERS")), qPrintable(message));
@@ -332,7 +334,7 @@ private slots:
         QCOMPARE(c.connectCount(), 1);
         if (cutByTheDatabase) {
             plantdb::cutSession(c); // the server went away underneath
-            QVERIFY(c.isOpen());    // nobody can tell yet
+            QVERIFY(c.isOpen()); // nobody can tell yet
         } else {
             c.close();
             QVERIFY(!c.isOpen());
@@ -344,7 +346,8 @@ private slots:
         QVERIFY(messages_.isEmpty());
         QCOMPARE(c.connectCount(), 2);
         QCOMPARE(w.reportData.reportRows.recordCount(), rows);
-        // The set-up ran again: the role (the report read the plant's tables) and the DEFAULT COMPANY, not SetEmpresa's.
+        // The set-up ran again: the role (the report read the plant's tables) and the DEFAULT COMPANY, not
+        // SetEmpresa's.
         QCOMPARE(currentCompany(c).toInt(), kCompany);
     }
 
@@ -376,10 +379,10 @@ private slots:
         QTest::addColumn<QString>("garbled");
         QTest::addColumn<bool>("connects");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("file header")
-            << QString() << false << QStringLiteral("O arquivo %1 não é um banco de dados de planta.");
-        QTest::newRow("the users' table") << QStringLiteral("R11_USUARIO") << false
-                                          << QStringLiteral("database disk image is malformed");
+        QTest::newRow("file header") << QString() << false
+                                     << QStringLiteral("O arquivo %1 não é um banco de dados de planta.");
+        QTest::newRow("the users' table")
+            << QStringLiteral("R11_USUARIO") << false << QStringLiteral("database disk image is malformed");
         QTest::newRow("the carcass table") << QStringLiteral("TALVEX_PEC.REGISTRO_ABATE") << true
                                            << QStringLiteral("database disk image is malformed");
     }

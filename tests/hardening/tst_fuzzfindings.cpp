@@ -24,7 +24,7 @@ QStringList runOnSqlite(const QString &sql)
     } else if (sqlite3_step(stmt) == SQLITE_ROW) {
         for (int i = 0; i < sqlite3_column_count(stmt); ++i)
             cells << QStringLiteral("%1=%2").arg(QString::fromUtf8(sqlite3_column_name(stmt, i)),
-                                                 QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, i))));
+                QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, i))));
     }
     sqlite3_finalize(stmt);
     sqlite3_close(db);
@@ -42,21 +42,23 @@ private slots:
         QTest::addColumn<QStringList>("firstRow");
         // Was "... ELSE ( 'b') ENDT": the alias glued to the CASE's END, a syntax error.
         QTest::newRow("alias right after a DECODE")
-            << QStringLiteral("SELECT DECODE(X, 1, 'a', 'b')T FROM T0") << QStringList{QStringLiteral("T=a")};
+            << QStringLiteral("SELECT DECODE(X, 1, 'a', 'b')T FROM T0") << QStringList {QStringLiteral("T=a")};
         QTest::newRow("two DECODEs, aliases without blanks")
             << QStringLiteral("SELECT DECODE(X, 2, 'a', 'b')U,DECODE(X, 1, 'c')V FROM T0")
-            << QStringList{QStringLiteral("U=b"), QStringLiteral("V=c")};
+            << QStringList {QStringLiteral("U=b"), QStringLiteral("V=c")};
         QTest::newRow("DECODE before a parenthesis")
-            << QStringLiteral("SELECT DECODE(X, 1, 2, 3)*(4) N FROM T0") << QStringList{QStringLiteral("N=8")};
+            << QStringLiteral("SELECT DECODE(X, 1, 2, 3)*(4) N FROM T0") << QStringList {QStringLiteral("N=8")};
         // Was "WHERENULL IS NULL": the empty text became NULL right after a keyword (found as "END's'||...").
         QTest::newRow("empty text right after a keyword")
-            << QStringLiteral("SELECT X N FROM T0 WHERE''IS NULL") << QStringList{QStringLiteral("N=1")};
-        QTest::newRow("alias right after a number") << QStringLiteral("SELECT 1N FROM T0") << QStringList{QStringLiteral("N=1")};
+            << QStringLiteral("SELECT X N FROM T0 WHERE''IS NULL") << QStringList {QStringLiteral("N=1")};
+        QTest::newRow("alias right after a number")
+            << QStringLiteral("SELECT 1N FROM T0") << QStringList {QStringLiteral("N=1")};
         // Was "FROM T0, T0 T0_2 T0 B ON ...": the second T0's new alias written over the JOIN after it.
         QTest::newRow("an unaliased table again, then a join")
-            << QStringLiteral("SELECT COUNT(*) N FROM T0, T0 JOIN T0 B ON B.X = 1") << QStringList{QStringLiteral("N=1")};
+            << QStringLiteral("SELECT COUNT(*) N FROM T0, T0 JOIN T0 B ON B.X = 1")
+            << QStringList {QStringLiteral("N=1")};
         QTest::newRow("an unaliased table again, at the end")
-            << QStringLiteral("SELECT COUNT(*) N FROM T0, T0") << QStringList{QStringLiteral("N=1")};
+            << QStringLiteral("SELECT COUNT(*) N FROM T0, T0") << QStringList {QStringLiteral("N=1")};
     }
 
     void rewrittenStatementsRunOnTheEmbeddedDatabase()

@@ -78,8 +78,8 @@ class tst_Secrets : public QObject {
     // written it and still runs a few seconds later, it sits in its event loop
     // (a modeless window nobody can close on the offscreen platform) and is ended.
     const Run &run(const QString &what, const QString &program, const QStringList &args,
-                   const QString &userPassword = kUserPassword, const QString &rolePassword = kRolePassword,
-                   const QByteArray &settled = QByteArray())
+        const QString &userPassword = kUserPassword, const QString &rolePassword = kRolePassword,
+        const QByteArray &settled = QByteArray())
     {
         QProcess p;
         p.setProcessEnvironment(environment(userPassword, rolePassword));
@@ -147,7 +147,8 @@ private slots:
     {
         for (const char *d : {"home/.config", "home/.cache", "home/.local/share", "tmp", "run", "work"})
             QVERIFY(QDir().mkpath(dir(QLatin1String(d))));
-        QFile::setPermissions(dir(QStringLiteral("run")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(
+            dir(QStringLiteral("run")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         work_ = dir(QStringLiteral("work"));
         database_ = work_ + QStringLiteral("/plant.db");
         today_ = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
@@ -174,26 +175,27 @@ private slots:
     void theWholeJobLeavesNoPasswordAnywhere()
     {
         const Run &create = run(QStringLiteral("r11-plantdb create"), QStringLiteral(R11_PLANTDB_PROGRAM),
-                                {QStringLiteral("create"), database_, QStringLiteral("--carcasses"), QStringLiteral("400"),
-                                 QStringLiteral("--days"), QStringLiteral("1"), QStringLiteral("--lines"), QStringLiteral("1"),
-                                 QStringLiteral("--seed"), QStringLiteral("3"), QStringLiteral("--first-day"), today_});
+            {QStringLiteral("create"), database_, QStringLiteral("--carcasses"), QStringLiteral("400"),
+                QStringLiteral("--days"), QStringLiteral("1"), QStringLiteral("--lines"), QStringLiteral("1"),
+                QStringLiteral("--seed"), QStringLiteral("3"), QStringLiteral("--first-day"), today_});
         QVERIFY2(create.finished && create.exitCode == 0, create.err.constData());
 
         const QString csv = work_ + QStringLiteral("/r11.csv"), pdf = work_ + QStringLiteral("/r11.pdf");
         const QString server = QStringLiteral("sqlite:") + database_;
         const Run &report = run(QStringLiteral("r11-report"), QStringLiteral(R11_REPORT_PROGRAM),
-                                {QStringLiteral("--server"), server, QStringLiteral("--user"), QStringLiteral("demo"),
-                                 QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--line"), QStringLiteral("1"),
-                                 QStringLiteral("--date"), today_, QStringLiteral("--csv"), csv, QStringLiteral("--pdf"), pdf});
+            {QStringLiteral("--server"), server, QStringLiteral("--user"), QStringLiteral("demo"),
+                QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--line"), QStringLiteral("1"),
+                QStringLiteral("--date"), today_, QStringLiteral("--csv"), csv, QStringLiteral("--pdf"), pdf});
         QVERIFY2(report.finished && report.exitCode == 0, report.err.constData());
         QVERIFY(QFileInfo(csv).size() > 0);
         QVERIFY(QFileInfo(pdf).size() > 1000);
-        QVERIFY(pdfText(pdf).contains(QStringLiteral("Carcaças Desclassificadas - pH"))); // the text search sees the text
+        QVERIFY(
+            pdfText(pdf).contains(QStringLiteral("Carcaças Desclassificadas - pH"))); // the text search sees the text
 
-        const QStringList host = {QStringLiteral("--plugin"), QStringLiteral(R11PH_LIBRARY), QStringLiteral("--server"), server,
-                                  QStringLiteral("--user"), QStringLiteral("demo"), QStringLiteral("--company"), QStringLiteral("1")};
+        const QStringList host = {QStringLiteral("--plugin"), QStringLiteral(R11PH_LIBRARY), QStringLiteral("--server"),
+            server, QStringLiteral("--user"), QStringLiteral("demo"), QStringLiteral("--company"), QStringLiteral("1")};
         const Run &wrong = run(QStringLiteral("r11-host, wrong password"), QStringLiteral(R11_HOST_PROGRAM),
-                               host + QStringList{QStringLiteral("--modeless")}, kWrongPassword);
+            host + QStringList {QStringLiteral("--modeless")}, kWrongPassword);
         QVERIFY(wrong.finished);
         QCOMPARE(wrong.exitCode, 1);
         QVERIFY2(wrong.err.contains("Usuário ou senha inválidos"), wrong.err.constData());
@@ -201,8 +203,7 @@ private slots:
         // r11-host keeps a modeless window open until the user closes it: a failing export
         // ends it at once, an open window keeps it running after the session line.
         const Run &right = run(QStringLiteral("r11-host, right password"), QStringLiteral(R11_HOST_PROGRAM),
-                               host + QStringList{QStringLiteral("--modeless")}, kUserPassword, kRolePassword,
-                               "Sessão configurada");
+            host + QStringList {QStringLiteral("--modeless")}, kUserPassword, kRolePassword, "Sessão configurada");
         QVERIFY2(right.stayedInEventLoop, right.err.constData());
         QVERIFY(right.finished);
 
@@ -223,14 +224,14 @@ private slots:
         QVERIFY(QFileInfo::exists(database_)); // made by the whole job above
         const QString server = QStringLiteral("sqlite:") + database_;
         const QStringList args = program.endsWith(QLatin1String("r11-host"))
-            ? QStringList{QStringLiteral("--plugin"), QStringLiteral(R11PH_LIBRARY), QStringLiteral("--server"), server,
-                          QStringLiteral("--user"), QStringLiteral("demo"), QStringLiteral("--session-only")}
-            : QStringList{QStringLiteral("--server"), server, QStringLiteral("--user"), QStringLiteral("demo"),
-                          QStringLiteral("--line"), QStringLiteral("1"), QStringLiteral("--date"), today_,
-                          QStringLiteral("--csv"), work_ + QStringLiteral("/aspas.csv")};
+            ? QStringList {QStringLiteral("--plugin"), QStringLiteral(R11PH_LIBRARY), QStringLiteral("--server"),
+                server, QStringLiteral("--user"), QStringLiteral("demo"), QStringLiteral("--session-only")}
+            : QStringList {QStringLiteral("--server"), server, QStringLiteral("--user"), QStringLiteral("demo"),
+                QStringLiteral("--line"), QStringLiteral("1"), QStringLiteral("--date"), today_,
+                QStringLiteral("--csv"), work_ + QStringLiteral("/aspas.csv")};
         const int before = int(runs_.size());
         const Run &r = run(QFileInfo(program).fileName() + QStringLiteral(", quoted role password"), program, args,
-                           kUserPassword, kQuotedRolePassword);
+            kUserPassword, kQuotedRolePassword);
         QVERIFY(r.finished);
         QVERIFY(r.exitCode != 0);
         QVERIFY2(r.err.contains("aspas duplas"), r.err.constData());

@@ -12,7 +12,10 @@ struct NoteSearch {
     QByteArrayList versions;
 };
 
-constexpr size_t padded(size_t size) { return (size + 3) & ~size_t(3); }
+constexpr size_t padded(size_t size)
+{
+    return (size + 3) & ~size_t(3);
+}
 
 int visitObject(dl_phdr_info *info, size_t, void *data)
 {
@@ -53,7 +56,7 @@ private slots:
         search.base = map->l_addr;
         QCOMPARE(dl_iterate_phdr(visitObject, &search), 1);
         dlclose(handle);
-        QCOMPARE(search.versions, QByteArrayList{R11_PROJECT_VERSION});
+        QCOMPARE(search.versions, QByteArrayList {R11_PROJECT_VERSION});
     }
 };
 

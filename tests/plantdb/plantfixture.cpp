@@ -46,8 +46,8 @@ PlantFixture::PlantFixture(const QString &sqlFile)
     sqlite3_close(db);
 }
 
-std::unique_ptr<data::Connection> PlantFixture::connect(const QString &user, const QString &password, double company,
-                                                        bool setUp) const
+std::unique_ptr<data::Connection> PlantFixture::connect(
+    const QString &user, const QString &password, double company, bool setUp) const
 {
     install();
     auto connection = std::make_unique<data::Connection>();

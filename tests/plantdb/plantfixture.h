@@ -23,8 +23,7 @@ public:
     // A connection of the data layer, logged in; with the session set-up
     // (role, national-language parameters, company) unless told otherwise.
     std::unique_ptr<data::Connection> connect(const QString &user = QStringLiteral("ana"),
-                                              const QString &password = kAnaPassword, double company = 1,
-                                              bool setUp = true) const;
+        const QString &password = kAnaPassword, double company = 1, bool setUp = true) const;
     // Writes straight into the file, past the dialect (blobs, clock offset).
     void write(const QString &sql, const QVariantList &values = {}) const;
     // The file's bytes, to show that nothing changed.

@@ -19,12 +19,12 @@ inline const QString kSetEmpresa = QStringLiteral("BEGIN TALVEX.PKG_TALVEX.SET_E
 // Shared routines.
 inline const QString kServerClock = QStringLiteral("SELECT SYSDATE \"Data\" FROM DUAL");
 inline const QStringList kLogo = {QStringLiteral("SELECT LOGOTIPO FROM TALVEX_FIS.EMPRESA"),
-                                  QStringLiteral(" WHERE CODIGO_EMPRESA = TALVEX.PKG_TALVEX.GET_EMPRESA")};
+    QStringLiteral(" WHERE CODIGO_EMPRESA = TALVEX.PKG_TALVEX.GET_EMPRESA")};
 inline const QString kClearList = QStringLiteral("DELETE TALVEX.CLAUSULA_IN WHERE CHAVE = :Chave");
 inline QStringList insertList(const QString &columnLine)
 {
     return {QStringLiteral("INSERT INTO TALVEX.CLAUSULA_IN ( CHAVE , "), columnLine,
-            QStringLiteral("VALUES ( :CHAVE , :DADOS )")};
+        QStringLiteral("VALUES ( :CHAVE , :DADOS )")};
 }
 inline const QString kColumnNumero = QStringLiteral("NUMERO ) ");
 inline const QString kColumnData = QStringLiteral("DATA )");
@@ -111,8 +111,7 @@ inline const QString kReport = QString::fromUtf8(R"(SELECT TMP.*
 ORDER BY TMP.LOTE, TMP.CAMARA, TMP.SEQUENCIA_ABATE, TMP.BANDA)");
 
 inline const QStringList kEmissionSwitch = {QStringLiteral("select data_emissao_relatorio"),
-                                            QStringLiteral("  from talvex_pec.parametros"),
-                                            QStringLiteral("  where codigo_empresa = :codigo_empresa")};
+    QStringLiteral("  from talvex_pec.parametros"), QStringLiteral("  where codigo_empresa = :codigo_empresa")};
 
 inline const QString kLegend = QString::fromUtf8(R"(SELECT A.SIGLA,
        A.DESCRICAO
@@ -126,33 +125,34 @@ inline QString lotLookup(int company, const QString &dateText)
 {
     QString quoted = dateText;
     quoted.replace(QLatin1Char('\''), QLatin1String("''"));
-    return QString::fromUtf8(R"(select 0 SEL       ,l.sequencia "Sequência"      ,'( '||l.sequencia||' )'||talvex_pec.pkg_lote_abate.nome_pecuarista_lote(l.id_lote_abate)||' - '||talvex_pec.pkg_lote_abate.propriedade_rural_lote(l.id_lote_abate) "Propriedade Rural"  from talvex_pec.lote_abate l       ,talvex_pec.ordem_compra_gado o  where l.id_ordem_compra_gado = o.id_ordem_compra_gado    and o.codigo_empresa = )")
-           + QString::number(company) + QStringLiteral("   and l.data =  ")
-           + QLatin1Char('\'') + quoted + QLatin1Char('\'')
-           + QStringLiteral("   and not exists (select 1 from talvex.clausula_in c where c.chave = 4 and c.numero = l.sequencia) ")
-           + QStringLiteral(" order by l.sequencia ");
+    return QString::fromUtf8(
+               R"(select 0 SEL       ,l.sequencia "Sequência"      ,'( '||l.sequencia||' )'||talvex_pec.pkg_lote_abate.nome_pecuarista_lote(l.id_lote_abate)||' - '||talvex_pec.pkg_lote_abate.propriedade_rural_lote(l.id_lote_abate) "Propriedade Rural"  from talvex_pec.lote_abate l       ,talvex_pec.ordem_compra_gado o  where l.id_ordem_compra_gado = o.id_ordem_compra_gado    and o.codigo_empresa = )")
+        + QString::number(company) + QStringLiteral("   and l.data =  ") + QLatin1Char('\'') + quoted
+        + QLatin1Char('\'')
+        + QStringLiteral(
+            "   and not exists (select 1 from talvex.clausula_in c where c.chave = 4 and c.numero = l.sequencia) ")
+        + QStringLiteral(" order by l.sequencia ");
 }
 
 // The chamber lookup: fixed text, company, then the pieces around the date.
 inline QString chamberLookup(int company, const QDate &date)
 {
-    return QString::fromUtf8(R"(SELECT 0 SEL,        C.CODIGO_CAMARA "Código",        C.DESCRICAO "Descrição" ,        C.ATIVO     FROM TALVEX_MAT.CAMARA C  WHERE C.ATIVO = 1    AND C.TIPO_CAMARA = 'C'   AND C.CODIGO_CAMARA NOT IN (SELECT NUMERO FROM TALVEX.CLAUSULA_IN C WHERE C.CHAVE = 3)    AND EXISTS (SELECT 1                   FROM TALVEX_MAT.ENDERECO_ALMOXARIFADO E                      ,TALVEX_MAT.ALMOXARIFADO A                 WHERE E.CODIGO_ALMOXARIFADO = A.CODIGO_ALMOXARIFADO                   AND A.CODIGO_EMPRESA = )")
-           + QString::number(company)
-           + QStringLiteral("                  AND E.ID_CAMARA = C.ID_CAMARA) ")
-           + QStringLiteral("   AND EXISTS (SELECT 1  ")
-           + QStringLiteral("                FROM TALVEX_PEC.HISTORICO_ABERTURA_CAMARA H ")
-           + QStringLiteral("               WHERE H.ID_CAMARA   =  C.ID_CAMARA  ")
-           + QStringLiteral("                 AND H.DATA_ABATE  =  ")
-           + QLatin1Char('\'') + date.toString(QStringLiteral("dd/MM/yyyy")) + QLatin1Char('\'')
-           + QStringLiteral(")")
-           + QStringLiteral(" ORDER BY C.CODIGO_CAMARA ASC   ");
+    return QString::fromUtf8(
+               R"(SELECT 0 SEL,        C.CODIGO_CAMARA "Código",        C.DESCRICAO "Descrição" ,        C.ATIVO     FROM TALVEX_MAT.CAMARA C  WHERE C.ATIVO = 1    AND C.TIPO_CAMARA = 'C'   AND C.CODIGO_CAMARA NOT IN (SELECT NUMERO FROM TALVEX.CLAUSULA_IN C WHERE C.CHAVE = 3)    AND EXISTS (SELECT 1                   FROM TALVEX_MAT.ENDERECO_ALMOXARIFADO E                      ,TALVEX_MAT.ALMOXARIFADO A                 WHERE E.CODIGO_ALMOXARIFADO = A.CODIGO_ALMOXARIFADO                   AND A.CODIGO_EMPRESA = )")
+        + QString::number(company) + QStringLiteral("                  AND E.ID_CAMARA = C.ID_CAMARA) ")
+        + QStringLiteral("   AND EXISTS (SELECT 1  ")
+        + QStringLiteral("                FROM TALVEX_PEC.HISTORICO_ABERTURA_CAMARA H ")
+        + QStringLiteral("               WHERE H.ID_CAMARA   =  C.ID_CAMARA  ")
+        + QStringLiteral("                 AND H.DATA_ABATE  =  ") + QLatin1Char('\'')
+        + date.toString(QStringLiteral("dd/MM/yyyy")) + QLatin1Char('\'') + QStringLiteral(")")
+        + QStringLiteral(" ORDER BY C.CODIGO_CAMARA ASC   ");
 }
 
 // The search dialog's statement around a lookup, with one condition line.
 inline QString searchWrapper(const QString &sql, const QString &condition, const QString &activeLine = QString())
 {
     QStringList lines = {QStringLiteral("SELECT T.*  FROM ("), sql, QStringLiteral(") T "),
-                         QStringLiteral("/* Clausula WHERE */"), condition, QStringLiteral("/* Clausula ORDER BY */")};
+        QStringLiteral("/* Clausula WHERE */"), condition, QStringLiteral("/* Clausula ORDER BY */")};
     if (!activeLine.isNull())
         lines << activeLine;
     return lines.join(QLatin1Char('\n'));

@@ -49,7 +49,7 @@ QByteArray digest(const QString &path)
     sqlite3 *db = PlantFile::open(path);
     QCryptographicHash h(QCryptographicHash::Sha256);
     for (const char *table : {"TALVEX_PEC.REGISTRO_ABATE", "TALVEX_PEC.HISTORICO_ABERTURA_CAMARA_ITEM",
-                              "TALVEX_PEC.LOTE_ABATE", "TALVEX_PEC.HISTORICO_ANOMALIA", "TALVEX_FIS.EMPRESA"}) {
+             "TALVEX_PEC.LOTE_ABATE", "TALVEX_PEC.HISTORICO_ANOMALIA", "TALVEX_FIS.EMPRESA"}) {
         SqliteStatement q(db, QStringLiteral("SELECT * FROM \"%1\" ORDER BY 1").arg(QLatin1String(table)));
         while (q.step())
             for (int c = 0; c < sqlite3_column_count(q.handle()); ++c)
@@ -92,7 +92,9 @@ void tst_DemoData::sameSeedSameData()
     QCOMPARE(tool({QStringLiteral("create"), a, QStringLiteral("--carcasses"), QStringLiteral("400")}).code, 0);
     QCOMPARE(tool({QStringLiteral("create"), b, QStringLiteral("--carcasses"), QStringLiteral("400")}).code, 0);
     QCOMPARE(tool({QStringLiteral("create"), c, QStringLiteral("--carcasses"), QStringLiteral("400"),
-                   QStringLiteral("--seed"), QStringLiteral("2")}).code, 0);
+                      QStringLiteral("--seed"), QStringLiteral("2")})
+                 .code,
+        0);
     QCOMPARE(digest(a), digest(b));
     QVERIFY(digest(a) != digest(c));
 }
@@ -101,14 +103,13 @@ void tst_DemoData::oneLineOneDayIsOneReport()
 {
     const QString path = dir_.filePath(QStringLiteral("one.db"));
     const Run created = tool({QStringLiteral("create"), path, QStringLiteral("--carcasses"), QStringLiteral("500"),
-                              QStringLiteral("--days"), QStringLiteral("1"), QStringLiteral("--lines"), QStringLiteral("1"),
-                              QStringLiteral("--ph-rate"), QStringLiteral("1")});
+        QStringLiteral("--days"), QStringLiteral("1"), QStringLiteral("--lines"), QStringLiteral("1"),
+        QStringLiteral("--ph-rate"), QStringLiteral("1")});
     QCOMPARE(created.code, 0);
     const Run rows = tool({QStringLiteral("query"), path, QStringLiteral("--user"), QStringLiteral("demo"),
-                           QStringLiteral("--param"), QStringLiteral("ID_LINHA_PRODUCAO=1"), QStringLiteral("--param"),
-                           QStringLiteral("DATA_ABATE=04/03/2024"), QStringLiteral("--param"), QStringLiteral("FILTRARLOTE=0"),
-                           QStringLiteral("--param"), QStringLiteral("FILTRARCAMARA=0"),
-                           r11::plantdb::test::kReport});
+        QStringLiteral("--param"), QStringLiteral("ID_LINHA_PRODUCAO=1"), QStringLiteral("--param"),
+        QStringLiteral("DATA_ABATE=04/03/2024"), QStringLiteral("--param"), QStringLiteral("FILTRARLOTE=0"),
+        QStringLiteral("--param"), QStringLiteral("FILTRARCAMARA=0"), r11::plantdb::test::kReport});
     QCOMPARE(rows.code, 0);
     QCOMPARE(rows.out.count(QLatin1Char('\n')), 1 + 500); // header and one row per carcass
     // The odd carcasses (no typification, CEP missing) are there but the report leaves them out.
@@ -133,9 +134,9 @@ void tst_DemoData::reportPlanStartsFromTheDay()
 {
     const QString path = dir_.filePath(QStringLiteral("month.db"));
     QCOMPARE(tool({QStringLiteral("create"), path, QStringLiteral("--carcasses"), QStringLiteral("3000"),
-                   QStringLiteral("--days"), QStringLiteral("20"), QStringLiteral("--lines"), QStringLiteral("2")})
+                      QStringLiteral("--days"), QStringLiteral("20"), QStringLiteral("--lines"), QStringLiteral("2")})
                  .code,
-             0);
+        0);
     install();
     r11::data::Connection c;
     c.setParam(r11::data::Connection::kDatabase, QStringLiteral("sqlite:") + path);
@@ -169,20 +170,25 @@ void tst_DemoData::badInput_data()
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no such file") << QStringList{QStringLiteral("query"), QStringLiteral("@missing"), QStringLiteral("--user"),
-                                                 QStringLiteral("demo"), QStringLiteral("SELECT 1 FROM DUAL")}
-                                  << "s3nha-certa" << "não encontrado";
-    QTest::newRow("not a plant database") << QStringList{QStringLiteral("query"), QStringLiteral("@text"), QStringLiteral("--user"),
-                                                         QStringLiteral("demo"), QStringLiteral("SELECT 1 FROM DUAL")}
-                                          << "s3nha-certa" << "não é um banco de dados de planta";
-    QTest::newRow("wrong password") << QStringList{QStringLiteral("query"), QStringLiteral("@plant"), QStringLiteral("--user"),
-                                                   QStringLiteral("demo"), QStringLiteral("SELECT 1 FROM DUAL")}
-                                    << "s3nha-errada" << "Usuário ou senha inválidos";
-    QTest::newRow("refused statement") << QStringList{QStringLiteral("query"), QStringLiteral("@plant"), QStringLiteral("--user"),
-                                                      QStringLiteral("demo"), QStringLiteral("DELETE FROM R11_USUARIO")}
-                                       << "s3nha-certa" << "Gravação recusada em R11_USUARIO";
-    QTest::newRow("create over an existing file") << QStringList{QStringLiteral("create"), QStringLiteral("@plant")} << "s3nha-certa"
-                                                  << "já existe";
+    QTest::newRow("no such file") << QStringList {QStringLiteral("query"), QStringLiteral("@missing"),
+        QStringLiteral("--user"), QStringLiteral("demo"), QStringLiteral("SELECT 1 FROM DUAL")}
+                                  << "s3nha-certa"
+                                  << "não encontrado";
+    QTest::newRow("not a plant database") << QStringList {QStringLiteral("query"), QStringLiteral("@text"),
+        QStringLiteral("--user"), QStringLiteral("demo"), QStringLiteral("SELECT 1 FROM DUAL")}
+                                          << "s3nha-certa"
+                                          << "não é um banco de dados de planta";
+    QTest::newRow("wrong password") << QStringList {QStringLiteral("query"), QStringLiteral("@plant"),
+        QStringLiteral("--user"), QStringLiteral("demo"), QStringLiteral("SELECT 1 FROM DUAL")}
+                                    << "s3nha-errada"
+                                    << "Usuário ou senha inválidos";
+    QTest::newRow("refused statement") << QStringList {QStringLiteral("query"), QStringLiteral("@plant"),
+        QStringLiteral("--user"), QStringLiteral("demo"), QStringLiteral("DELETE FROM R11_USUARIO")}
+                                       << "s3nha-certa"
+                                       << "Gravação recusada em R11_USUARIO";
+    QTest::newRow("create over an existing file")
+        << QStringList {QStringLiteral("create"), QStringLiteral("@plant")} << "s3nha-certa"
+        << "já existe";
 }
 
 void tst_DemoData::badInput()
@@ -248,8 +254,9 @@ void tst_DemoData::numbersHoldTheirDeclaredScale()
             const int scale = declaredScale(QLatin1String(c.type));
             if (scale <= 0 || t.temporary)
                 continue;
-            SqliteStatement q(db, QStringLiteral("SELECT %1 FROM \"%2\" WHERE %1 IS NOT NULL")
-                                      .arg(QLatin1String(c.name), QLatin1String(t.name)));
+            SqliteStatement q(db,
+                QStringLiteral("SELECT %1 FROM \"%2\" WHERE %1 IS NOT NULL")
+                    .arg(QLatin1String(c.name), QLatin1String(t.name)));
             while (q.step()) {
                 const double v = sqlite3_column_double(q.handle(), 0);
                 const QString shortest = QLocale::c().toString(v, 'f', QLocale::FloatingPointShortest);

@@ -69,13 +69,15 @@ void tst_PlantSession::refused_data()
     QTest::addColumn<bool>("setUp");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("wrong user password") << "ana" << "senha-errada" << kRolePassword << true
-                                         << "Usuário ou senha inválidos";
-    QTest::newRow("unknown user") << "zeca" << "senha-errada" << kRolePassword << true << "Usuário ou senha inválidos";
+    QTest::newRow("wrong user password") << "ana"
+                                         << "senha-errada" << kRolePassword << true << "Usuário ou senha inválidos";
+    QTest::newRow("unknown user") << "zeca"
+                                  << "senha-errada" << kRolePassword << true << "Usuário ou senha inválidos";
     QTest::newRow("wrong role password") << "ana" << kAnaPassword << "papel errado" << true
                                          << "Senha inválida para o papel TALVEX_USER";
-    QTest::newRow("table read before the role") << "ana" << kAnaPassword << QString() << false
-                                                << "Acesso negado a tabela TALVEX_PEC.LOTE_ABATE: o papel TALVEX_USER não está habilitado.";
+    QTest::newRow("table read before the role")
+        << "ana" << kAnaPassword << QString() << false
+        << "Acesso negado a tabela TALVEX_PEC.LOTE_ABATE: o papel TALVEX_USER não está habilitado.";
 }
 
 void tst_PlantSession::refused()
@@ -144,8 +146,9 @@ void tst_PlantSession::notAPlantDatabase()
     c.setParam(data::Connection::kUserName, QStringLiteral("ana"));
     c.setParam(data::Connection::kPassword, kAnaPassword);
     const QString error = failure([&] { c.open(); });
-    QVERIFY2(error.contains(QStringLiteral("não é um banco de dados de planta")) || error.contains(QStringLiteral("not a database")),
-             qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("não é um banco de dados de planta"))
+            || error.contains(QStringLiteral("not a database")),
+        qPrintable(error));
     QVERIFY(!c.isOpen());
     f.seek(0);
     QCOMPARE(f.readAll(), before);
@@ -159,13 +162,15 @@ void tst_PlantSession::authorizerGuardsTablesPastTheRewriter()
     QVERIFY(!raw.exec(QStringLiteral("SELECT COUNT(*) FROM \"TALVEX_PEC.LOTE_ABATE\"")));
     QVERIFY(!raw.exec(QStringLiteral("SELECT * FROM R11_USUARIO")));
     setUpSession(*c, kRolePassword, 1);
-    QVERIFY2(raw.exec(QStringLiteral("SELECT COUNT(*) FROM \"TALVEX_PEC.LOTE_ABATE\"")), qPrintable(raw.lastError().text()));
-    QVERIFY(!raw.exec(QStringLiteral("SELECT * FROM R11_USUARIO")));       // the hashes stay out of reach
+    QVERIFY2(
+        raw.exec(QStringLiteral("SELECT COUNT(*) FROM \"TALVEX_PEC.LOTE_ABATE\"")), qPrintable(raw.lastError().text()));
+    QVERIFY(!raw.exec(QStringLiteral("SELECT * FROM R11_USUARIO"))); // the hashes stay out of reach
     QVERIFY(!raw.exec(QStringLiteral("DELETE FROM R11_PAPEL")));
     // A routine that reads tables refuses too while the role is off.
     auto other = fixture.connect(QStringLiteral("ana"), kAnaPassword, 1, false);
-    QVERIFY(failure([&] { scalar(*other, QStringLiteral("SELECT TALVEX.PERMISSAO_EMPRESA(1) FROM DUAL")); })
-                .contains(QStringLiteral("TALVEX.PERMISSAO_EMPRESA")));
+    QVERIFY(failure([&] {
+        scalar(*other, QStringLiteral("SELECT TALVEX.PERMISSAO_EMPRESA(1) FROM DUAL"));
+    }).contains(QStringLiteral("TALVEX.PERMISSAO_EMPRESA")));
 }
 
 void tst_PlantSession::listsArePrivateToEachConnection()
@@ -194,14 +199,14 @@ void tst_PlantSession::listsArePrivateToEachConnection()
             out << d.valueAt(r, 0).toInt();
         return out;
     };
-    QCOMPARE(listed(*a), (QList<int>{1, 2}));
-    QCOMPARE(listed(*b), (QList<int>{3}));
+    QCOMPARE(listed(*a), (QList<int> {1, 2}));
+    QCOMPARE(listed(*b), (QList<int> {3}));
     data::Statement clear(*a);
     clear.setText(kClearList);
     clear.bind(QStringLiteral("Chave"), 4);
     clear.execute();
-    QCOMPARE(listed(*a), QList<int>{});
-    QCOMPARE(listed(*b), (QList<int>{3}));
+    QCOMPARE(listed(*a), QList<int> {});
+    QCOMPARE(listed(*b), (QList<int> {3}));
 }
 
 void tst_PlantSession::companyAndDatesBelongToTheConnection()
@@ -240,11 +245,12 @@ void tst_PlantSession::boundValues()
     const QString byDate = QStringLiteral("SELECT COUNT(*) FROM TALVEX_PEC.LOTE_ABATE WHERE DATA = :D");
     QCOMPARE(scalar(*c, byDate, {{QStringLiteral("D"), QDate(2024, 3, 4)}}).toInt(), 4);
     QCOMPARE(scalar(*c, byDate, {{QStringLiteral("D"), QDateTime(QDate(2024, 3, 5), QTime(0, 0))}}).toInt(), 1);
-    QCOMPARE(scalar(*c, QStringLiteral("SELECT NVL(:T, 'nulo') FROM DUAL"), {{QStringLiteral("T"), QString()}}).toString(),
-             QStringLiteral("nulo"));
+    QCOMPARE(
+        scalar(*c, QStringLiteral("SELECT NVL(:T, 'nulo') FROM DUAL"), {{QStringLiteral("T"), QString()}}).toString(),
+        QStringLiteral("nulo"));
     QCOMPARE(scalar(*c, QStringLiteral("SELECT NVL(:T, 'nulo') FROM DUAL"), {{QStringLiteral("T"), QStringLiteral("")}})
                  .toString(),
-             QStringLiteral("nulo"));
+        QStringLiteral("nulo"));
 }
 
 void tst_PlantSession::declaredTypesReachTheDataset()
@@ -277,11 +283,13 @@ void tst_PlantSession::passwordHash_data()
     QTest::addColumn<QByteArray>("key");
     // Published PBKDF2-HMAC-SHA256 vectors.
     QTest::newRow("one iteration") << QByteArray("passwd") << QByteArray("salt") << 1
-                                   << QByteArray::fromHex("55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"
-                                                          "49ca9cccf179b645991664b39d77ef317c71b845b1e30bd509112041d3a19783");
+                                   << QByteArray::fromHex(
+                                          "55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"
+                                          "49ca9cccf179b645991664b39d77ef317c71b845b1e30bd509112041d3a19783");
     QTest::newRow("80000 iterations") << QByteArray("Password") << QByteArray("NaCl") << 80000
-                                      << QByteArray::fromHex("4ddcd8f60b98be21830cee5ef22701f9641a4418d04c0414aeff08876b34ab56"
-                                                             "a1d425a1225833549adb841b51c9b3176a272bdebba1d078478f62b397f33c8d");
+                                      << QByteArray::fromHex(
+                                             "4ddcd8f60b98be21830cee5ef22701f9641a4418d04c0414aeff08876b34ab56"
+                                             "a1d425a1225833549adb841b51c9b3176a272bdebba1d078478f62b397f33c8d");
 }
 
 void tst_PlantSession::passwordHash()
@@ -303,16 +311,23 @@ void tst_PlantSession::storedHashOutsideItsBoundsIsDamage_data()
     QTest::addColumn<QString>("column");
     QTest::addColumn<QVariant>("value");
     // 2^31 - 1 iterations once kept a login computing for hours.
-    QTest::newRow("user, 2147483647 iterations") << "R11_USUARIO" << "ITERACOES" << QVariant(qint64(2147483647));
-    QTest::newRow("user, 2^40 iterations, beyond an int") << "R11_USUARIO" << "ITERACOES" << QVariant(qint64(1) << 40);
-    QTest::newRow("user, one more than the most") << "R11_USUARIO" << "ITERACOES"
-                                                 << QVariant(qint64(PasswordHash::kMaxIterations) + 1);
-    QTest::newRow("user, one less than the fewest") << "R11_USUARIO" << "ITERACOES"
-                                                   << QVariant(qint64(PasswordHash::kMinIterations) - 1);
-    QTest::newRow("user, negative iterations") << "R11_USUARIO" << "ITERACOES" << QVariant(qint64(-5));
-    QTest::newRow("user, a salt of 4 bytes") << "R11_USUARIO" << "SAL" << QVariant(QByteArray("abcd"));
-    QTest::newRow("user, a key of 31 bytes") << "R11_USUARIO" << "HASH" << QVariant(QByteArray(31, 'k'));
-    QTest::newRow("role, 2147483647 iterations") << "R11_PAPEL" << "ITERACOES" << QVariant(qint64(2147483647));
+    QTest::newRow("user, 2147483647 iterations") << "R11_USUARIO"
+                                                 << "ITERACOES" << QVariant(qint64(2147483647));
+    QTest::newRow("user, 2^40 iterations, beyond an int") << "R11_USUARIO"
+                                                          << "ITERACOES" << QVariant(qint64(1) << 40);
+    QTest::newRow("user, one more than the most") << "R11_USUARIO"
+                                                  << "ITERACOES" << QVariant(qint64(PasswordHash::kMaxIterations) + 1);
+    QTest::newRow("user, one less than the fewest")
+        << "R11_USUARIO"
+        << "ITERACOES" << QVariant(qint64(PasswordHash::kMinIterations) - 1);
+    QTest::newRow("user, negative iterations") << "R11_USUARIO"
+                                               << "ITERACOES" << QVariant(qint64(-5));
+    QTest::newRow("user, a salt of 4 bytes") << "R11_USUARIO"
+                                             << "SAL" << QVariant(QByteArray("abcd"));
+    QTest::newRow("user, a key of 31 bytes") << "R11_USUARIO"
+                                             << "HASH" << QVariant(QByteArray(31, 'k'));
+    QTest::newRow("role, 2147483647 iterations") << "R11_PAPEL"
+                                                 << "ITERACOES" << QVariant(qint64(2147483647));
 }
 
 void tst_PlantSession::storedHashOutsideItsBoundsIsDamage()
@@ -327,7 +342,7 @@ void tst_PlantSession::storedHashOutsideItsBoundsIsDamage()
         setUpSession(*c, kRolePassword, 1);
     });
     QVERIFY2(error.contains(QStringLiteral("está danificado: uma senha guardada tem parâmetros fora do aceito")),
-             qPrintable(error));
+        qPrintable(error));
 }
 
 QTEST_GUILESS_MAIN(tst_PlantSession)

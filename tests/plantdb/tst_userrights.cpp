@@ -44,15 +44,15 @@ Run tool(const QStringList &args, const QMap<QString, QString> &environment = {}
     if (!p.waitForFinished(60000))
         return {};
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+        QString::fromUtf8(p.readAllStandardError())};
 }
 
 QStringList reportArguments(const QString &path, const QString &user)
 {
     return {QStringLiteral("query"), path, QStringLiteral("--user"), user, QStringLiteral("--company"),
-            QStringLiteral("1"), QStringLiteral("--param"), QStringLiteral("ID_LINHA_PRODUCAO=10"),
-            QStringLiteral("--param"), QStringLiteral("DATA_ABATE=04/03/2024"), QStringLiteral("--param"),
-            QStringLiteral("FILTRARLOTE=0"), QStringLiteral("--param"), QStringLiteral("FILTRARCAMARA=0"), kReport};
+        QStringLiteral("1"), QStringLiteral("--param"), QStringLiteral("ID_LINHA_PRODUCAO=10"),
+        QStringLiteral("--param"), QStringLiteral("DATA_ABATE=04/03/2024"), QStringLiteral("--param"),
+        QStringLiteral("FILTRARLOTE=0"), QStringLiteral("--param"), QStringLiteral("FILTRARCAMARA=0"), kReport};
 }
 
 // Changes the file past the tools, as its owner could with any SQLite client.
@@ -124,16 +124,18 @@ void tst_UserRights::refused_data()
     QTest::addColumn<QString>("statement");
     QTest::addColumn<QString>("message");
     const QString structure = QStringLiteral("o papel TALVEX_USER não permite alterar a estrutura do banco de dados (");
-    const QString settings = QStringLiteral("o papel TALVEX_USER não permite alterar configurações do banco de dados (PRAGMA ");
+    const QString settings
+        = QStringLiteral("o papel TALVEX_USER não permite alterar configurações do banco de dados (PRAGMA ");
     const QString files = QStringLiteral("o papel TALVEX_USER não permite anexar ou copiar arquivos de banco de dados");
-    const QString accounts = QStringLiteral(": usuários, empresas e senhas são administrados pelo dono do arquivo com r11-plantdb.");
+    const QString accounts
+        = QStringLiteral(": usuários, empresas e senhas são administrados pelo dono do arquivo com r11-plantdb.");
 
-    QTest::newRow("rename the users' table") << "ALTER TABLE R11_USUARIO RENAME TO USUARIOS"
-                                             << structure + "ALTER TABLE R11_USUARIO)";
-    QTest::newRow("rename the hash column") << "ALTER TABLE R11_USUARIO RENAME COLUMN HASH TO H"
-                                            << structure + "ALTER TABLE R11_USUARIO)";
-    QTest::newRow("rename the role's table") << "ALTER TABLE R11_PAPEL RENAME TO PAPEIS"
-                                             << structure + "ALTER TABLE R11_PAPEL)";
+    QTest::newRow("rename the users' table")
+        << "ALTER TABLE R11_USUARIO RENAME TO USUARIOS" << structure + "ALTER TABLE R11_USUARIO)";
+    QTest::newRow("rename the hash column")
+        << "ALTER TABLE R11_USUARIO RENAME COLUMN HASH TO H" << structure + "ALTER TABLE R11_USUARIO)";
+    QTest::newRow("rename the role's table")
+        << "ALTER TABLE R11_PAPEL RENAME TO PAPEIS" << structure + "ALTER TABLE R11_PAPEL)";
     QTest::newRow("rename a plant table") << "ALTER TABLE TALVEX_PEC.PECUARISTA RENAME TO PECUARISTA_ANTIGO"
                                           << structure + "ALTER TABLE TALVEX_PEC.PECUARISTA)";
     QTest::newRow("view of the hashes in place of a plant table")
@@ -165,8 +167,9 @@ void tst_UserRights::refused_data()
         << "Gravação recusada em TALVEX.USUARIO_EMPRESA" + accounts;
     QTest::newRow("replace a password hash") << "UPDATE R11_USUARIO SET SAL = X'00'"
                                              << "Gravação recusada em R11_USUARIO" + accounts;
-    QTest::newRow("read the password hashes") << "SELECT NOME, HASH FROM R11_USUARIO"
-                                              << "Acesso negado a R11_USUARIO: tabela interna do banco de dados de planta.";
+    QTest::newRow("read the password hashes")
+        << "SELECT NOME, HASH FROM R11_USUARIO"
+        << "Acesso negado a R11_USUARIO: tabela interna do banco de dados de planta.";
     QTest::newRow("read the role's hash") << "SELECT HASH FROM R11_PAPEL"
                                           << "Acesso negado a R11_PAPEL: tabela interna do banco de dados de planta.";
     QTest::newRow("read the file's pages") << "SELECT * FROM DBSTAT"
@@ -177,7 +180,7 @@ void tst_UserRights::refused_data()
     QTest::newRow("delete plant data") << "DELETE TALVEX_PEC.HISTORICO_ANOMALIA"
                                        << "Gravação recusada em TALVEX_PEC.HISTORICO_ANOMALIA";
     QTest::newRow("load code into the process") << "SELECT LOAD_EXTENSION('/nao/existe.so') FROM DUAL"
-                                                 << "a função load_extension não está disponível";
+                                                << "a função load_extension não está disponível";
 }
 
 void tst_UserRights::refused()
@@ -186,7 +189,7 @@ void tst_UserRights::refused()
     QFETCH(QString, message);
     statement.replace(QLatin1String("%DIR%"), elsewhere_.path());
     const Run run = tool({QStringLiteral("query"), fixture_->path(), QStringLiteral("--user"), QStringLiteral("ana"),
-                          QStringLiteral("--company"), QStringLiteral("1"), statement});
+        QStringLiteral("--company"), QStringLiteral("1"), statement});
     QCOMPARE(run.code, 1);
     QVERIFY2(run.err.contains(message), qPrintable(run.err));
     QVERIFY2(!run.err.contains(QLatin1String("not authorized")), qPrintable(run.err));
@@ -200,14 +203,15 @@ void tst_UserRights::loginAndReportStillWork()
     QVERIFY2(report.code == 0, qPrintable(report.err));
     QCOMPARE(report.out, report_);
     const Run rights = tool({QStringLiteral("query"), fixture_->path(), QStringLiteral("--user"), QStringLiteral("ana"),
-                             QStringLiteral("SELECT TALVEX.PERMISSAO_EMPRESA(3), TALVEX.PERMISSAO_EMPRESA(4) FROM DUAL")});
+        QStringLiteral("SELECT TALVEX.PERMISSAO_EMPRESA(3), TALVEX.PERMISSAO_EMPRESA(4) FROM DUAL")});
     QVERIFY2(rights.code == 0, qPrintable(rights.err));
     QVERIFY2(rights.out.endsWith(QLatin1String("\n1,0\n")), qPrintable(rights.out));
     // Reads that name no database (a bare count) or go through a WITH query are reads all the same.
-    const Run counted = tool({QStringLiteral("query"), fixture_->path(), QStringLiteral("--user"), QStringLiteral("ana"),
-                              QStringLiteral("WITH L AS (SELECT ID_LOTE_ABATE FROM TALVEX_PEC.LOTE_ABATE) "
-                                             "SELECT (SELECT COUNT(*) FROM L) - (SELECT COUNT(*) FROM TALVEX_PEC.LOTE_ABATE) "
-                                             "FROM DUAL")});
+    const Run counted
+        = tool({QStringLiteral("query"), fixture_->path(), QStringLiteral("--user"), QStringLiteral("ana"),
+            QStringLiteral("WITH L AS (SELECT ID_LOTE_ABATE FROM TALVEX_PEC.LOTE_ABATE) "
+                           "SELECT (SELECT COUNT(*) FROM L) - (SELECT COUNT(*) FROM TALVEX_PEC.LOTE_ABATE) "
+                           "FROM DUAL")});
     QVERIFY2(counted.code == 0, qPrintable(counted.err));
     QVERIFY2(counted.out.endsWith(QLatin1String("\n0\n")), qPrintable(counted.out));
     QCOMPARE(fixture_->contents(), file_);
@@ -217,8 +221,8 @@ void tst_UserRights::tamperedFileIsRefusedAtLogin_data()
 {
     QTest::addColumn<QString>("change");
     QTest::addColumn<QString>("message");
-    QTest::newRow("view of the hashes in place of a plant table") << kHashesInPlaceOfRanchers
-                                                                  << "há uma visão TALVEX_PEC.PECUARISTA";
+    QTest::newRow("view of the hashes in place of a plant table")
+        << kHashesInPlaceOfRanchers << "há uma visão TALVEX_PEC.PECUARISTA";
     QTest::newRow("trigger on the rights")
         << R"(CREATE TRIGGER GATILHO AFTER DELETE ON "TALVEX.USUARIO_EMPRESA" BEGIN SELECT 1; END)"
         << "há um gatilho GATILHO";
@@ -260,7 +264,7 @@ void tst_UserRights::routineNeverReadsAViewMadeUnderIt()
     tamper(fixture.path(), kHashesInPlaceOfRanchers);
     const QString error = failure([&] { report(); });
     QVERIFY2(error.contains(QStringLiteral("Leitura recusada: TALVEX_PEC.PECUARISTA não é uma tabela da planta")),
-             qPrintable(error));
+        qPrintable(error));
     const QString byHand = failure([&] {
         data::Statement q(*session);
         q.setText(QStringLiteral("SELECT NOME FROM TALVEX_PEC.PECUARISTA"));
@@ -274,13 +278,14 @@ void tst_UserRights::ownerAdministersAccounts()
 {
     PlantFixture fixture;
     const QString path = fixture.path();
-    const QMap<QString, QString> carla{{QStringLiteral("R11_PASSWORD"), QStringLiteral("senha-da-carla")}};
+    const QMap<QString, QString> carla {{QStringLiteral("R11_PASSWORD"), QStringLiteral("senha-da-carla")}};
     auto sees = [&](const QMap<QString, QString> &env, const QString &role = kRolePassword) {
         QMap<QString, QString> e = env;
         e.insert(QStringLiteral("R11_ROLE_PASSWORD"), role);
-        const Run r = tool({QStringLiteral("query"), path, QStringLiteral("--user"), QStringLiteral("carla"),
-                            QStringLiteral("SELECT TALVEX.PERMISSAO_EMPRESA(1) || TALVEX.PERMISSAO_EMPRESA(2) FROM DUAL")},
-                           e);
+        const Run r
+            = tool({QStringLiteral("query"), path, QStringLiteral("--user"), QStringLiteral("carla"),
+                       QStringLiteral("SELECT TALVEX.PERMISSAO_EMPRESA(1) || TALVEX.PERMISSAO_EMPRESA(2) FROM DUAL")},
+                e);
         return r.code == 0 ? r.out.section(QLatin1Char('\n'), 1, 1) : r.err;
     };
     auto admin = [&](const QStringList &args, const QString &newPassword = QString()) {
@@ -305,7 +310,7 @@ void tst_UserRights::ownerAdministersAccounts()
     QCOMPARE(sees({{QStringLiteral("R11_PASSWORD"), QStringLiteral("outra-senha")}}), QStringLiteral("01"));
 
     QVERIFY(!admin({"role-password", path}, "papel novo").startsWith(QLatin1String("falhou")));
-    const QMap<QString, QString> current{{QStringLiteral("R11_PASSWORD"), QStringLiteral("outra-senha")}};
+    const QMap<QString, QString> current {{QStringLiteral("R11_PASSWORD"), QStringLiteral("outra-senha")}};
     QVERIFY(sees(current).contains(QStringLiteral("Senha inválida para o papel TALVEX_USER")));
     QCOMPARE(sees(current, QStringLiteral("papel novo")), QStringLiteral("01"));
 
@@ -320,20 +325,20 @@ void tst_UserRights::administrationRefused_data()
     QTest::addColumn<QString>("newPassword");
     QTest::addColumn<bool>("readOnlyFile");
     QTest::addColumn<QString>("message");
-    QTest::newRow("an unknown user") << QStringList{"grant", "%FILE%", "zeca", "1"} << QString() << false
+    QTest::newRow("an unknown user") << QStringList {"grant", "%FILE%", "zeca", "1"} << QString() << false
                                      << "O usuário ZECA não existe.";
-    QTest::newRow("an unknown company") << QStringList{"grant", "%FILE%", "beto", "1,77"} << QString() << false
+    QTest::newRow("an unknown company") << QStringList {"grant", "%FILE%", "beto", "1,77"} << QString() << false
                                         << "A empresa 77 não existe no banco de dados de planta.";
-    QTest::newRow("a user already there") << QStringList{"user-add", "%FILE%", "Ana"} << "nova" << false
-                                          << "O usuário ANA já existe.";
-    QTest::newRow("a company code that is no number") << QStringList{"grant", "%FILE%", "beto", "um"} << QString()
-                                                      << false << "Código de empresa inválido: 'um'";
-    QTest::newRow("no new password") << QStringList{"user-password", "%FILE%", "beto"} << QString() << false
+    QTest::newRow("a user already there")
+        << QStringList {"user-add", "%FILE%", "Ana"} << "nova" << false << "O usuário ANA já existe.";
+    QTest::newRow("a company code that is no number")
+        << QStringList {"grant", "%FILE%", "beto", "um"} << QString() << false << "Código de empresa inválido: 'um'";
+    QTest::newRow("no new password") << QStringList {"user-password", "%FILE%", "beto"} << QString() << false
                                      << "Defina R11_NEW_PASSWORD";
-    QTest::newRow("a role password the role statement cannot carry")
-        << QStringList{"role-password", "%FILE%"} << "com \"aspas\"" << false << "aspas duplas ou caracteres de controle";
-    QTest::newRow("a file the caller cannot write") << QStringList{"revoke", "%FILE%", "ana", "1"} << QString() << true
-                                                    << "Somente quem pode gravar o arquivo";
+    QTest::newRow("a role password the role statement cannot carry") << QStringList {
+        "role-password", "%FILE%"} << "com \"aspas\"" << false << "aspas duplas ou caracteres de controle";
+    QTest::newRow("a file the caller cannot write")
+        << QStringList {"revoke", "%FILE%", "ana", "1"} << QString() << true << "Somente quem pode gravar o arquivo";
 }
 
 void tst_UserRights::administrationRefused()

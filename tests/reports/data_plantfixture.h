@@ -17,8 +17,8 @@ inline const QString kRolePassword = QStringLiteral("papel-do-teste");
 // Builds <dir>/<fixture>.db from tests/fixtures/<fixture>.sql; the user may see `companies`.
 inline QString makePlantFixture(const QTemporaryDir &dir, const QString &fixture, const QList<int> &companies)
 {
-    return r11::fixtures::buildPlantFile(dir.filePath(fixture + QStringLiteral(".db")), fixture, kUser, kUserPassword,
-                                     kRolePassword, companies);
+    return r11::fixtures::buildPlantFile(
+        dir.filePath(fixture + QStringLiteral(".db")), fixture, kUser, kUserPassword, kRolePassword, companies);
 }
 
 // sessionModule on that file, connected, with the session's company set.

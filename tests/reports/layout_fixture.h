@@ -34,7 +34,7 @@ class R11Fixture {
 public:
     Dataset rows;
     Dataset legend;
-    r11::reports::R11Layout layout{rows, legend};
+    r11::reports::R11Layout layout {rows, legend};
     int legendRows = 1;
     int legendWrites = 0;
     bool emission = true;
@@ -62,23 +62,21 @@ public:
     void fill(const QList<Block> &blocks)
     {
         rows.reset({column("SIF"), column("TOTAL_ABATIDO"), column("PROPRIEDADE_RURAL"), column("PECUARISTA"),
-                    column("ID_LOTE_ABATE"), column("LOTE"), column("SEQUENCIA_ABATE"), column("BANDA"),
-                    column("CLASSIFICACAO_RASTREABILIDADE"), column("SIGLA"), column("RASTREABILIDADE"),
-                    column("DATA_ABERTURA_CAMARA"), column("DESCLASSIFICACAO"), column("VALOR_PH"),
-                    column("CAMARA"), column("DESCRICAO"), column("P_DATA_ABATE"), column("LINHA_PRODUCAO"),
-                    column("USUARIO")});
+            column("ID_LOTE_ABATE"), column("LOTE"), column("SEQUENCIA_ABATE"), column("BANDA"),
+            column("CLASSIFICACAO_RASTREABILIDADE"), column("SIGLA"), column("RASTREABILIDADE"),
+            column("DATA_ABERTURA_CAMARA"), column("DESCLASSIFICACAO"), column("VALOR_PH"), column("CAMARA"),
+            column("DESCRICAO"), column("P_DATA_ABATE"), column("LINHA_PRODUCAO"), column("USUARIO")});
         int seq = 100;
         for (const Block &b : blocks) {
             for (int i = 0; i < b.rows; ++i) {
                 rows.appendRow({QStringLiteral("Serviço de Inspeção Federal - 1234 - CÁCERES-MT"), 500,
-                                QStringLiteral("FAZENDA BOA VISTA - CÁCERES-MT"), QStringLiteral("JOÃO DA SILVA"),
-                                b.lot * 10, b.lot, ++seq, QStringLiteral("AB"), QStringLiteral("R"),
-                                QStringLiteral("UE"), QStringLiteral("105%1").arg(seq, 12, 10, QLatin1Char('0')),
-                                QDateTime(QDate(2024, 3, 15), QTime(0, 0)), QStringLiteral("PH"), 6.23,
-                                QStringLiteral(" %1").arg(b.chamber, 3, 10, QLatin1Char('0')),
-                                QStringLiteral("CÂMARA FRIA %1").arg(b.chamber),
-                                QDateTime(QDate(2024, 3, 14), QTime(0, 0)), QStringLiteral("1 - ABATE BOVINOS"),
-                                QStringLiteral("OPERADOR")});
+                    QStringLiteral("FAZENDA BOA VISTA - CÁCERES-MT"), QStringLiteral("JOÃO DA SILVA"), b.lot * 10,
+                    b.lot, ++seq, QStringLiteral("AB"), QStringLiteral("R"), QStringLiteral("UE"),
+                    QStringLiteral("105%1").arg(seq, 12, 10, QLatin1Char('0')),
+                    QDateTime(QDate(2024, 3, 15), QTime(0, 0)), QStringLiteral("PH"), 6.23,
+                    QStringLiteral(" %1").arg(b.chamber, 3, 10, QLatin1Char('0')),
+                    QStringLiteral("CÂMARA FRIA %1").arg(b.chamber), QDateTime(QDate(2024, 3, 14), QTime(0, 0)),
+                    QStringLiteral("1 - ABATE BOVINOS"), QStringLiteral("OPERADOR")});
             }
         }
         rows.finishLoading();

@@ -24,16 +24,22 @@ private slots:
         QTest::addColumn<int>("active");
 
         QTest::newRow("12, blank line, 7 after one blank: the third line kept as typed")
-            << QStringList{"12", "", " 7"} << KeyList{12, 7} << "12,  7" << "12,  7" << 1;
+            << QStringList {"12", "", " 7"} << KeyList {12, 7} << "12,  7"
+            << "12,  7" << 1;
         QTest::newRow("a lot typed twice is listed and handed twice")
-            << QStringList{"12", "12"} << KeyList{12, 12} << "12, 12" << "12, 12" << 1;
+            << QStringList {"12", "12"} << KeyList {12, 12} << "12, 12"
+            << "12, 12" << 1;
         QTest::newRow("only blank lines count as empty")
-            << QStringList{"", "   ", "\t", " \x01 "} << KeyList{} << "<Todos>" << "<Todas>" << 0;
-        QTest::newRow("an empty box") << QStringList{} << KeyList{} << "<Todos>" << "<Todas>" << 0;
+            << QStringList {"", "   ", "\t", " \x01 "} << KeyList {} << "<Todos>"
+            << "<Todas>" << 0;
+        QTest::newRow("an empty box") << QStringList {} << KeyList {} << "<Todos>"
+                                      << "<Todas>" << 0;
         QTest::newRow("signs are accepted and kept in the list")
-            << QStringList{"-3", "+4"} << KeyList{-3, 4} << "-3, +4" << "-3, +4" << 1;
+            << QStringList {"-3", "+4"} << KeyList {-3, 4} << "-3, +4"
+            << "-3, +4" << 1;
         QTest::newRow("blank lines between and after")
-            << QStringList{"", "5", "  ", "  006", ""} << KeyList{5, 6} << "5,   006" << "5,   006" << 1;
+            << QStringList {"", "5", "  ", "  006", ""} << KeyList {5, 6} << "5,   006"
+            << "5,   006" << 1;
     }
 
     void goodLines()
@@ -63,15 +69,15 @@ private slots:
         QTest::addColumn<KeyList>("handedBefore");
 
         QTest::newRow("a blank inside the number")
-            << QStringList{"5", "1 2", "6"} << "'1 2' is not a valid integer value" << KeyList{5};
+            << QStringList {"5", "1 2", "6"} << "'1 2' is not a valid integer value" << KeyList {5};
         QTest::newRow("a trailing blank is not accepted")
-            << QStringList{"7 "} << "'7 ' is not a valid integer value" << KeyList{};
+            << QStringList {"7 "} << "'7 ' is not a valid integer value" << KeyList {};
         QTest::newRow("letters after good lines")
-            << QStringList{"3", "", "4", "x9"} << "'x9' is not a valid integer value" << KeyList{3, 4};
+            << QStringList {"3", "", "4", "x9"} << "'x9' is not a valid integer value" << KeyList {3, 4};
         QTest::newRow("a leading tab is not a leading blank")
-            << QStringList{"\t8"} << "'\t8' is not a valid integer value" << KeyList{};
-        QTest::newRow("beyond 32 bits")
-            << QStringList{"1", "2147483648"} << "'2147483648' is not a valid integer value" << KeyList{1};
+            << QStringList {"\t8"} << "'\t8' is not a valid integer value" << KeyList {};
+        QTest::newRow("beyond 32 bits") << QStringList {"1", "2147483648"}
+                                        << "'2147483648' is not a valid integer value" << KeyList {1};
     }
 
     void badLineStopsTheWalk()
@@ -94,10 +100,15 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("trimmed");
-        QTest::newRow("line breaks of a whole box") << "\r\n 12\r\n7 \r\n\r\n" << "12\r\n7";
-        QTest::newRow("control characters") << "\x01\x1f" "a b" "\x02" << "a b";
+        QTest::newRow("line breaks of a whole box") << "\r\n 12\r\n7 \r\n\r\n"
+                                                    << "12\r\n7";
+        QTest::newRow("control characters") << "\x01\x1f"
+                                               "a b"
+                                               "\x02"
+                                            << "a b";
         QTest::newRow("a no-break space is not a blank") << QString(QChar(0xA0)) + "5" << QString(QChar(0xA0)) + "5";
-        QTest::newRow("nothing left") << " \t\r\n" << "";
+        QTest::newRow("nothing left") << " \t\r\n"
+                                      << "";
     }
 
     void trimmingCutsBlanksAndControlCharacters()
@@ -112,9 +123,9 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("lines");
-        QTest::newRow("LF") << "12\n\n 7" << QStringList{"12", "", " 7"};
-        QTest::newRow("CRLF is one break") << "12\r\n 7" << QStringList{"12", " 7"};
-        QTest::newRow("empty box") << "" << QStringList{};
+        QTest::newRow("LF") << "12\n\n 7" << QStringList {"12", "", " 7"};
+        QTest::newRow("CRLF is one break") << "12\r\n 7" << QStringList {"12", " 7"};
+        QTest::newRow("empty box") << "" << QStringList {};
     }
 
     void boxLinesSplitAsTheBoxShowsThem()

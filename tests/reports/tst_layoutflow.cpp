@@ -24,26 +24,23 @@ void tst_LayoutFlow::flow_data()
     QTest::addColumn<QString>("expected");
 
     QTest::newRow("one lot, one chamber: the three counts agree")
-        << QList<Block>{{1032, 7, 3}} << 1 << "PH G1H D D D G2F(3) G1F(3) SUM(3) LT LD PF";
+        << QList<Block> {{1032, 7, 3}} << 1 << "PH G1H D D D G2F(3) G1F(3) SUM(3) LT LD PF";
     QTest::newRow("two chambers in a lot: a chamber footer between them, no chamber header")
-        << QList<Block>{{1032, 7, 2}, {1032, 29, 1}} << 1
-        << "PH G1H D D G2F(2) D G2F(1) G1F(3) SUM(3) LT LD PF";
-    QTest::newRow("each lot starts a new page; the chamber count restarts with the lot")
-        << QList<Block>{{1032, 7, 2}, {1035, 7, 1}} << 2
-        << "PH G1H D D G2F(2) G1F(2) PF | PH G1H D G2F(1) G1F(1) SUM(3) LT LD LD PF";
+        << QList<Block> {{1032, 7, 2}, {1032, 29, 1}} << 1 << "PH G1H D D G2F(2) D G2F(1) G1F(3) SUM(3) LT LD PF";
+    QTest::newRow("each lot starts a new page; the chamber count restarts with the lot") << QList<Block> {
+        {1032, 7, 2}, {1035, 7, 1}} << 2 << "PH G1H D D G2F(2) G1F(2) PF | PH G1H D G2F(1) G1F(1) SUM(3) LT LD LD PF";
     // 64 details fill the first page of a lot.
     QTest::newRow("a lot over two pages repeats its header, its counts cover all its rows")
-        << QList<Block>{{1032, 7, 70}} << 1
+        << QList<Block> {{1032, 7, 70}} << 1
         << "PH G1H " + repeat(QStringLiteral("D"), 64) + " PF | PH G1H " + repeat(QStringLiteral("D"), 6)
-               + " G2F(70) G1F(70) SUM(70) LT LD PF";
+            + " G2F(70) G1F(70) SUM(70) LT LD PF";
     QTest::newRow("a lot footer alone at the top of a page gets the lot header")
-        << QList<Block>{{1032, 7, 62}} << 1
+        << QList<Block> {{1032, 7, 62}} << 1
         << "PH G1H " + repeat(QStringLiteral("D"), 62) + " G2F(62) PF | PH G1H G1F(62) SUM(62) LT LD PF";
-    QTest::newRow("a legend that just fits stays below the summary")
-        << QList<Block>{{1032, 7, 55}} << 1
-        << "PH G1H " + repeat(QStringLiteral("D"), 55) + " G2F(55) G1F(55) SUM(55) LT LD PF";
+    QTest::newRow("a legend that just fits stays below the summary") << QList<Block> {
+        {1032, 7, 55}} << 1 << "PH G1H " + repeat(QStringLiteral("D"), 55) + " G2F(55) G1F(55) SUM(55) LT LD PF";
     QTest::newRow("a legend too long for the rest of the page moves whole")
-        << QList<Block>{{1032, 7, 55}} << 2
+        << QList<Block> {{1032, 7, 55}} << 2
         << "PH G1H " + repeat(QStringLiteral("D"), 55) + " G2F(55) G1F(55) SUM(55) PF | PH LT LD LD PF";
 }
 
@@ -69,7 +66,7 @@ void tst_LayoutFlow::flow()
 
 void tst_LayoutFlow::noRowsGiveOneBlankPage()
 {
-    R11Fixture f(QList<Block>{});
+    R11Fixture f(QList<Block> {});
     int logoCalls = 0;
     f.layout.loadCompanyLogo = [&] {
         ++logoCalls;
@@ -81,7 +78,7 @@ void tst_LayoutFlow::noRowsGiveOneBlankPage()
     QCOMPARE(pages.front().size, QSizeF(210, 297));
     QCOMPARE(f.layout.report.flowDump(), QString());
     QCOMPARE(f.legendWrites, 0); // no summary, so no legend
-    QCOMPARE(logoCalls, 1);      // the report's own event still runs
+    QCOMPARE(logoCalls, 1); // the report's own event still runs
 }
 
 void tst_LayoutFlow::legendIsWrittenBeforeItIsRead()

@@ -21,8 +21,7 @@ const TextPrim *findText(const Page &page, const QString &text, double top)
     return nullptr;
 }
 
-template <class T>
-std::vector<const T *> all(const Page &page)
+template <class T> std::vector<const T *> all(const Page &page)
 {
     std::vector<const T *> out;
     for (const Primitive &p : page.items)
@@ -34,7 +33,7 @@ std::vector<const T *> all(const Page &page)
 bool sameRect(const QRectF &a, const QRectF &b)
 {
     return qAbs(a.left() - b.left()) < kEps && qAbs(a.top() - b.top()) < kEps && qAbs(a.width() - b.width()) < kEps
-           && qAbs(a.height() - b.height()) < kEps;
+        && qAbs(a.height() - b.height()) < kEps;
 }
 
 QStringList footerTexts(const Page &page)
@@ -42,7 +41,8 @@ QStringList footerTexts(const Page &page)
     QStringList out;
     for (const TextPrim *t : all<TextPrim>(page))
         if (t->rect.top() > kFooterTop)
-            out.append(QStringLiteral("%1@%2,%3").arg(t->text).arg(t->rect.left(), 0, 'f', 3).arg(t->rect.top(), 0, 'f', 3));
+            out.append(
+                QStringLiteral("%1@%2,%3").arg(t->text).arg(t->rect.left(), 0, 'f', 3).arg(t->rect.top(), 0, 'f', 3));
     return out;
 }
 
@@ -145,9 +145,9 @@ void tst_LayoutItems::texts()
     const Page &page = f.generate().front();
     const TextPrim *t = findText(page, text, bandTop + top);
     QVERIFY2(t, qPrintable(text));
-    const double at = edge == QLatin1String("left")    ? t->rect.left()
-                      : edge == QLatin1String("right") ? t->rect.right()
-                                                       : t->rect.center().x();
+    const double at = edge == QLatin1String("left") ? t->rect.left()
+        : edge == QLatin1String("right")            ? t->rect.right()
+                                                    : t->rect.center().x();
     QVERIFY2(qAbs(at - (kMargin + x)) < 1e-3, qPrintable(QStringLiteral("%1 at %2").arg(edge).arg(at - kMargin)));
 }
 
@@ -157,15 +157,17 @@ void tst_LayoutItems::fonts()
     const Page &page = f.generate().front();
     auto fontOf = [&](const char *text, double top) {
         const TextPrim *t = findText(page, QString::fromUtf8(text), top);
-        return t ? QStringLiteral("%1 %2%3%4").arg(t->font.family).arg(t->font.pointSize)
+        return t ? QStringLiteral("%1 %2%3%4")
+                       .arg(t->font.family)
+                       .arg(t->font.pointSize)
                        .arg(t->font.bold ? QStringLiteral(" bold") : QString())
                        .arg(t->font.italic ? QStringLiteral(" italic") : QString())
                  : QStringLiteral("missing");
     };
     QCOMPARE(fontOf("Carcaças Desclassificadas - pH", kMargin + 11.642), QStringLiteral("Arial 14 bold"));
     QCOMPARE(fontOf("R11", kMargin + 24.871), QStringLiteral("Arial 11 bold"));
-    QCOMPARE(fontOf("Serviço de Inspeção Federal - 1234 - CÁCERES-MT", kMargin + 25.665),
-             QStringLiteral("Arial 8 italic"));
+    QCOMPARE(
+        fontOf("Serviço de Inspeção Federal - 1234 - CÁCERES-MT", kMargin + 25.665), QStringLiteral("Arial 8 italic"));
     QCOMPARE(fontOf("Lote:", kLotTop + 1.323), QStringLiteral("Arial 8 bold italic"));
     QCOMPARE(fontOf("1032", kLotTop + 1.323), QStringLiteral("Arial 8 italic"));
     QCOMPARE(fontOf("Seq.", kLotTop + 16.933), QStringLiteral("Arial 8 bold"));
@@ -205,10 +207,10 @@ void tst_LayoutItems::boxesAndRules()
             && l->from.x() == l->to.x())
             columnRules.append(l->from.x() - kMargin);
         footerRule |= qAbs(l->from.y() - kFooterTop) < kEps && qAbs(l->from.x() - kMargin) < kEps
-                      && qAbs(l->to.x() - (kMargin + 197.3)) < kEps;
+            && qAbs(l->to.x() - (kMargin + 197.3)) < kEps;
         chamberRule |= qAbs(l->from.y() - chamberFooter) < kEps && qAbs(l->to.x() - (kMargin + 197.380)) < kEps;
     }
-    const QList<double> expected{0.265, 12.436, 97.367, 106.363, 115.888, 142.876, 160.074, 186.003, 197.380};
+    const QList<double> expected {0.265, 12.436, 97.367, 106.363, 115.888, 142.876, 160.074, 186.003, 197.380};
     QCOMPARE(columnRules.size(), expected.size());
     for (int i = 0; i < expected.size(); ++i)
         QVERIFY(qAbs(columnRules[i] - expected[i]) < kEps);
@@ -225,7 +227,9 @@ void tst_LayoutItems::emissionDateHiddenLeavesTheRestInPlace()
     f.emission = false;
     const QStringList hidden = footerTexts(f.generate().front());
     QStringList expected = shown;
-    expected.removeIf([](const QString &s) { return s.startsWith(QStringLiteral("Emissão:")) || s.startsWith(QLatin1String("20/03/2024")); });
+    expected.removeIf([](const QString &s) {
+        return s.startsWith(QStringLiteral("Emissão:")) || s.startsWith(QLatin1String("20/03/2024"));
+    });
     QCOMPARE(hidden.join(QLatin1Char('|')), expected.join(QLatin1Char('|')));
     QCOMPARE(hidden.size(), 5);
 }
@@ -296,7 +300,8 @@ void tst_LayoutItems::headerListsAndCutFields()
     // A description longer than its column is cut at the column's edge.
     f.rows.first();
     f.rows.edit();
-    f.rows.setValue(QStringLiteral("DESCRICAO"), QStringLiteral("CÂMARA FRIA 07 - RESFRIAMENTO E MATURAÇÃO DE CARCAÇAS BOVINAS"));
+    f.rows.setValue(
+        QStringLiteral("DESCRICAO"), QStringLiteral("CÂMARA FRIA 07 - RESFRIAMENTO E MATURAÇÃO DE CARCAÇAS BOVINAS"));
     f.rows.setValue(QStringLiteral("VALOR_PH"), -6.234);
     f.rows.post();
     const Page &page = f.generate().front();

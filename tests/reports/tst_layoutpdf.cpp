@@ -73,10 +73,11 @@ void tst_LayoutPdf::positions()
     QVERIFY2(qAbs(w->mm.top() - top) < 0.5, qPrintable(QStringLiteral("top off by %1 mm").arg(w->mm.top() - top)));
     if (edge == QLatin1String("none"))
         return;
-    const double at = edge == QLatin1String("left")    ? w->mm.left()
-                      : edge == QLatin1String("right") ? w->mm.right()
-                                                       : w->mm.center().x();
-    QVERIFY2(qAbs(at - (kMargin + x)) < 0.5, qPrintable(QStringLiteral("%1 off by %2 mm").arg(edge).arg(at - kMargin - x)));
+    const double at = edge == QLatin1String("left") ? w->mm.left()
+        : edge == QLatin1String("right")            ? w->mm.right()
+                                                    : w->mm.center().x();
+    QVERIFY2(
+        qAbs(at - (kMargin + x)) < 0.5, qPrintable(QStringLiteral("%1 off by %2 mm").arg(edge).arg(at - kMargin - x)));
 }
 
 void tst_LayoutPdf::documentProperties()
@@ -86,9 +87,11 @@ void tst_LayoutPdf::documentProperties()
     r11::banding::writePdf(f.layout.report, pdf);
     const QString info = pdfwords::runTool(QStringLiteral("pdfinfo"), {pdf});
     QVERIFY2(info.contains(QRegularExpression(QStringLiteral("^Pages:\\s+3$"), QRegularExpression::MultilineOption)),
-             qPrintable(info));
-    QVERIFY(info.contains(QRegularExpression(QStringLiteral("^Title:\\s+Report$"), QRegularExpression::MultilineOption)));
-    QVERIFY(info.contains(QRegularExpression(QStringLiteral("^Encrypted:\\s+no$"), QRegularExpression::MultilineOption)));
+        qPrintable(info));
+    QVERIFY(
+        info.contains(QRegularExpression(QStringLiteral("^Title:\\s+Report$"), QRegularExpression::MultilineOption)));
+    QVERIFY(
+        info.contains(QRegularExpression(QStringLiteral("^Encrypted:\\s+no$"), QRegularExpression::MultilineOption)));
     const auto fonts = pdfwords::fontsOf(pdf);
     QVERIFY(!fonts.isEmpty());
     for (const auto &[name, embedded] : fonts)

@@ -29,8 +29,8 @@ QStringList reportRows(const data::Dataset &ds)
     const int seq = ds.indexOf(QStringLiteral("SEQUENCIA_ABATE"));
     const int banda = ds.indexOf(QStringLiteral("BANDA"));
     for (int r = 0; r < ds.recordCount(); ++r)
-        rows << QStringLiteral("%1/%2/%3").arg(ds.valueAt(r, lot).toString(), ds.valueAt(r, seq).toString(),
-                                                ds.valueAt(r, banda).toString());
+        rows << QStringLiteral("%1/%2/%3")
+                    .arg(ds.valueAt(r, lot).toString(), ds.valueAt(r, seq).toString(), ds.valueAt(r, banda).toString());
     return rows;
 }
 
@@ -96,8 +96,8 @@ private slots:
         QTest::addColumn<int>("company");
         QTest::addColumn<QStringList>("lines");
         // Left out everywhere: 12 (boning), 13 (inactive), 40 (a company the user may not see).
-        QTest::newRow("company 1: its lines by description, then company 2") << 1 << QStringList{"11", "10", "20"};
-        QTest::newRow("company 2 first") << 2 << QStringList{"20", "11", "10"};
+        QTest::newRow("company 1: its lines by description, then company 2") << 1 << QStringList {"11", "10", "20"};
+        QTest::newRow("company 2 first") << 2 << QStringList {"20", "11", "10"};
     }
 
     void lineListPutsTheSessionCompanyFirst()
@@ -107,8 +107,7 @@ private slots:
         auto library = test::openSession(path_, company);
         R11Data data(library->connection);
         data.openLineList();
-        QCOMPARE(column(data.lineRows, data.lineRows.indexOf(QStringLiteral("ID_LINHA_PRODUCAO"))),
-                 lines);
+        QCOMPARE(column(data.lineRows, data.lineRows.indexOf(QStringLiteral("ID_LINHA_PRODUCAO"))), lines);
         QVERIFY(data.locateLine(20));
         QCOMPARE(data.currentLineCompany(), 2.0);
         QVERIFY(!data.locateLine(12));
@@ -143,25 +142,28 @@ private slots:
         QTest::addColumn<QStringList>("chambers");
         QTest::addColumn<QStringList>("rows");
 
-        const QStringList all{"7/10/AB", "7/12/AB", "7/11/AB", "12/1/B", "12/3/A", "12/2/A", "12/2/B"};
+        const QStringList all {"7/10/AB", "7/12/AB", "7/11/AB", "12/1/B", "12/3/A", "12/2/A", "12/2/B"};
         QTest::newRow("empty boxes: every pH carcass of the line and day, lot 7 without parameters as AB")
-            << 10.0 << kDay << QStringList{} << QStringList{} << all;
-        QTest::newRow("blank lines only count as empty") << 10.0 << kDay << QStringList{"", " "} << QStringList{"  "} << all;
-        QTest::newRow("lot 12") << 10.0 << kDay << QStringList{"12"} << QStringList{}
-                                << QStringList{"12/1/B", "12/3/A", "12/2/A", "12/2/B"};
-        QTest::newRow("lot 12 typed twice gives the same rows") << 10.0 << kDay << QStringList{"12", "12"} << QStringList{}
-                                << QStringList{"12/1/B", "12/3/A", "12/2/A", "12/2/B"};
-        QTest::newRow("chamber 102") << 10.0 << kDay << QStringList{} << QStringList{"102"}
-                                     << QStringList{"7/11/AB", "12/2/A", "12/2/B"};
-        QTest::newRow("a chamber code that matches nothing") << 10.0 << kDay << QStringList{} << QStringList{"999"}
-                                                             << QStringList{};
-        QTest::newRow("lot 7 and chamber 101") << 10.0 << kDay << QStringList{" 7"} << QStringList{"101"}
-                                               << QStringList{"7/10/AB", "7/12/AB"};
-        QTest::newRow("line 11") << 11.0 << kDay << QStringList{} << QStringList{} << QStringList{"12/24/A"};
-        QTest::newRow("line 20 of company 2") << 20.0 << kDay << QStringList{} << QStringList{} << QStringList{"7/30/AB"};
-        QTest::newRow("the day after") << 10.0 << kDay.addDays(1) << QStringList{} << QStringList{}
-                                       << QStringList{"12/23/A"};
-        QTest::newRow("an empty date box") << 10.0 << QDate() << QStringList{} << QStringList{} << QStringList{};
+            << 10.0 << kDay << QStringList {} << QStringList {} << all;
+        QTest::newRow("blank lines only count as empty")
+            << 10.0 << kDay << QStringList {"", " "} << QStringList {"  "} << all;
+        QTest::newRow("lot 12") << 10.0 << kDay << QStringList {"12"} << QStringList {}
+                                << QStringList {"12/1/B", "12/3/A", "12/2/A", "12/2/B"};
+        QTest::newRow("lot 12 typed twice gives the same rows")
+            << 10.0 << kDay << QStringList {"12", "12"} << QStringList {}
+            << QStringList {"12/1/B", "12/3/A", "12/2/A", "12/2/B"};
+        QTest::newRow("chamber 102") << 10.0 << kDay << QStringList {} << QStringList {"102"}
+                                     << QStringList {"7/11/AB", "12/2/A", "12/2/B"};
+        QTest::newRow("a chamber code that matches nothing")
+            << 10.0 << kDay << QStringList {} << QStringList {"999"} << QStringList {};
+        QTest::newRow("lot 7 and chamber 101")
+            << 10.0 << kDay << QStringList {" 7"} << QStringList {"101"} << QStringList {"7/10/AB", "7/12/AB"};
+        QTest::newRow("line 11") << 11.0 << kDay << QStringList {} << QStringList {} << QStringList {"12/24/A"};
+        QTest::newRow("line 20 of company 2")
+            << 20.0 << kDay << QStringList {} << QStringList {} << QStringList {"7/30/AB"};
+        QTest::newRow("the day after") << 10.0 << kDay.addDays(1) << QStringList {} << QStringList {}
+                                       << QStringList {"12/23/A"};
+        QTest::newRow("an empty date box") << 10.0 << QDate() << QStringList {} << QStringList {} << QStringList {};
     }
 
     void reportRowsUnderTheFilters()
@@ -196,10 +198,10 @@ private slots:
         run(data, 10, kDay, {"12"}, {});
         const data::Dataset &ds = data.reportRows;
         QCOMPARE(ds.columnNames(),
-                 QStringList({"SIF", "TOTAL_ABATIDO", "PROPRIEDADE_RURAL", "PECUARISTA", "ID_LOTE_ABATE", "LOTE",
-                              "SEQUENCIA_ABATE", "BANDA", "CLASSIFICACAO_RASTREABILIDADE", "SIGLA", "RASTREABILIDADE",
-                              "DATA_ABERTURA_CAMARA", "DESCLASSIFICACAO", "VALOR_PH", "CAMARA", "DESCRICAO",
-                              "P_DATA_ABATE", "LINHA_PRODUCAO", "USUARIO"}));
+            QStringList({"SIF", "TOTAL_ABATIDO", "PROPRIEDADE_RURAL", "PECUARISTA", "ID_LOTE_ABATE", "LOTE",
+                "SEQUENCIA_ABATE", "BANDA", "CLASSIFICACAO_RASTREABILIDADE", "SIGLA", "RASTREABILIDADE",
+                "DATA_ABERTURA_CAMARA", "DESCLASSIFICACAO", "VALOR_PH", "CAMARA", "DESCRICAO", "P_DATA_ABATE",
+                "LINHA_PRODUCAO", "USUARIO"}));
         auto at = [&](int row, const char *name) { return ds.valueAt(row, ds.indexOf(QLatin1String(name))); };
         // Row 0: carcass 102, no DIA record, destination from its lot (UE).
         QCOMPARE(at(0, "RASTREABILIDADE").toLongLong(), 900000000000001LL);
@@ -249,13 +251,13 @@ private slots:
         // A null code goes under key 5 as the empty text, which the database keeps as null.
         // Each code goes in once, in the order of its first row.
         QTest::newRow("all rows: one legend row per code, by lowest priority")
-            << QStringList{} << QStringList{"ML", "CH", "", "UE"}
-            << QStringList{"UE União Europeia", "CH China", "ML Mercado Livre"};
-        QTest::newRow("lot 7") << QStringList{"7"} << QStringList{"ML", "CH", ""}
-                               << QStringList{"CH China", "ML Mercado Livre"};
-        QTest::newRow("lot 12") << QStringList{"12"} << QStringList{"UE", "CH"}
-                                << QStringList{"UE União Europeia", "CH China"};
-        QTest::newRow("no rows: an empty key and legend") << QStringList{"999"} << QStringList{} << QStringList{};
+            << QStringList {} << QStringList {"ML", "CH", "", "UE"}
+            << QStringList {"UE União Europeia", "CH China", "ML Mercado Livre"};
+        QTest::newRow("lot 7") << QStringList {"7"} << QStringList {"ML", "CH", ""}
+                               << QStringList {"CH China", "ML Mercado Livre"};
+        QTest::newRow("lot 12") << QStringList {"12"} << QStringList {"UE", "CH"}
+                                << QStringList {"UE União Europeia", "CH China"};
+        QTest::newRow("no rows: an empty key and legend") << QStringList {"999"} << QStringList {} << QStringList {};
     }
 
     void legend()
@@ -273,7 +275,7 @@ private slots:
         QStringList shown;
         for (data.legend.first(); !data.legend.eof(); data.legend.next())
             shown << data.legend.value(QStringLiteral("SIGLA")).toString() + QLatin1Char(' ')
-                       + data.legend.value(QStringLiteral("DESCRICAO")).toString();
+                    + data.legend.value(QStringLiteral("DESCRICAO")).toString();
         QCOMPARE(shown, legend);
     }
 
@@ -283,13 +285,14 @@ private slots:
         QTest::addColumn<QString>("dateText");
         QTest::addColumn<QStringList>("listed");
         QTest::addColumn<QStringList>("offered");
-        QTest::newRow("company 1's lots of the day") << 1.0 << "01/03/2024" << QStringList{} << QStringList{"12", "30"};
-        QTest::newRow("a listed lot is left out") << 1.0 << "01/03/2024" << QStringList{"12"} << QStringList{"30"};
-        QTest::newRow("company 2") << 2.0 << "01/03/2024" << QStringList{} << QStringList{"7"};
-        QTest::newRow("the day after") << 1.0 << "02/03/2024" << QStringList{} << QStringList{"5"};
+        QTest::newRow("company 1's lots of the day")
+            << 1.0 << "01/03/2024" << QStringList {} << QStringList {"12", "30"};
+        QTest::newRow("a listed lot is left out") << 1.0 << "01/03/2024" << QStringList {"12"} << QStringList {"30"};
+        QTest::newRow("company 2") << 2.0 << "01/03/2024" << QStringList {} << QStringList {"7"};
+        QTest::newRow("the day after") << 1.0 << "02/03/2024" << QStringList {} << QStringList {"5"};
         QTest::newRow("a quote in the date text stays inside its literal")
-            << 1.0 << "01/03/2024' or '1'='1" << QStringList{} << QStringList{};
-        QTest::newRow("a quote and a comment") << 1.0 << "x' or 1=1 --" << QStringList{} << QStringList{};
+            << 1.0 << "01/03/2024' or '1'='1" << QStringList {} << QStringList {};
+        QTest::newRow("a quote and a comment") << 1.0 << "x' or 1=1 --" << QStringList {} << QStringList {};
     }
 
     void lotLookup()
@@ -321,11 +324,12 @@ private slots:
         QTest::addColumn<QStringList>("listed");
         QTest::addColumn<QStringList>("offered");
         QTest::newRow("active cold chambers with an address and an opening that day, any line")
-            << 1.0 << kDay << QStringList{} << QStringList{"101", "102", "103"};
-        QTest::newRow("a listed chamber is left out") << 1.0 << kDay << QStringList{"102"} << QStringList{"101", "103"};
-        QTest::newRow("company 2") << 2.0 << kDay << QStringList{} << QStringList{"201"};
-        QTest::newRow("the day after") << 1.0 << kDay.addDays(1) << QStringList{} << QStringList{"101", "107"};
-        QTest::newRow("an empty date box") << 1.0 << QDate() << QStringList{} << QStringList{};
+            << 1.0 << kDay << QStringList {} << QStringList {"101", "102", "103"};
+        QTest::newRow("a listed chamber is left out")
+            << 1.0 << kDay << QStringList {"102"} << QStringList {"101", "103"};
+        QTest::newRow("company 2") << 2.0 << kDay << QStringList {} << QStringList {"201"};
+        QTest::newRow("the day after") << 1.0 << kDay.addDays(1) << QStringList {} << QStringList {"101", "107"};
+        QTest::newRow("an empty date box") << 1.0 << QDate() << QStringList {} << QStringList {};
     }
 
     void chamberLookup()
@@ -348,8 +352,8 @@ private slots:
         const double company = data.currentLineCompany();
         QCOMPARE(company, 2.0);
         QCOMPARE(data.readEmissionDateSwitch(company), false);
-        QCOMPARE(runSql(connection(), R11Data::lotLookupSql(company, QStringLiteral("01/03/2024"))), QStringList{"7"});
-        QCOMPARE(runSql(connection(), R11Data::chamberLookupSql(company, kDay)), QStringList{"201"});
+        QCOMPARE(runSql(connection(), R11Data::lotLookupSql(company, QStringLiteral("01/03/2024"))), QStringList {"7"});
+        QCOMPARE(runSql(connection(), R11Data::chamberLookupSql(company, kDay)), QStringList {"201"});
         QVERIFY(data.locateLine(10));
         QCOMPARE(data.readEmissionDateSwitch(data.currentLineCompany()), true);
     }
@@ -361,16 +365,16 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::addColumn<QStringList>("key3");
         QTest::addColumn<QStringList>("key4");
-        QTest::newRow("12, blank, ' 7'") << QStringList{"101"} << QStringList{"12", "", " 7"} << ""
-                                         << QStringList{"101"} << QStringList{"12", "7"};
-        QTest::newRow("a repeated lot is written twice") << QStringList{} << QStringList{"12", "12"} << ""
-                                                         << QStringList{} << QStringList{"12", "12"};
+        QTest::newRow("12, blank, ' 7'") << QStringList {"101"} << QStringList {"12", "", " 7"} << ""
+                                         << QStringList {"101"} << QStringList {"12", "7"};
+        QTest::newRow("a repeated lot is written twice")
+            << QStringList {} << QStringList {"12", "12"} << "" << QStringList {} << QStringList {"12", "12"};
         QTest::newRow("a bad lot line stops after the chamber key is written")
-            << QStringList{"101", "102"} << QStringList{"12", "1 2", "7"} << "'1 2' is not a valid integer value"
-            << QStringList{"101", "102"} << QStringList{"12"};
+            << QStringList {"101", "102"} << QStringList {"12", "1 2", "7"} << "'1 2' is not a valid integer value"
+            << QStringList {"101", "102"} << QStringList {"12"};
         QTest::newRow("a bad chamber line stops before the lot key is touched")
-            << QStringList{"101", "7 "} << QStringList{"12"} << "'7 ' is not a valid integer value"
-            << QStringList{"101"} << QStringList{"55"};
+            << QStringList {"101", "7 "} << QStringList {"12"} << "'7 ' is not a valid integer value"
+            << QStringList {"101"} << QStringList {"55"};
     }
 
     void filtersWriteTheirKeys()

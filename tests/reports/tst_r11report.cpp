@@ -14,8 +14,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QtEndian>
 #include <QTest>
+#include <QtEndian>
 
 namespace {
 
@@ -73,8 +73,8 @@ class tst_R11Report : public QObject {
     QString db_;
     int line_ = 0;
     QDate day_;
-    QString lots_;     // two lots of that line and day
-    QString chamber_;  // one chamber code of that line and day
+    QString lots_; // two lots of that line and day
+    QString chamber_; // one chamber code of that line and day
 
     QProcessEnvironment environment() const
     {
@@ -104,7 +104,7 @@ class tst_R11Report : public QObject {
     QStringList reportArguments(const QString &line, const QString &date, const QString &out) const
     {
         return {"--server", "sqlite:" + db_, "--user", "demo", "--company", "1", "--line", line, "--date", date,
-                "--csv", out};
+            "--csv", out};
     }
 
     // Our own join of the report's tables; "lot/sequence/half" in report order.
@@ -148,7 +148,8 @@ class tst_R11Report : public QObject {
             if (!q.exec())
                 qWarning() << q.lastError().text();
             while (q.next())
-                rows << QStringLiteral("%1/%2/%3").arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString());
+                rows << QStringLiteral("%1/%2/%3")
+                            .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString());
         }
         QSqlDatabase::removeDatabase(QStringLiteral("plain"));
         return rows;
@@ -175,10 +176,10 @@ private slots:
         QVERIFY(dir_.isValid());
         QVERIFY(QDir(dir_.path()).mkdir(QStringLiteral("runtime")));
         QFile::setPermissions(dir_.filePath(QStringLiteral("runtime")),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         db_ = dir_.filePath(QStringLiteral("demo.db"));
-        const Outcome made = runTool(kPlantDb, {"create", db_, "--carcasses", "600", "--days", "2", "--lines", "2",
-                                                "--ph-rate", "0.3"});
+        const Outcome made = runTool(
+            kPlantDb, {"create", db_, "--carcasses", "600", "--days", "2", "--lines", "2", "--ph-rate", "0.3"});
         QVERIFY2(made.exitCode == 0, made.err.constData());
         // The busiest line and day of the demo, and some of its lots and chambers.
         const QStringList busiest = plainColumn(QStringLiteral(
@@ -190,17 +191,19 @@ private slots:
         day_ = QDate::fromString(busiest.first().section(QLatin1Char('|'), 1).left(10), QStringLiteral("yyyy-MM-dd"));
         QVERIFY(day_.isValid());
         const QString where = QStringLiteral(" WHERE R.ID_LINHA_PRODUCAO = %1 AND R.DATA_ABATE = '%2'")
-                                  .arg(line_).arg(day_.toString(QStringLiteral("yyyy-MM-dd 00:00:00")));
+                                  .arg(line_)
+                                  .arg(day_.toString(QStringLiteral("yyyy-MM-dd 00:00:00")));
         const QStringList lots = plainColumn(QStringLiteral(
-            R"(SELECT DISTINCT L.SEQUENCIA FROM "TALVEX_PEC.REGISTRO_ABATE" R
-               JOIN "TALVEX_PEC.LOTE_ABATE" L ON L.ID_LOTE_ABATE = R.ID_LOTE_ABATE)") + where
-            + QStringLiteral(" ORDER BY 1 LIMIT 2"));
+                                                 R"(SELECT DISTINCT L.SEQUENCIA FROM "TALVEX_PEC.REGISTRO_ABATE" R
+               JOIN "TALVEX_PEC.LOTE_ABATE" L ON L.ID_LOTE_ABATE = R.ID_LOTE_ABATE)")
+            + where + QStringLiteral(" ORDER BY 1 LIMIT 2"));
         QCOMPARE(lots.size(), 2);
         lots_ = lots.join(QLatin1Char(','));
         const QStringList chambers = plainColumn(QStringLiteral(
             R"(SELECT C.CODIGO_CAMARA FROM "TALVEX_PEC.HISTORICO_ABERTURA_CAMARA" H
                JOIN "TALVEX_MAT.CAMARA" C ON C.ID_CAMARA = H.ID_CAMARA
-               WHERE H.ID_LINHA_PRODUCAO = %1 ORDER BY 1 LIMIT 1)").arg(line_));
+               WHERE H.ID_LINHA_PRODUCAO = %1 ORDER BY 1 LIMIT 1)")
+                                                     .arg(line_));
         QCOMPARE(chambers.size(), 1);
         chamber_ = chambers.first();
     }
@@ -283,10 +286,10 @@ private slots:
         // The header list is the lines as typed joined by ", " ("a,  b"); the text
         // extraction does not keep runs of blanks, so compare with blanks collapsed.
         QVERIFY2(pages.simplified().contains(QStringLiteral("Lote: ") + lots_.split(',').join(", ")),
-                 qPrintable(pages.left(600)));
+            qPrintable(pages.left(600)));
         QVERIFY(pages.contains(QStringLiteral("Câmara: <Todas>")));
-        const auto total = QRegularExpression(QStringLiteral("Total de Carcaças Desclassificadas por PH\\s+(\\d+)"))
-                               .match(pages);
+        const auto total
+            = QRegularExpression(QStringLiteral("Total de Carcaças Desclassificadas por PH\\s+(\\d+)")).match(pages);
         QVERIFY(total.hasMatch());
         QCOMPARE(total.captured(1).toInt(), expectedRows(lots_, QString()).size());
         QVERIFY(pages.contains(QStringLiteral("Legenda")));
@@ -302,7 +305,7 @@ private slots:
         const QString archive = dir_.filePath(QStringLiteral("run.raf"));
         const QString reopened = dir_.filePath(QStringLiteral("reopened.pdf"));
         QStringList args = reportArguments(QString::number(line_), day_.toString(QStringLiteral("dd/MM/yyyy")),
-                                           dir_.filePath(QStringLiteral("run.csv")));
+            dir_.filePath(QStringLiteral("run.csv")));
         args << "--pdf" << pdf << "--raf" << archive;
         const Outcome o = runTool(kReport, args);
         QVERIFY2(o.exitCode == 0, o.err.constData());
@@ -325,12 +328,13 @@ private slots:
             QCOMPARE(actual.at(i), expected.at(i));
         const auto info = [](const QString &file) {
             QString text = pdfwords::runTool(QStringLiteral("pdfinfo"), {file});
-            return text.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^(Title|Pages|Page size):")));
+            return text.split(QLatin1Char('\n'))
+                .filter(QRegularExpression(QStringLiteral("^(Title|Pages|Page size):")));
         };
         QCOMPARE(info(reopened), info(pdf));
         QCOMPARE(info(pdf).size(), 3);
         QCOMPARE(pdfwords::runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), reopened}),
-                 pdfwords::runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}));
+            pdfwords::runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}));
     }
 
     // What the reader refuses ends the reopening with its message and no PDF.
@@ -338,9 +342,12 @@ private slots:
     {
         QTest::addColumn<QString>("content"); // "cut", "flipped" or "pdf"
         QTest::addColumn<QString>("message");
-        QTest::newRow("cut short") << "cut" << "está incompleto";
-        QTest::newRow("a flipped byte") << "flipped" << "está danificado: a soma de verificação de um bloco não confere";
-        QTest::newRow("a PDF") << "pdf" << "não é um arquivo de relatório (.raf)";
+        QTest::newRow("cut short") << "cut"
+                                   << "está incompleto";
+        QTest::newRow("a flipped byte") << "flipped"
+                                        << "está danificado: a soma de verificação de um bloco não confere";
+        QTest::newRow("a PDF") << "pdf"
+                               << "não é um arquivo de relatório (.raf)";
     }
 
     void reopeningARefusedArchiveWritesNothing()
@@ -349,7 +356,7 @@ private slots:
         QFETCH(QString, message);
         const QString archive = dir_.filePath(QStringLiteral("whole.raf"));
         QStringList args = reportArguments(QString::number(line_), day_.toString(QStringLiteral("dd/MM/yyyy")),
-                                           dir_.filePath(QStringLiteral("whole.csv")));
+            dir_.filePath(QStringLiteral("whole.csv")));
         args << "--raf" << archive << "--pdf" << dir_.filePath(QStringLiteral("whole.pdf"));
         QCOMPARE(runTool(kReport, args).exitCode, 0);
         QFile whole(content == QLatin1String("pdf") ? dir_.filePath(QStringLiteral("whole.pdf")) : archive);
@@ -425,9 +432,8 @@ private slots:
         QCOMPARE(onPage.size(), fromCsv.size());
         for (qsizetype i = 0; i < fromCsv.size(); ++i)
             QVERIFY2(onPage.at(i) == fromCsv.at(i),
-                     qPrintable(QStringLiteral("row %1: CSV %2, page %3")
-                                    .arg(i + 1)
-                                    .arg(records.at(i + 1).at(ph), printed.at(i))));
+                qPrintable(
+                    QStringLiteral("row %1: CSV %2, page %3").arg(i + 1).arg(records.at(i + 1).at(ph), printed.at(i))));
     }
 
     void badParametersWriteNothing_data()
@@ -436,14 +442,20 @@ private slots:
         QTest::addColumn<QString>("date");
         QTest::addColumn<QStringList>("extra");
         QTest::addColumn<QString>("message");
-        QTest::newRow("a lot with a blank inside") << "" << "" << QStringList{"--lots", "12,1 2"}
-                                                   << "'1 2' is not a valid integer value";
-        QTest::newRow("a chamber with a trailing blank") << "" << "" << QStringList{"--chambers", "7 "}
-                                                         << "'7 ' is not a valid integer value";
-        QTest::newRow("an unknown line") << "9999" << "" << QStringList{} << "linha de produção 9999 não existe";
-        QTest::newRow("an inactive line") << "7" << "" << QStringList{} << "linha de produção 7 não existe";
-        QTest::newRow("a malformed date") << "" << "2024-03-04" << QStringList{} << "'2024-03-04' não é uma data";
-        QTest::newRow("a day that does not exist") << "" << "30/02/2024" << QStringList{} << "'30/02/2024' não é uma data";
+        QTest::newRow("a lot with a blank inside")
+            << ""
+            << "" << QStringList {"--lots", "12,1 2"} << "'1 2' is not a valid integer value";
+        QTest::newRow("a chamber with a trailing blank")
+            << ""
+            << "" << QStringList {"--chambers", "7 "} << "'7 ' is not a valid integer value";
+        QTest::newRow("an unknown line") << "9999"
+                                         << "" << QStringList {} << "linha de produção 9999 não existe";
+        QTest::newRow("an inactive line") << "7"
+                                          << "" << QStringList {} << "linha de produção 7 não existe";
+        QTest::newRow("a malformed date") << ""
+                                          << "2024-03-04" << QStringList {} << "'2024-03-04' não é uma data";
+        QTest::newRow("a day that does not exist") << ""
+                                                   << "30/02/2024" << QStringList {} << "'30/02/2024' não é uma data";
     }
 
     void badParametersWriteNothing()
@@ -459,9 +471,10 @@ private slots:
         old.write("the previous report\r\n");
         old.close();
 
-        const Outcome o = runTool(kReport, reportArguments(line.isEmpty() ? QString::number(line_) : line,
-                                                           date.isEmpty() ? day_.toString("dd/MM/yyyy") : date, out)
-                                               + extra + QStringList{"--pdf", pdf});
+        const Outcome o = runTool(kReport,
+            reportArguments(line.isEmpty() ? QString::number(line_) : line,
+                date.isEmpty() ? day_.toString("dd/MM/yyyy") : date, out)
+                + extra + QStringList {"--pdf", pdf});
         QVERIFY(o.exitCode > 0);
         const QString err = QString::fromUtf8(o.err);
         QCOMPARE(err.count(QLatin1Char('\n')), 1);
@@ -470,7 +483,7 @@ private slots:
         QVERIFY(old.open(QIODevice::ReadOnly));
         QCOMPARE(old.readAll(), QByteArray("the previous report\r\n"));
         QCOMPARE(QDir(dir_.path()).entryList({"kept.csv*", "*never.pdf*"}, QDir::Files | QDir::Hidden),
-                 QStringList{"kept.csv"});
+            QStringList {"kept.csv"});
     }
 };
 

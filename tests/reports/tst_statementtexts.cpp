@@ -1,8 +1,8 @@
 // The texts the report data makes without a database: the two lookup
 // statements with the values spliced in, the SQL literals they use, and the
 // CSV form of the report rows.
-#include "data/dataset.h"
 #include "data/connection.h"
+#include "data/dataset.h"
 #include "plantdb/statements.h"
 #include "reports/csvexport.h"
 #include "reports/r11data.h"
@@ -28,7 +28,8 @@ private slots:
         QCOMPARE(data.reportQuery.text(), copy::kReport);
         QCOMPARE(data.legendQuery.text(), copy::kLegend);
         QCOMPARE(statements::emissionSwitch(), copy::kEmissionSwitch);
-        QCOMPARE(R11Data::lotLookupSql(7, QStringLiteral("04/03/2024")), copy::lotLookup(7, QStringLiteral("04/03/2024")));
+        QCOMPARE(
+            R11Data::lotLookupSql(7, QStringLiteral("04/03/2024")), copy::lotLookup(7, QStringLiteral("04/03/2024")));
         QCOMPARE(R11Data::chamberLookupSql(12, QDate(2024, 3, 4)), copy::chamberLookup(12, QDate(2024, 3, 4)));
         QCOMPARE(data.reportRows.query(), &data.reportQuery);
         QCOMPARE(data.lineRows.query(), &data.lineQuery);
@@ -57,12 +58,16 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("literal");
-        QTest::newRow("a date") << "01/03/2024" << "'01/03/2024'";
-        QTest::newRow("empty") << "" << "''";
-        QTest::newRow("one quote") << "01/03'2024" << "'01/03''2024'";
-        QTest::newRow("an attempt to close the literal")
-            << "01/03/2024' or '1'='1" << "'01/03/2024'' or ''1''=''1'";
-        QTest::newRow("two quotes in a row") << "''" << "''''''";
+        QTest::newRow("a date") << "01/03/2024"
+                                << "'01/03/2024'";
+        QTest::newRow("empty") << ""
+                               << "''";
+        QTest::newRow("one quote") << "01/03'2024"
+                                   << "'01/03''2024'";
+        QTest::newRow("an attempt to close the literal") << "01/03/2024' or '1'='1"
+                                                         << "'01/03/2024'' or ''1''=''1'";
+        QTest::newRow("two quotes in a row") << "''"
+                                             << "''''''";
     }
 
     void sqlStringLiteralDoublesQuotes()
@@ -76,7 +81,7 @@ private slots:
     {
         const QString sql = R11Data::lotLookupSql(7, QStringLiteral("01/03/2024"));
         QVERIFY(sql.startsWith(QStringLiteral("select 0 SEL       ,l.sequencia \"Sequência\"")));
-        const QStringList tail{
+        const QStringList tail {
             "and o.codigo_empresa = 7",
             "   and l.data =  ",
             "'01/03/2024'",
@@ -98,7 +103,7 @@ private slots:
         QTest::addColumn<double>("company");
         QTest::addColumn<QDate>("date");
         QTest::addColumn<QStringList>("tail");
-        const QStringList afterCompany{
+        const QStringList afterCompany {
             "                  AND E.ID_CAMARA = C.ID_CAMARA) ",
             "   AND EXISTS (SELECT 1  ",
             "                FROM TALVEX_PEC.HISTORICO_ABERTURA_CAMARA H ",
@@ -106,12 +111,11 @@ private slots:
             "                 AND H.DATA_ABATE  =  ",
         };
         QTest::newRow("a day") << 2.0 << QDate(2024, 3, 1)
-                               << QStringList{"AND A.CODIGO_EMPRESA = 2"} + afterCompany
-                                      + QStringList{"'01/03/2024'", ")", " ORDER BY C.CODIGO_CAMARA ASC   "};
-        QTest::newRow("an empty box gives the empty literal")
-            << 10.0 << QDate()
-            << QStringList{"AND A.CODIGO_EMPRESA = 10"} + afterCompany
-                   + QStringList{"''", ")", " ORDER BY C.CODIGO_CAMARA ASC   "};
+                               << QStringList {"AND A.CODIGO_EMPRESA = 2"} + afterCompany
+                + QStringList {"'01/03/2024'", ")", " ORDER BY C.CODIGO_CAMARA ASC   "};
+        QTest::newRow("an empty box gives the empty literal") << 10.0 << QDate()
+                                                              << QStringList {"AND A.CODIGO_EMPRESA = 10"}
+                + afterCompany + QStringList {"''", ")", " ORDER BY C.CODIGO_CAMARA ASC   "};
     }
 
     void chamberLookupFormatsTheDatePart()
@@ -149,12 +153,18 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("field");
-        QTest::newRow("plain") << "Fazenda Boa Vista" << "Fazenda Boa Vista";
-        QTest::newRow("comma") << "Goiânia, GO" << "\"Goiânia, GO\"";
-        QTest::newRow("quote doubled") << "Sítio \"Velho\"" << "\"Sítio \"\"Velho\"\"\"";
-        QTest::newRow("line break") << "a\nb" << "\"a\nb\"";
-        QTest::newRow("carriage return") << "a\rb" << "\"a\rb\"";
-        QTest::newRow("blanks kept unquoted") << "  7 " << "  7 ";
+        QTest::newRow("plain") << "Fazenda Boa Vista"
+                               << "Fazenda Boa Vista";
+        QTest::newRow("comma") << "Goiânia, GO"
+                               << "\"Goiânia, GO\"";
+        QTest::newRow("quote doubled") << "Sítio \"Velho\""
+                                       << "\"Sítio \"\"Velho\"\"\"";
+        QTest::newRow("line break") << "a\nb"
+                                    << "\"a\nb\"";
+        QTest::newRow("carriage return") << "a\rb"
+                                         << "\"a\rb\"";
+        QTest::newRow("blanks kept unquoted") << "  7 "
+                                              << "  7 ";
     }
 
     void csvFieldQuoting()
@@ -177,9 +187,10 @@ private slots:
         ds.appendRow({qlonglong(12), QStringLiteral("Fazenda \"A\", Rio Verde"), 5.9});
         ds.appendRow({qlonglong(7), QVariant(), 6.05});
         ds.finishLoading();
-        QCOMPARE(toCsv(ds), QByteArray("LOTE,PROPRIEDADE_RURAL,VALOR_PH\r\n"
-                                       "12,\"Fazenda \"\"A\"\", Rio Verde\",5.9\r\n"
-                                       "7,,6.05\r\n"));
+        QCOMPARE(toCsv(ds),
+            QByteArray("LOTE,PROPRIEDADE_RURAL,VALOR_PH\r\n"
+                       "12,\"Fazenda \"\"A\"\", Rio Verde\",5.9\r\n"
+                       "7,,6.05\r\n"));
     }
 };
 

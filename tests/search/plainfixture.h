@@ -34,11 +34,11 @@ inline const QStringList kProdutos = {
 };
 
 // The generic lookup: SEL, the key and two display columns (n = 4).
-inline const QString kGeneric =
-    QStringLiteral(R"(select 0 SEL, ID "Código", NOME "Nome", GRUPO "Grupo" from PRODUTO order by ID)");
+inline const QString kGeneric
+    = QStringLiteral(R"(select 0 SEL, ID "Código", NOME "Nome", GRUPO "Grupo" from PRODUTO order by ID)");
 // With the active flag as the last column (n = 3).
-inline const QString kWithFlag =
-    QStringLiteral(R"(select 0 SEL, ID "Código", NOME "Nome", ATIVO from PRODUTO order by ID)");
+inline const QString kWithFlag
+    = QStringLiteral(R"(select 0 SEL, ID "Código", NOME "Nome", ATIVO from PRODUTO order by ID)");
 // Single-selection: no SEL, the key first.
 inline const QString kSingle = QStringLiteral(R"(select ID "Código", NOME "Nome" from PRODUTO order by ID)");
 

@@ -49,9 +49,8 @@ QList<int> visibleSlots(const SearchDialog &d)
 
 bool recordIsReset(const SearchParameters &p)
 {
-    return p.sql.isEmpty() && p.resultField.toInt() == 1 && p.defaultField.toInt() == 2 &&
-           p.defaultOperator.toInt() == 3 && p.activeFlagColumn.isEmpty() && p.style == WordSearch &&
-           !p.multiSelection;
+    return p.sql.isEmpty() && p.resultField.toInt() == 1 && p.defaultField.toInt() == 2
+        && p.defaultOperator.toInt() == 3 && p.activeFlagColumn.isEmpty() && p.style == WordSearch && !p.multiSelection;
 }
 
 // The database's own message for a statement, as the data layer reports it.
@@ -73,10 +72,7 @@ class tst_Lookup : public QObject {
     Q_OBJECT
     std::unique_ptr<PlainDatabase> db_;
 
-    std::unique_ptr<SearchDialog> dialog()
-    {
-        return std::make_unique<SearchDialog>(&db_->connection);
-    }
+    std::unique_ptr<SearchDialog> dialog() { return std::make_unique<SearchDialog>(&db_->connection); }
     static void ask(SearchDialog &d, const QString &sql, bool multi = true)
     {
         d.parameters.sql = sql;
@@ -98,15 +94,17 @@ private slots:
         QTest::addColumn<bool>("shared");
         QTest::addColumn<bool>("filter");
         QTest::newRow("SEL, key, two columns: n = 4, sized to content")
-            << kGeneric << true << 2 << QStringList{"Código", "Nome", "Grupo"} << "Nome" << QList<int>{0, 1, 2, 3} << false
-            << false;
+            << kGeneric << true << 2 << QStringList {"Código", "Nome", "Grupo"} << "Nome" << QList<int> {0, 1, 2, 3}
+            << false << false;
         QTest::newRow("flag last: n = 3, shared widths, the flag's slot hidden")
-            << kWithFlag << true << 2 << QStringList{"Código", "Nome"} << "Nome" << QList<int>{0, 1, 2} << true << true;
+            << kWithFlag << true << 2 << QStringList {"Código", "Nome"} << "Nome" << QList<int> {0, 1, 2} << true
+            << true;
         QTest::newRow("single selection: no tick column, slot i + 1")
-            << kSingle << false << 1 << QStringList{"Código", "Nome"} << "Código" << QList<int>{1, 2} << true << false;
-        QTest::newRow("a preselection outside the list selects nothing")
-            << kGeneric << true << 9 << QStringList{"Código", "Nome", "Grupo"} << "" << QList<int>{0, 1, 2, 3} << false
+            << kSingle << false << 1 << QStringList {"Código", "Nome"} << "Código" << QList<int> {1, 2} << true
             << false;
+        QTest::newRow("a preselection outside the list selects nothing")
+            << kGeneric << true << 9 << QStringList {"Código", "Nome", "Grupo"} << "" << QList<int> {0, 1, 2, 3}
+            << false << false;
     }
     void openPreparesTheGrid()
     {
@@ -131,7 +129,7 @@ private slots:
             QCOMPARE(d->activeFilterPanel->isVisible(), filter);
             QCOMPARE(d->tickBar->isVisible(), multi);
             QCOMPARE(d->grid->slotField(filter ? SearchDialog::ActiveFlagSlot : 1),
-                     filter ? QStringLiteral("ATIVO") : entries.first());
+                filter ? QStringLiteral("ATIVO") : entries.first());
             QCOMPARE(d->grid->slotTitle(2), QStringLiteral("Nome"));
             if (multi)
                 QCOMPARE(d->grid->slotTitle(0), QString());
@@ -179,16 +177,16 @@ private slots:
         QTest::addColumn<QString>("accept"); // "ok", "enter", "menu", "double"
         QTest::addColumn<int>("doubleClickRow");
         QTest::addColumn<QStringList>("keys");
-        QTest::newRow("none ticked: an empty list, not nothing") << "" << QList<int>{} << "ok" << -1 << QStringList{};
-        QTest::newRow("an empty result: an empty list") << "zzz" << QList<int>{} << "ok" << -1 << QStringList{};
+        QTest::newRow("none ticked: an empty list, not nothing") << "" << QList<int> {} << "ok" << -1 << QStringList {};
+        QTest::newRow("an empty result: an empty list") << "zzz" << QList<int> {} << "ok" << -1 << QStringList {};
         QTest::newRow("ticked out of order come back in result order")
-            << "" << QList<int>{5, 1} << "ok" << -1 << QStringList{"2", "6"};
-        QTest::newRow("ticked twice is not ticked") << "" << QList<int>{3, 3, 0} << "ok" << -1 << QStringList{"1"};
-        QTest::newRow("Enter in the grid is OK") << "" << QList<int>{7} << "enter" << -1 << QStringList{"8"};
-        QTest::newRow("okAction in the window menu") << "" << QList<int>{4} << "menu" << -1 << QStringList{"5"};
+            << "" << QList<int> {5, 1} << "ok" << -1 << QStringList {"2", "6"};
+        QTest::newRow("ticked twice is not ticked") << "" << QList<int> {3, 3, 0} << "ok" << -1 << QStringList {"1"};
+        QTest::newRow("Enter in the grid is OK") << "" << QList<int> {7} << "enter" << -1 << QStringList {"8"};
+        QTest::newRow("okAction in the window menu") << "" << QList<int> {4} << "menu" << -1 << QStringList {"5"};
         QTest::newRow("double click ticks its row and accepts with the rows before")
-            << "" << QList<int>{6} << "double" << 3 << QStringList{"4", "7"};
-        QTest::newRow("double click on a tick cell") << "" << QList<int>{} << "doubleTick" << 2 << QStringList{"3"};
+            << "" << QList<int> {6} << "double" << 3 << QStringList {"4", "7"};
+        QTest::newRow("double click on a tick cell") << "" << QList<int> {} << "doubleTick" << 2 << QStringList {"3"};
     }
     void okGivesTheTickedKeysInResultOrder()
     {
@@ -238,7 +236,7 @@ private slots:
         auto d = dialog();
         ask(*d, kSingle, false);
         const Driven run = openDriven(*d, [&] { doubleClickCell(*d, 6, 2); });
-        QCOMPARE(run.result, Keys(QStringList{"7"}));
+        QCOMPARE(run.result, Keys(QStringList {"7"}));
     }
 
     void bulkCommandsWalkTheDisplayOrder_data()
@@ -246,9 +244,9 @@ private slots:
         QTest::addColumn<QString>("button");
         QTest::addColumn<QStringList>("keys");
         // Ticked first: rows 1 and 6 (keys 2 and 7).
-        QTest::newRow("select all") << "tickAllButton" << QStringList{"1", "2", "3", "4", "5", "6", "7", "8"};
-        QTest::newRow("deselect all") << "untickAllButton" << QStringList{};
-        QTest::newRow("invert") << "invertTicksButton" << QStringList{"1", "3", "4", "5", "6", "8"};
+        QTest::newRow("select all") << "tickAllButton" << QStringList {"1", "2", "3", "4", "5", "6", "7", "8"};
+        QTest::newRow("deselect all") << "untickAllButton" << QStringList {};
+        QTest::newRow("invert") << "invertTicksButton" << QStringList {"1", "3", "4", "5", "6", "8"};
     }
     void bulkCommandsWalkTheDisplayOrder()
     {
@@ -339,8 +337,8 @@ private slots:
         MessageRecorder messages;
         auto d = dialog();
         ask(*d, sql);
-        const QString expected = databaseMessage(
-            db_->connection, QStringLiteral("SELECT T.* FROM (%1) T WHERE Upper(\"Nome\") LIKE '%' AND ATIVO = 1").arg(sql));
+        const QString expected = databaseMessage(db_->connection,
+            QStringLiteral("SELECT T.* FROM (%1) T WHERE Upper(\"Nome\") LIKE '%' AND ATIVO = 1").arg(sql));
         QVERIFY(!expected.isEmpty());
         const Driven run = openDriven(*d, [&] {
             QVERIFY(d->activeFilterPanel->isVisible()); // detected in the text
@@ -355,7 +353,7 @@ private slots:
             QVERIFY(d->isVisible());
             QTest::mouseClick(d->okButton, Qt::LeftButton);
         });
-        QCOMPARE(run.result, Keys(QStringList{}));
+        QCOMPARE(run.result, Keys(QStringList {}));
     }
 
     void neitherSituationTickedKeepsTheRows()
@@ -364,14 +362,15 @@ private slots:
         auto d = dialog();
         ask(*d, kWithFlag);
         openDriven(*d, [&] {
-            QCOMPARE(keysShown(*d), (QStringList{"1", "2", "5", "6", "7", "8"}));
+            QCOMPARE(keysShown(*d), (QStringList {"1", "2", "5", "6", "7", "8"}));
             QSignalSpy searches(&d->rows, &data::Dataset::opened);
             QTest::mouseClick(d->activeBox, Qt::LeftButton); // the last one ticked goes
             QCOMPARE(messages.messages.size(), 1);
             QCOMPARE(messages.messages.at(0).kind, ui::MessageKind::Information);
-            QCOMPARE(messages.messages.at(0).text, QStringLiteral("Informe uma das situações, \"Ativo\" ou \"Inativo\" !"));
+            QCOMPARE(
+                messages.messages.at(0).text, QStringLiteral("Informe uma das situações, \"Ativo\" ou \"Inativo\" !"));
             QCOMPARE(searches.count(), 0);
-            QCOMPARE(keysShown(*d), (QStringList{"1", "2", "5", "6", "7", "8"}));
+            QCOMPARE(keysShown(*d), (QStringList {"1", "2", "5", "6", "7", "8"}));
             typeSearch(*d, QStringLiteral("a")); // the same for a typed search
             QCOMPARE(messages.messages.size(), 2);
             QCOMPARE(searches.count(), 0);
@@ -397,7 +396,7 @@ private slots:
         auto d = dialog();
         ask(*d, kSingle, true); // multi-selection over rows without SEL
         const Driven run = openDriven(*d, [&] { QTest::mouseClick(d->okButton, Qt::LeftButton); });
-        QCOMPARE(run.result, Keys(QStringList{}));
+        QCOMPARE(run.result, Keys(QStringList {}));
         QVERIFY(messages.messages.isEmpty());
         QVERIFY(recordIsReset(d->parameters));
     }
@@ -409,7 +408,7 @@ private slots:
         openDriven(*d, [&] {
             QTest::mouseClick(d->exactCaseOption, Qt::LeftButton);
             typeSearch(*d, QStringLiteral("ra"));
-            QCOMPARE(keysShown(*d), (QStringList{"1", "2", "7"}));
+            QCOMPARE(keysShown(*d), (QStringList {"1", "2", "7"}));
             QTest::mouseClick(d->cancelButton, Qt::LeftButton);
         });
         QVERIFY(recordIsReset(d->parameters));
@@ -420,8 +419,8 @@ private slots:
             QCOMPARE(d->searchBox->text(), QStringLiteral("ra"));
             QCOMPARE(d->searchBox->selectedText(), QStringLiteral("ra"));
             QVERIFY(d->exactCaseOption->isChecked());
-            QCOMPARE(keysShown(*d), (QStringList{"1", "2", "7"})); // the opening search used the old text
-            QVERIFY(!d->grid->isColumnHidden(3));                // hidden before, filled now
+            QCOMPARE(keysShown(*d), (QStringList {"1", "2", "7"})); // the opening search used the old text
+            QVERIFY(!d->grid->isColumnHidden(3)); // hidden before, filled now
             QVERIFY(d->activeFilterPanel->isHidden());
             QVERIFY(d->activeBox->isChecked());
         });

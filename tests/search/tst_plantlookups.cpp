@@ -39,16 +39,26 @@ QString sqlLiteral(const QString &text)
 // Lot lookup: fixed text, company, date as the date box shows it.
 QString lotLookup(int company, const QString &dateText)
 {
-    return QString::fromUtf8(R"(select 0 SEL       ,l.sequencia "Sequência"      ,'( '||l.sequencia||' )'||talvex_pec.pkg_lote_abate.nome_pecuarista_lote(l.id_lote_abate)||' - '||talvex_pec.pkg_lote_abate.propriedade_rural_lote(l.id_lote_abate) "Propriedade Rural"  from talvex_pec.lote_abate l       ,talvex_pec.ordem_compra_gado o  where l.id_ordem_compra_gado = o.id_ordem_compra_gado    and o.codigo_empresa = )") + QString::number(company) + QStringLiteral(R"(   and l.data =  )") +
-           sqlLiteral(dateText) + QStringLiteral(R"(   and not exists (select 1 from talvex.clausula_in c where c.chave = 4 and c.numero = l.sequencia) )") + QStringLiteral(R"( order by l.sequencia )");
+    return QString::fromUtf8(
+               R"(select 0 SEL       ,l.sequencia "Sequência"      ,'( '||l.sequencia||' )'||talvex_pec.pkg_lote_abate.nome_pecuarista_lote(l.id_lote_abate)||' - '||talvex_pec.pkg_lote_abate.propriedade_rural_lote(l.id_lote_abate) "Propriedade Rural"  from talvex_pec.lote_abate l       ,talvex_pec.ordem_compra_gado o  where l.id_ordem_compra_gado = o.id_ordem_compra_gado    and o.codigo_empresa = )")
+        + QString::number(company) + QStringLiteral(R"(   and l.data =  )") + sqlLiteral(dateText)
+        + QStringLiteral(
+            R"(   and not exists (select 1 from talvex.clausula_in c where c.chave = 4 and c.numero = l.sequencia) )")
+        + QStringLiteral(R"( order by l.sequencia )");
 }
 
 // Chamber lookup: fixed text, company, the date in dd/mm/yyyy.
 QString chamberLookup(int company, const QDate &date)
 {
-    return QString::fromUtf8(R"(SELECT 0 SEL,        C.CODIGO_CAMARA "Código",        C.DESCRICAO "Descrição" ,        C.ATIVO     FROM TALVEX_MAT.CAMARA C  WHERE C.ATIVO = 1    AND C.TIPO_CAMARA = 'C'   AND C.CODIGO_CAMARA NOT IN (SELECT NUMERO FROM TALVEX.CLAUSULA_IN C WHERE C.CHAVE = 3)    AND EXISTS (SELECT 1                   FROM TALVEX_MAT.ENDERECO_ALMOXARIFADO E                      ,TALVEX_MAT.ALMOXARIFADO A                 WHERE E.CODIGO_ALMOXARIFADO = A.CODIGO_ALMOXARIFADO                   AND A.CODIGO_EMPRESA = )") + QString::number(company) + QStringLiteral(R"(                  AND E.ID_CAMARA = C.ID_CAMARA) )") +
-           QStringLiteral(R"(   AND EXISTS (SELECT 1  )") + QStringLiteral(R"(                FROM TALVEX_PEC.HISTORICO_ABERTURA_CAMARA H )") + QStringLiteral(R"(               WHERE H.ID_CAMARA   =  C.ID_CAMARA  )") + QStringLiteral(R"(                 AND H.DATA_ABATE  =  )") +
-           sqlLiteral(date.toString(QStringLiteral("dd/MM/yyyy"))) + QStringLiteral(")") + QStringLiteral(R"( ORDER BY C.CODIGO_CAMARA ASC   )");
+    return QString::fromUtf8(
+               R"(SELECT 0 SEL,        C.CODIGO_CAMARA "Código",        C.DESCRICAO "Descrição" ,        C.ATIVO     FROM TALVEX_MAT.CAMARA C  WHERE C.ATIVO = 1    AND C.TIPO_CAMARA = 'C'   AND C.CODIGO_CAMARA NOT IN (SELECT NUMERO FROM TALVEX.CLAUSULA_IN C WHERE C.CHAVE = 3)    AND EXISTS (SELECT 1                   FROM TALVEX_MAT.ENDERECO_ALMOXARIFADO E                      ,TALVEX_MAT.ALMOXARIFADO A                 WHERE E.CODIGO_ALMOXARIFADO = A.CODIGO_ALMOXARIFADO                   AND A.CODIGO_EMPRESA = )")
+        + QString::number(company) + QStringLiteral(R"(                  AND E.ID_CAMARA = C.ID_CAMARA) )")
+        + QStringLiteral(R"(   AND EXISTS (SELECT 1  )")
+        + QStringLiteral(R"(                FROM TALVEX_PEC.HISTORICO_ABERTURA_CAMARA H )")
+        + QStringLiteral(R"(               WHERE H.ID_CAMARA   =  C.ID_CAMARA  )")
+        + QStringLiteral(R"(                 AND H.DATA_ABATE  =  )")
+        + sqlLiteral(date.toString(QStringLiteral("dd/MM/yyyy"))) + QStringLiteral(")")
+        + QStringLiteral(R"( ORDER BY C.CODIGO_CAMARA ASC   )");
 }
 
 // Rows of a statement run straight through the data layer: the peer the dialog is compared with.
@@ -106,7 +116,7 @@ private slots:
         const QString path = dir_.filePath(QStringLiteral("plant.db"));
         sqlite3 *db = nullptr;
         QCOMPARE(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
-                 SQLITE_OK);
+            SQLITE_OK);
         plantdb::PlantFile::createSchema(db, kRolePassword, 1000);
         plantdb::PlantFile::addUser(db, QStringLiteral("PESQUISA"), QStringLiteral("senha-teste"), {1, 2, 3, 4}, 1000);
         plantdb::DemoOptions options;
@@ -117,9 +127,10 @@ private slots:
         plantdb::DemoData::generate(db, options);
         plantdb::PlantFile::createIndexes(db);
         // A chamber whose name holds a single quote.
-        check(sqlite3_exec(db, "UPDATE \"TALVEX_MAT.CAMARA\" SET DESCRICAO = 'Câmara D''Ávila' WHERE CODIGO_CAMARA = 102",
-                           nullptr, nullptr, nullptr),
-              db);
+        check(
+            sqlite3_exec(db, "UPDATE \"TALVEX_MAT.CAMARA\" SET DESCRICAO = 'Câmara D''Ávila' WHERE CODIGO_CAMARA = 102",
+                nullptr, nullptr, nullptr),
+            db);
         sqlite3_close(db);
 
         qputenv("R11_ROLE_PASSWORD", kRolePassword.toUtf8());
@@ -159,7 +170,7 @@ private slots:
             clickCell(*d, 0, 0);
             QTest::mouseClick(d->okButton, Qt::LeftButton);
         });
-        QCOMPARE(run.result, Keys(QStringList{joao.first(), joao.last()}));
+        QCOMPARE(run.result, Keys(QStringList {joao.first(), joao.last()}));
     }
 
     void lotsAlreadyInTheBoxAreLeftOut()
@@ -205,7 +216,7 @@ private slots:
             QVERIFY(keysShown(*d).contains(QStringLiteral("102")));
             typeSearch(*d, QStringLiteral("d'ávila"));
         });
-        QCOMPARE(run.result, Keys(QStringList{QStringLiteral("102")}));
+        QCOMPARE(run.result, Keys(QStringList {QStringLiteral("102")}));
     }
 
     // The whole window as the user sees it; R11_SEARCH_SCREENSHOT names a PNG to keep.

@@ -18,7 +18,7 @@ using namespace r11::search::test;
 namespace {
 
 const QStringList kBase = {QStringLiteral("SELECT T.*  FROM ("), QString(), QStringLiteral(") T "),
-                           QStringLiteral("/* Clausula WHERE */"), QStringLiteral("/* Clausula ORDER BY */")};
+    QStringLiteral("/* Clausula WHERE */"), QStringLiteral("/* Clausula ORDER BY */")};
 
 QStringList baseWith(const QString &sql, const QString &condition, const std::optional<QString> &flagLine = {})
 {
@@ -64,18 +64,33 @@ private slots:
         QTest::addColumn<QString>("comparison");
         QTest::addColumn<QString>("bound");
         const QString like = QStringLiteral("LIKE :VALOR_PESQUISA");
-        QTest::newRow("Iniciado: value then %") << "Iniciado" << "ab" << like << "ab%";
-        QTest::newRow("Finalizado: % then value") << "Finalizado" << "ab" << like << "%ab";
-        QTest::newRow("Contendo: value between %") << "Contendo" << "ab" << like << "%ab%";
-        QTest::newRow("Contendo, empty: matches every non-null") << "Contendo" << "" << like << "%%";
-        QTest::newRow("blanks and control characters trimmed") << "=" << " \t ab c\r\n" << "= :VALOR_PESQUISA" << "ab c";
-        QTest::newRow("typed wildcards stay wildcards") << "Iniciado" << "a_b%" << like << "a_b%%";
-        QTest::newRow("a quote stays in the value") << "Contendo" << "d'água" << like << "%d'água%";
-        QTest::newRow("an injection attempt is just text") << "=" << "x' OR '1'='1" << "= :VALOR_PESQUISA"
+        QTest::newRow("Iniciado: value then %") << "Iniciado"
+                                                << "ab" << like << "ab%";
+        QTest::newRow("Finalizado: % then value") << "Finalizado"
+                                                  << "ab" << like << "%ab";
+        QTest::newRow("Contendo: value between %") << "Contendo"
+                                                   << "ab" << like << "%ab%";
+        QTest::newRow("Contendo, empty: matches every non-null") << "Contendo"
+                                                                 << "" << like << "%%";
+        QTest::newRow("blanks and control characters trimmed") << "="
+                                                               << " \t ab c\r\n"
+                                                               << "= :VALOR_PESQUISA"
+                                                               << "ab c";
+        QTest::newRow("typed wildcards stay wildcards") << "Iniciado"
+                                                        << "a_b%" << like << "a_b%%";
+        QTest::newRow("a quote stays in the value") << "Contendo"
+                                                    << "d'água" << like << "%d'água%";
+        QTest::newRow("an injection attempt is just text") << "="
+                                                           << "x' OR '1'='1"
+                                                           << "= :VALOR_PESQUISA"
                                                            << "x' OR '1'='1";
         for (const char *op : {"<", "<=", ">", ">=", "<>"})
-            QTest::addRow("operator %s as written", op) << op << "7" << QStringLiteral("%1 :VALOR_PESQUISA").arg(QLatin1String(op)) << "7";
-        QTest::newRow("unknown operator: no comparison") << "" << "7" << "" << "";
+            QTest::addRow("operator %s as written", op)
+                << op << "7" << QStringLiteral("%1 :VALOR_PESQUISA").arg(QLatin1String(op)) << "7";
+        QTest::newRow("unknown operator: no comparison") << ""
+                                                         << "7"
+                                                         << ""
+                                                         << "";
     }
     void searchCondition()
     {
@@ -99,9 +114,9 @@ private slots:
         QTest::newRow("Maiúsculas: Upper of the quoted column, value upper-cased")
             << kGeneric << int(Maiusculas) << "ra" << QStringList()
             << baseWith(kGeneric, QStringLiteral(R"(WHERE Upper("Nome") LIKE :VALOR_PESQUISA)")) << "%RA%";
-        QTest::newRow("Minúsculas: Lower") << kGeneric << int(Minusculas) << "RA" << QStringList()
-                                           << baseWith(kGeneric, QStringLiteral(R"(WHERE Lower("Nome") LIKE :VALOR_PESQUISA)"))
-                                           << "%ra%";
+        QTest::newRow("Minúsculas: Lower")
+            << kGeneric << int(Minusculas) << "RA" << QStringList()
+            << baseWith(kGeneric, QStringLiteral(R"(WHERE Lower("Nome") LIKE :VALOR_PESQUISA)")) << "%ra%";
         QTest::newRow("Idêntico: the bare column, the text as typed")
             << kGeneric << int(Identico) << "Ra" << QStringList()
             << baseWith(kGeneric, QStringLiteral(R"(WHERE "Nome" LIKE :VALOR_PESQUISA)")) << "%Ra%";
@@ -110,13 +125,13 @@ private slots:
             << baseWith(kGeneric, QStringLiteral(R"(WHERE "Nome" LIKE :VALOR_PESQUISA)")) << "%x' OR '1'='1%";
         const QString where = QStringLiteral(R"(WHERE Upper("Nome") LIKE :VALOR_PESQUISA)");
         QTest::newRow("filter, Ativos only (as the window opens)")
-            << kWithFlag << int(Maiusculas) << "ra" << QStringList() << baseWith(kWithFlag, where, QStringLiteral("AND ATIVO = 1"))
-            << "%RA%";
+            << kWithFlag << int(Maiusculas) << "ra" << QStringList()
+            << baseWith(kWithFlag, where, QStringLiteral("AND ATIVO = 1")) << "%RA%";
         QTest::newRow("filter, both: an empty line")
-            << kWithFlag << int(Maiusculas) << "ra" << QStringList{"inactiveBox"} << baseWith(kWithFlag, where, QString())
-            << "%RA%";
+            << kWithFlag << int(Maiusculas) << "ra" << QStringList {"inactiveBox"}
+            << baseWith(kWithFlag, where, QString()) << "%RA%";
         QTest::newRow("filter, Inativos only")
-            << kWithFlag << int(Maiusculas) << "ra" << QStringList{"inactiveBox", "activeBox"}
+            << kWithFlag << int(Maiusculas) << "ra" << QStringList {"inactiveBox", "activeBox"}
             << baseWith(kWithFlag, where, QStringLiteral("AND ATIVO = 0")) << "%RA%";
     }
     void searchStatement()
@@ -142,26 +157,32 @@ private slots:
     {
         QTest::addColumn<int>("field"); // 1 Código, 2 Nome, 3 Grupo
         QTest::addColumn<int>("caseOption");
-        QTest::addColumn<int>("op");    // 1-based entry of the operator list
+        QTest::addColumn<int>("op"); // 1-based entry of the operator list
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QStringList>("keys");
         const int iniciado = 1, finalizado = 2, contendo = 3, igual = 4, maiorIgual = 8, diferente = 9;
         QTest::newRow("empty Contendo drops the null group")
-            << 3 << int(Maiusculas) << contendo << "" << QStringList{"1", "2", "4", "5", "6", "7", "8"};
-        QTest::newRow("Upper finds every case") << 2 << int(Maiusculas) << contendo << "ra" << QStringList{"1", "2", "7"};
-        QTest::newRow("Lower too") << 2 << int(Minusculas) << contendo << "RA" << QStringList{"1", "2", "7"};
-        QTest::newRow("Idêntico is case-sensitive") << 2 << int(Identico) << contendo << "Ra" << QStringList{};
-        QTest::newRow("Iniciado") << 2 << int(Maiusculas) << iniciado << "c" << QStringList{"2", "3", "4"};
-        QTest::newRow("Finalizado") << 2 << int(Maiusculas) << finalizado << "a" << QStringList{"1", "3", "5", "6", "7"};
-        QTest::newRow("a typed % is a wildcard") << 2 << int(Maiusculas) << iniciado << "c%a" << QStringList{"2", "3"};
+            << 3 << int(Maiusculas) << contendo << "" << QStringList {"1", "2", "4", "5", "6", "7", "8"};
+        QTest::newRow("Upper finds every case")
+            << 2 << int(Maiusculas) << contendo << "ra" << QStringList {"1", "2", "7"};
+        QTest::newRow("Lower too") << 2 << int(Minusculas) << contendo << "RA" << QStringList {"1", "2", "7"};
+        QTest::newRow("Idêntico is case-sensitive") << 2 << int(Identico) << contendo << "Ra" << QStringList {};
+        QTest::newRow("Iniciado") << 2 << int(Maiusculas) << iniciado << "c" << QStringList {"2", "3", "4"};
+        QTest::newRow("Finalizado") << 2 << int(Maiusculas) << finalizado << "a"
+                                    << QStringList {"1", "3", "5", "6", "7"};
+        QTest::newRow("a typed % is a wildcard") << 2 << int(Maiusculas) << iniciado << "c%a" << QStringList {"2", "3"};
         QTest::newRow("a single quote is found like any text: one row accepts")
-            << 2 << int(Maiusculas) << contendo << "d'água" << QStringList{"5"};
-        QTest::newRow("x' OR '1'='1 matches nothing") << 2 << int(Identico) << contendo << "x' OR '1'='1" << QStringList{};
-        QTest::newRow("x' OR '1'='1 by = matches nothing") << 2 << int(Identico) << igual << "x' OR '1'='1" << QStringList{};
-        QTest::newRow("= on the key: one row accepts") << 1 << int(Identico) << igual << "4" << QStringList{"4"};
-        QTest::newRow("blanks around the value go") << 2 << int(Maiusculas) << igual << "  cupim  " << QStringList{"4"};
-        QTest::newRow("<> on the key") << 1 << int(Identico) << diferente << "4" << QStringList{"1", "2", "3", "5", "6", "7", "8"};
-        QTest::newRow(">= on the key") << 1 << int(Identico) << maiorIgual << "7" << QStringList{"7", "8"};
+            << 2 << int(Maiusculas) << contendo << "d'água" << QStringList {"5"};
+        QTest::newRow("x' OR '1'='1 matches nothing")
+            << 2 << int(Identico) << contendo << "x' OR '1'='1" << QStringList {};
+        QTest::newRow("x' OR '1'='1 by = matches nothing")
+            << 2 << int(Identico) << igual << "x' OR '1'='1" << QStringList {};
+        QTest::newRow("= on the key: one row accepts") << 1 << int(Identico) << igual << "4" << QStringList {"4"};
+        QTest::newRow("blanks around the value go")
+            << 2 << int(Maiusculas) << igual << "  cupim  " << QStringList {"4"};
+        QTest::newRow("<> on the key") << 1 << int(Identico) << diferente << "4"
+                                       << QStringList {"1", "2", "3", "5", "6", "7", "8"};
+        QTest::newRow(">= on the key") << 1 << int(Identico) << maiorIgual << "7" << QStringList {"7", "8"};
     }
     void searchFindsRows()
     {
@@ -193,16 +214,16 @@ private slots:
     {
         auto d = dialog(kGeneric);
         QCOMPARE(openDriven(*d, [&] { typeSearch(*d, QStringLiteral("cupim")); }).result,
-                 std::optional<QStringList>(QStringList{"4"}));
+            std::optional<QStringList>(QStringList {"4"}));
         d->parameters.sql = kGeneric;
         d->parameters.multiSelection = true;
         const Driven second = openDriven(*d, [&] {
             QVERIFY(d->isVisible()); // the opening search found the one row again
-            QCOMPARE(keysShown(*d), QStringList{"4"});
+            QCOMPARE(keysShown(*d), QStringList {"4"});
             QCOMPARE(d->searchBox->selectedText(), QStringLiteral("cupim"));
             QTest::mouseClick(d->okButton, Qt::LeftButton);
         });
-        QCOMPARE(second.result, std::optional<QStringList>(QStringList{"4"}));
+        QCOMPARE(second.result, std::optional<QStringList>(QStringList {"4"}));
     }
 
     void checkBoxSearchWithOneRowLeavesTheDialogOpen()
@@ -214,10 +235,10 @@ private slots:
             QCOMPARE(keysShown(*d), QStringList());
             QTest::mouseClick(d->inactiveBox, Qt::LeftButton);
             QVERIFY(d->isVisible());
-            QCOMPARE(keysShown(*d), QStringList{"4"});
+            QCOMPARE(keysShown(*d), QStringList {"4"});
             QTest::mouseClick(d->activeBox, Qt::LeftButton);
             QVERIFY(d->isVisible());
-            QCOMPARE(keysShown(*d), QStringList{"4"});
+            QCOMPARE(keysShown(*d), QStringList {"4"});
             QVERIFY(!d->updatingActiveFilter);
         });
         QCOMPARE(run.result, std::nullopt);
@@ -263,7 +284,7 @@ private slots:
             QCOMPARE(d->focusWidget() == d->grid, focusInGrid);
             QCOMPARE(d->focusWidget() == d->searchBox, !focusInGrid);
             QCOMPARE(d->query()->boundValue(SearchDialog::kValueParameter).toString(),
-                     QStringLiteral("%%1%").arg(typed.toUpper()));
+                QStringLiteral("%%1%").arg(typed.toUpper()));
         });
     }
 
@@ -311,8 +332,8 @@ private slots:
             QCOMPARE(image.pixelColor(selected.right() - 4, selected.center().y()), QColor(10, 36, 106));
             QCOMPARE(redPixels(3) > 0, inactiveInRed); // Cupim, inactive
             QCOMPARE(redPixels(2) > 0, inactiveInRed); // Costela, inactive
-            QCOMPARE(redPixels(0), 0);                  // Alcatra, active
-            QCOMPARE(redPixels(1), 0);                  // selected: white on blue
+            QCOMPARE(redPixels(0), 0); // Alcatra, active
+            QCOMPARE(redPixels(1), 0); // selected: white on blue
         });
     }
 };

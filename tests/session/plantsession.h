@@ -37,8 +37,8 @@ template <typename Work> void onFile(const QString &path, Work &&work)
 
 inline QString makePlantDatabase(const QTemporaryDir &dir, const QString &name = QStringLiteral("plant"))
 {
-    return fixtures::buildPlantFile(dir.filePath(name + QStringLiteral(".db")), QStringLiteral("session"), kUser, kUserPassword,
-                          kRolePassword, {1, 7, 12});
+    return fixtures::buildPlantFile(dir.filePath(name + QStringLiteral(".db")), QStringLiteral("session"), kUser,
+        kUserPassword, kRolePassword, {1, 7, 12});
 }
 
 inline void setClockOffset(const QString &path, qint64 seconds)
@@ -49,7 +49,8 @@ inline void setClockOffset(const QString &path, qint64 seconds)
 inline void setLogo(const QString &path, int company, const QVariant &logo)
 {
     onFile(path, [&](sqlite3 *db) {
-        plantdb::SqliteStatement s(db, QStringLiteral("UPDATE \"TALVEX_FIS.EMPRESA\" SET LOGOTIPO = ?1 WHERE CODIGO_EMPRESA = ?2"));
+        plantdb::SqliteStatement s(
+            db, QStringLiteral("UPDATE \"TALVEX_FIS.EMPRESA\" SET LOGOTIPO = ?1 WHERE CODIGO_EMPRESA = ?2"));
         if (logo.isNull())
             s.bindNull(1);
         else

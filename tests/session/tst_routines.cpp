@@ -1,8 +1,8 @@
 #include "base/errors.h"
 #include "base/formatsettings.h"
 #include "plantsession.h"
-#include "session/sessionmodule.h"
 #include "session/routines.h"
+#include "session/sessionmodule.h"
 #include "widgets/messages.h"
 
 #include <QBuffer>
@@ -41,7 +41,10 @@ QByteArray header(quint16 count, quint16 type, quint32 size)
     return h;
 }
 
-QByteArray withHeader(const QByteArray &picture) { return header(1, 0x0100, quint32(picture.size())) + picture; }
+QByteArray withHeader(const QByteArray &picture)
+{
+    return header(1, 0x0100, quint32(picture.size())) + picture;
+}
 
 } // namespace
 
@@ -117,7 +120,8 @@ private slots:
         QTest::newRow("currency") << TaggedValue::currency(10.1234) << 0 << QVariant(10.1234);
         QTest::newRow("8-bit unsigned integer") << TaggedValue::uint8(255) << 0 << QVariant(255.0);
         QTest::newRow("date") << TaggedValue::date(day) << 1 << QVariant(day);
-        QTest::newRow("8-bit string") << TaggedValue::ansiString(QStringLiteral("A1")) << 2 << QVariant(QStringLiteral("A1"));
+        QTest::newRow("8-bit string") << TaggedValue::ansiString(QStringLiteral("A1")) << 2
+                                      << QVariant(QStringLiteral("A1"));
         QTest::newRow("16-bit string") << TaggedValue::unicodeString(QStringLiteral("Ção")) << 2
                                        << QVariant(QStringLiteral("Ção"));
     }
@@ -164,7 +168,7 @@ private slots:
         session::clearInClause(connection(), 8);
         StatementLog log;
         try {
-            session::insertInClause(connection(), 8, TaggedValue{quint16(typeCode), value});
+            session::insertInClause(connection(), 8, TaggedValue {quint16(typeCode), value});
             QFAIL("refused kind was accepted");
         } catch (const Error &e) {
             QCOMPARE(e.message(), QStringLiteral("Tipo de dado inválido!"));
@@ -177,7 +181,7 @@ private slots:
     {
         session::clearInClause(connection(), 4);
         session::insertInClause(connection(), 4, TaggedValue::int32(101));
-        QVERIFY_THROWS_EXCEPTION(Error, session::insertInClause(connection(), 4, TaggedValue{11, true}));
+        QVERIFY_THROWS_EXCEPTION(Error, session::insertInClause(connection(), 4, TaggedValue {11, true}));
         QCOMPARE(listRows(4).size(), 1);
     }
 
@@ -186,20 +190,20 @@ private slots:
         QTest::addColumn<QList<TaggedValue>>("values");
         QTest::addColumn<QList<QVariantList>>("rows");
         const QDateTime day(QDate(2024, 3, 1), QTime(0, 0));
-        QTest::newRow("lot numbers") << QList<TaggedValue>{TaggedValue::int32(12), TaggedValue::int32(7),
-                                                           TaggedValue::int32(12)}
-                                     << QList<QVariantList>{{12.0, QVariant(), QVariant()},
-                                                            {7.0, QVariant(), QVariant()},
-                                                            {12.0, QVariant(), QVariant()}};
+        QTest::newRow("lot numbers") << QList<TaggedValue> {TaggedValue::int32(12), TaggedValue::int32(7),
+            TaggedValue::int32(12)}
+                                     << QList<QVariantList> {{12.0, QVariant(), QVariant()},
+                                            {7.0, QVariant(), QVariant()}, {12.0, QVariant(), QVariant()}};
         QTest::newRow("codes, the empty one as null")
-            << QList<TaggedValue>{TaggedValue::unicodeString(QStringLiteral("UE")), TaggedValue::unicodeString({})}
-            << QList<QVariantList>{{QVariant(), QVariant(), QStringLiteral("UE")}, {QVariant(), QVariant(), QVariant()}};
+            << QList<TaggedValue> {TaggedValue::unicodeString(QStringLiteral("UE")), TaggedValue::unicodeString({})}
+            << QList<QVariantList> {
+                   {QVariant(), QVariant(), QStringLiteral("UE")}, {QVariant(), QVariant(), QVariant()}};
         QTest::newRow("kinds changing on the way")
-            << QList<TaggedValue>{TaggedValue::int16(3), TaggedValue::date(day),
-                                  TaggedValue::ansiString(QStringLiteral("A1")), TaggedValue::float64(5.85)}
-            << QList<QVariantList>{{3.0, QVariant(), QVariant()}, {QVariant(), day, QVariant()},
-                                   {QVariant(), QVariant(), QStringLiteral("A1")}, {5.85, QVariant(), QVariant()}};
-        QTest::newRow("nothing") << QList<TaggedValue>{} << QList<QVariantList>{};
+            << QList<TaggedValue> {TaggedValue::int16(3), TaggedValue::date(day),
+                   TaggedValue::ansiString(QStringLiteral("A1")), TaggedValue::float64(5.85)}
+            << QList<QVariantList> {{3.0, QVariant(), QVariant()}, {QVariant(), day, QVariant()},
+                   {QVariant(), QVariant(), QStringLiteral("A1")}, {5.85, QVariant(), QVariant()}};
+        QTest::newRow("nothing") << QList<TaggedValue> {} << QList<QVariantList> {};
     }
 
     void aListGoesInAsItsValuesOneByOne()
@@ -223,8 +227,8 @@ private slots:
         session::clearInClause(connection(), 4);
         try {
             session::insertInClause(connection(), 4,
-                                      QList<TaggedValue>{TaggedValue::int32(1), TaggedValue::int32(2),
-                                                         TaggedValue{11, true}, TaggedValue::int32(3)});
+                QList<TaggedValue> {
+                    TaggedValue::int32(1), TaggedValue::int32(2), TaggedValue {11, true}, TaggedValue::int32(3)});
             QFAIL("refused kind was accepted");
         } catch (const Error &e) {
             QCOMPARE(e.message(), QStringLiteral("Tipo de dado inválido!"));
@@ -341,7 +345,8 @@ private slots:
         const double server = session::serverDateTime();
         const double after = toOleDate(QDateTime::currentDateTime().addSecs(offset + 1));
         setClockOffset(path_, 0);
-        QVERIFY2(before <= server && server <= after, qPrintable(QStringLiteral("%1 %2 %3").arg(before).arg(server).arg(after)));
+        QVERIFY2(before <= server && server <= after,
+            qPrintable(QStringLiteral("%1 %2 %3").arg(before).arg(server).arg(after)));
         // To the second: no fraction of a second left.
         const double seconds = server * 86400.0;
         QVERIFY(qAbs(seconds - std::round(seconds)) < 1e-3);
@@ -353,8 +358,7 @@ private slots:
         connectTo(broken.connection, dir_.filePath(QStringLiteral("absent.db")));
         QVERIFY_THROWS_EXCEPTION(DatabaseError, session::serverDateTime(broken.connection));
         QVERIFY_THROWS_EXCEPTION(DatabaseError, session::clearInClause(broken.connection, 3));
-        QVERIFY_THROWS_EXCEPTION(DatabaseError,
-                                 session::insertInClause(broken.connection, 3, TaggedValue::int32(1)));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, session::insertInClause(broken.connection, 3, TaggedValue::int32(1)));
     }
 };
 

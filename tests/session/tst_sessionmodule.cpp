@@ -13,7 +13,10 @@ using session::SessionModule;
 namespace {
 const QString kNls = QStringLiteral("BEGIN TALVEX.SET_NLS_PARAMETERS; END;");
 const QString kSetEmpresa = QStringLiteral("BEGIN TALVEX.PKG_TALVEX.SET_EMPRESA(:empresa); END;");
-QString roleText(const QString &password) { return QStringLiteral("SET ROLE TALVEX_USER IDENTIFIED BY \"%1\"").arg(password); }
+QString roleText(const QString &password)
+{
+    return QStringLiteral("SET ROLE TALVEX_USER IDENTIFIED BY \"%1\"").arg(password);
+}
 } // namespace
 
 class tst_SessionModule : public QObject {
@@ -39,7 +42,7 @@ private slots:
         data::Connection &c = library.connection;
         connectTo(c, path_, QStringLiteral("1"));
         c.open();
-        const QStringList setUp{roleText(kRolePassword), kNls, kSetEmpresa};
+        const QStringList setUp {roleText(kRolePassword), kNls, kSetEmpresa};
         QCOMPARE(log.texts, setUp);
         c.close();
         c.open();
@@ -51,10 +54,10 @@ private slots:
     {
         QTest::addColumn<QByteArray>("rolePassword");
         QTest::addColumn<QStringList>("texts");
-        QTest::newRow("wrong role password") << QByteArray("Errada-5521") << QStringList{roleText("Errada-5521")};
+        QTest::newRow("wrong role password") << QByteArray("Errada-5521") << QStringList {roleText("Errada-5521")};
         // A double quote could end the quoted password and change the statement: never sent.
-        QTest::newRow("role password with a double quote") << QByteArray("a\" OR \"1") << QStringList{};
-        QTest::newRow("no role password configured") << QByteArray() << QStringList{};
+        QTest::newRow("role password with a double quote") << QByteArray("a\" OR \"1") << QStringList {};
+        QTest::newRow("no role password configured") << QByteArray() << QStringList {};
     }
 
     void failingSetUpLeavesTheConnectionClosedAndLaterStepsUnrun()
@@ -139,7 +142,7 @@ private slots:
     void aLostSessionIsSetUpAgainByTheNextStatement_data()
     {
         QTest::addColumn<QString>("fault");
-        QTest::addColumn<bool>("answers");  // the next statement gets its answer
+        QTest::addColumn<bool>("answers"); // the next statement gets its answer
         QTest::addColumn<int>("connects");
         QTest::newRow("session cut") << QStringLiteral("cut") << true << 2;
         QTest::newRow("the server refuses the new connection") << QStringLiteral("file gone") << false << 1;
@@ -171,7 +174,7 @@ private slots:
             StatementLog log; // (its dialect wraps the plant's, which the other rows cut)
             // The SetEmpresa company went with the old session; the set-up brought the default back.
             QCOMPARE(currentCompany(c).toInt(), 1);
-            QCOMPARE(log.texts.mid(0, 3), (QStringList{roleText(kRolePassword), kNls, kSetEmpresa}));
+            QCOMPARE(log.texts.mid(0, 3), (QStringList {roleText(kRolePassword), kNls, kSetEmpresa}));
             QVERIFY(c.isOpen());
         } else {
             QVERIFY_THROWS_EXCEPTION(DatabaseError, currentCompany(c));
@@ -186,13 +189,14 @@ private slots:
     // the whole work runs again on the new session.
     void workThatReadsItsOwnListRunsAgainAfterALoss_data()
     {
-        QTest::addColumn<QList<int>>("cutBeforeStep"); // per run of the work: the step before which the session is cut, 0 none
+        QTest::addColumn<QList<int>>(
+            "cutBeforeStep"); // per run of the work: the step before which the session is cut, 0 none
         QTest::addColumn<int>("runs");
         QTest::addColumn<bool>("fails");
-        QTest::newRow("no loss") << QList<int>{0} << 1 << false;
-        QTest::newRow("lost before the first statement") << QList<int>{1} << 1 << false;
-        QTest::newRow("lost between writing and reading") << QList<int>{3, 0} << 2 << false;
-        QTest::newRow("lost part-way twice") << QList<int>{3, 3} << 2 << true;
+        QTest::newRow("no loss") << QList<int> {0} << 1 << false;
+        QTest::newRow("lost before the first statement") << QList<int> {1} << 1 << false;
+        QTest::newRow("lost between writing and reading") << QList<int> {3, 0} << 2 << false;
+        QTest::newRow("lost part-way twice") << QList<int> {3, 3} << 2 << true;
     }
 
     void workThatReadsItsOwnListRunsAgainAfterALoss()

@@ -40,15 +40,16 @@ private slots:
     void rolePassword_data()
     {
         QTest::addColumn<QByteArray>("environment"); // null: unset
-        QTest::addColumn<QByteArray>("file");        // null: no file
-        QTest::addColumn<QString>("expected");       // null: none configured
+        QTest::addColumn<QByteArray>("file"); // null: no file
+        QTest::addColumn<QString>("expected"); // null: none configured
         const QByteArray none;
         QTest::newRow("nothing configured") << none << none << QString();
         QTest::newRow("environment only") << QByteArray("Env-1") << none << QStringLiteral("Env-1");
         QTest::newRow("file only, line end dropped") << none << QByteArray("Arq-2\n") << QStringLiteral("Arq-2");
         QTest::newRow("file with CR LF") << none << QByteArray("Arq-3\r\n") << QStringLiteral("Arq-3");
         QTest::newRow("inner blanks kept") << none << QByteArray(" a b \n") << QStringLiteral(" a b ");
-        QTest::newRow("environment wins over the file") << QByteArray("Env-4") << QByteArray("Arq-4") << QStringLiteral("Env-4");
+        QTest::newRow("environment wins over the file")
+            << QByteArray("Env-4") << QByteArray("Arq-4") << QStringLiteral("Env-4");
     }
 
     void rolePassword()
@@ -71,7 +72,8 @@ private slots:
         QTest::addColumn<int>("extra");
         QTest::addColumn<QString>("says"); // what the mode allows
         QTest::newRow("group may read") << int(QFileDevice::ReadGroup) << "tem o modo 640: o grupo pode lê-lo;";
-        QTest::newRow("others may read") << int(QFileDevice::ReadOther) << "tem o modo 604: qualquer usuário pode lê-lo;";
+        QTest::newRow("others may read") << int(QFileDevice::ReadOther)
+                                         << "tem o modo 604: qualquer usuário pode lê-lo;";
         QTest::newRow("group may write") << int(QFileDevice::WriteGroup) << "tem o modo 620: o grupo pode alterá-lo;";
         QTest::newRow("group may read and write, others read")
             << int(QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther)

@@ -22,7 +22,7 @@ namespace {
 
 qint64 nowMs()
 {
-    timespec t{};
+    timespec t {};
     clock_gettime(CLOCK_MONOTONIC, &t);
     return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
@@ -41,8 +41,9 @@ QString percentName(const QByteArray &name)
     QString out;
     for (char c : name) {
         const auto b = static_cast<unsigned char>(c);
-        out += b >= 0x80 || b == '%' ? QLatin1Char('%') + QString::number(b, 16).toUpper().rightJustified(2, QLatin1Char('0'))
-                                     : QString(QLatin1Char(c));
+        out += b >= 0x80 || b == '%'
+            ? QLatin1Char('%') + QString::number(b, 16).toUpper().rightJustified(2, QLatin1Char('0'))
+            : QString(QLatin1Char(c));
     }
     return out;
 }
@@ -51,7 +52,7 @@ QString percentName(const QByteArray &name)
 
 Outcome run(const ToolRun &r)
 {
-    QList<QByteArray> argv{r.program};
+    QList<QByteArray> argv {r.program};
     argv += r.arguments;
     QList<QByteArray> envp;
     for (const QString &e : r.environment)
@@ -123,9 +124,8 @@ Outcome run(const ToolRun &r)
         if (f.fd >= 0)
             ::close(f.fd);
     int status = 0;
-    rusage usage{};
-    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-    }
+    rusage usage {};
+    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {}
     o.peakRssKiB = usage.ru_maxrss;
     if (WIFEXITED(status))
         o.exitCode = WEXITSTATUS(status);
@@ -146,7 +146,7 @@ QStringList cleanEnvironment(const QStringList &extra)
     for (const QString &e : extra) {
         const QString name = e.section(QLatin1Char('='), 0, 0) + QLatin1Char('=');
         env.erase(std::remove_if(env.begin(), env.end(), [&](const QString &old) { return old.startsWith(name); }),
-                  env.end());
+            env.end());
         env << e;
     }
     return env;
@@ -212,7 +212,10 @@ FifoReader::FifoReader(const QByteArray &path) : path_(path)
     });
 }
 
-FifoReader::~FifoReader() { finish(); }
+FifoReader::~FifoReader()
+{
+    finish();
+}
 
 QByteArray FifoReader::finish()
 {
@@ -291,18 +294,20 @@ void makeStandardEntries(const QString &folder)
 
 QStringList standardEntries()
 {
-    return {QStringLiteral("alvo.csv: 644 alvo\\n"), QStringLiteral("fifo: fifo"), QStringLiteral("link.csv: -> alvo.csv"),
-            QStringLiteral("nulo: -> /dev/null"), QStringLiteral("old.csv: 640 antigo\\n"), QStringLiteral("pasta: pasta"),
-            QStringLiteral("solto.csv: -> novo-alvo.csv")};
+    return {QStringLiteral("alvo.csv: 644 alvo\\n"), QStringLiteral("fifo: fifo"),
+        QStringLiteral("link.csv: -> alvo.csv"), QStringLiteral("nulo: -> /dev/null"),
+        QStringLiteral("old.csv: 640 antigo\\n"), QStringLiteral("pasta: pasta"),
+        QStringLiteral("solto.csv: -> novo-alvo.csv")};
 }
 
 QStringList changed(QStringList listing, const QStringList &changes)
 {
     for (const QString &change : changes) {
-        const QString name = change.startsWith(QLatin1Char('-')) ? change.mid(1) : change.section(QStringLiteral(": "), 0, 0);
+        const QString name
+            = change.startsWith(QLatin1Char('-')) ? change.mid(1) : change.section(QStringLiteral(": "), 0, 0);
         listing.erase(std::remove_if(listing.begin(), listing.end(),
-                                     [&](const QString &e) { return e.section(QStringLiteral(": "), 0, 0) == name; }),
-                      listing.end());
+                          [&](const QString &e) { return e.section(QStringLiteral(": "), 0, 0) == name; }),
+            listing.end());
         if (!change.startsWith(QLatin1Char('-')))
             listing << change;
     }

@@ -27,7 +27,7 @@ enum class Stdin { Empty, Endless };
 
 struct ToolRun {
     ToolRun(QByteArray program, QList<QByteArray> arguments, QStringList environment, QByteArray folder,
-            Stdout out = Stdout::Pipe, Stdin in = Stdin::Empty)
+        Stdout out = Stdout::Pipe, Stdin in = Stdin::Empty)
         : program(std::move(program)), arguments(std::move(arguments)), environment(std::move(environment)),
           folder(std::move(folder)), out(out), in(in)
     {
@@ -36,7 +36,7 @@ struct ToolRun {
     QByteArray program;
     QList<QByteArray> arguments;
     QStringList environment; // "NAME=VALUE"; nothing else is passed on
-    QByteArray folder;       // the working folder
+    QByteArray folder; // the working folder
     Stdout out = Stdout::Pipe;
     Stdin in = Stdin::Empty;
     int hangGuardSeconds = 120; // only against a hang: the child is killed after it
@@ -45,7 +45,7 @@ struct ToolRun {
 };
 
 struct Outcome {
-    int exitCode = -1;  // -1 when ended by a signal
+    int exitCode = -1; // -1 when ended by a signal
     int signal = 0;
     bool hung = false;
     QByteArray out;

@@ -42,9 +42,10 @@ private slots:
     {
         QVERIFY(shared_.isValid());
         const QString plant = shared_.filePath(QStringLiteral("plant.db"));
-        const Outcome made = run({kPlantDb, {"create", QFile::encodeName(plant), "--carcasses", "20", "--days", "1", "--lines", "1"},
-                                  cleanEnvironment({"R11_PASSWORD=" + kUserPassword, "R11_ROLE_PASSWORD=" + kRolePassword}),
-                                  QFile::encodeName(shared_.path())});
+        const Outcome made
+            = run({kPlantDb, {"create", QFile::encodeName(plant), "--carcasses", "20", "--days", "1", "--lines", "1"},
+                cleanEnvironment({"R11_PASSWORD=" + kUserPassword, "R11_ROLE_PASSWORD=" + kRolePassword}),
+                QFile::encodeName(shared_.path())});
         QVERIFY2(made.exitCode == 0, made.err.constData());
         server_ = "sqlite:" + QFile::encodeName(plant);
     }
@@ -65,7 +66,7 @@ void writeSampleArchive(const QString &path)
     for (int n = 1; n <= 3; ++n) {
         r11::banding::Page &page = pages[size_t(n - 1)];
         page.number = n;
-        page.items.emplace_back(r11::banding::BoxPrim{QRectF(10, 10, 190, 277), QColor(), true});
+        page.items.emplace_back(r11::banding::BoxPrim {QRectF(10, 10, 190, 277), QColor(), true});
         r11::banding::TextPrim title;
         title.rect = QRectF(20, 20, 170, 10);
         title.text = QStringLiteral("Página arquivada %1").arg(n);
@@ -82,52 +83,52 @@ void tst_R11Host::hostileInput_data()
     QTest::addColumn<Stdout>("out");
     QTest::addColumn<Stdin>("in"); // Endless: no R11_PASSWORD, /dev/zero to read it from
     QTest::addColumn<int>("exitCode");
-    QTest::addColumn<QString>("message");   // part of standard error; empty: nothing on it
+    QTest::addColumn<QString>("message"); // part of standard error; empty: nothing on it
     QTest::addColumn<QString>("stdoutGot"); // part of standard output; empty: nothing
     // The folder afterwards is always its standard entries and the two parameter files: r11-host writes no file.
 
     using L = QList<QByteArray>;
-    const L session{"--server", "@server", "--user", "demo", "--session-only"};
+    const L session {"--server", "@server", "--user", "demo", "--session-only"};
     const Stdout pipe = Stdout::Pipe;
     const Stdin quiet = Stdin::Empty;
     const QString noText;
 
-    QTest::newRow("parameter text from a file") << L{"--params-file", "params.txt", "--session-only"} << pipe << quiet << 0
-                                                << noText << "Sessão configurada no servidor do arquivo";
+    QTest::newRow("parameter text from a file") << L {"--params-file", "params.txt", "--session-only"} << pipe << quiet
+                                                << 0 << noText << "Sessão configurada no servidor do arquivo";
     QTest::newRow("parameter file /dev/zero")
-        << L{"--params-file", "/dev/zero", "--session-only"} << pipe << quiet << 2
+        << L {"--params-file", "/dev/zero", "--session-only"} << pipe << quiet << 2
         << "o arquivo de parâmetros (/dev/zero) não é um arquivo comum: é um dispositivo" << noText;
-    QTest::newRow("parameter file that is a FIFO") << L{"--params-file", "fifo", "--session-only"} << pipe << quiet << 2
-                                                   << "o arquivo de parâmetros (fifo) não é um arquivo comum: é um FIFO"
-                                                   << noText;
+    QTest::newRow("parameter file that is a FIFO")
+        << L {"--params-file", "fifo", "--session-only"} << pipe << quiet << 2
+        << "o arquivo de parâmetros (fifo) não é um arquivo comum: é um FIFO" << noText;
     QTest::newRow("parameter file through a link to /dev/null")
-        << L{"--params-file", "nulo", "--session-only"} << pipe << quiet << 2 << "(nulo) não é um arquivo comum: é um dispositivo"
-        << noText;
-    QTest::newRow("parameter file that is a folder") << L{"--params-file", "pasta", "--session-only"} << pipe << quiet << 2
-                                                     << "(pasta) não é um arquivo comum: é uma pasta" << noText;
+        << L {"--params-file", "nulo", "--session-only"} << pipe << quiet << 2
+        << "(nulo) não é um arquivo comum: é um dispositivo" << noText;
+    QTest::newRow("parameter file that is a folder") << L {"--params-file", "pasta", "--session-only"} << pipe << quiet
+                                                     << 2 << "(pasta) não é um arquivo comum: é uma pasta" << noText;
     QTest::newRow("parameter file far too large")
-        << L{"--params-file", "grande.txt", "--session-only"} << pipe << quiet << 2
+        << L {"--params-file", "grande.txt", "--session-only"} << pipe << quiet << 2
         << QStringLiteral("(grande.txt) tem %1 bytes; o limite é 64 KiB").arg(kLargeFile) << noText;
-    QTest::newRow("parameter file that does not exist") << L{"--params-file", "nenhum.txt"} << pipe << quiet << 2
+    QTest::newRow("parameter file that does not exist") << L {"--params-file", "nenhum.txt"} << pipe << quiet << 2
                                                         << "o arquivo de parâmetros nenhum.txt não existe" << noText;
-    QTest::newRow("--user twice") << session + L{"--user", "outro"} << pipe << quiet << 2
+    QTest::newRow("--user twice") << session + L {"--user", "outro"} << pipe << quiet << 2
                                   << "--user foi informada mais de uma vez" << noText;
-    QTest::newRow("--session-only twice") << session + L{"--session-only"} << pipe << quiet << 2
+    QTest::newRow("--session-only twice") << session + L {"--session-only"} << pipe << quiet << 2
                                           << "--session-only foi informada mais de uma vez" << noText;
-    QTest::newRow("a company that is no number") << session + L{"--company", "nan"} << pipe << quiet << 2
-                                                 << "--company espera um número: nan" << noText;
-    QTest::newRow("a company switch that is no number") << session + L{"--set-company", "nan"} << pipe << quiet << 2
+    QTest::newRow("a company that is no number")
+        << session + L {"--company", "nan"} << pipe << quiet << 2 << "--company espera um número: nan" << noText;
+    QTest::newRow("a company switch that is no number") << session + L {"--set-company", "nan"} << pipe << quiet << 2
                                                         << "--set-company espera um número: nan" << noText;
-    QTest::newRow("an infinite company switch") << session + L{"--set-company", "inf"} << pipe << quiet << 2
+    QTest::newRow("an infinite company switch") << session + L {"--set-company", "inf"} << pipe << quiet << 2
                                                 << "--set-company espera um número: inf" << noText;
-    QTest::newRow("a full standard output") << session << Stdout::Full << quiet << 4
-                                            << "não foi possível escrever na saída padrão" << noText;
-    QTest::newRow("a closed standard output") << session << Stdout::Closed << quiet << 4
-                                              << "não foi possível escrever na saída padrão" << noText;
-    QTest::newRow("help to a full standard output") << L{"--help"} << Stdout::Full << quiet << 4
-                                                    << "não foi possível escrever na saída padrão" << noText;
-    QTest::newRow("a password from an endless input") << session << pipe << Stdin::Endless << 2
-                                                      << "a senha lida da entrada passa de 1024 bytes" << noText;
+    QTest::newRow("a full standard output")
+        << session << Stdout::Full << quiet << 4 << "não foi possível escrever na saída padrão" << noText;
+    QTest::newRow("a closed standard output")
+        << session << Stdout::Closed << quiet << 4 << "não foi possível escrever na saída padrão" << noText;
+    QTest::newRow("help to a full standard output")
+        << L {"--help"} << Stdout::Full << quiet << 4 << "não foi possível escrever na saída padrão" << noText;
+    QTest::newRow("a password from an endless input")
+        << session << pipe << Stdin::Endless << 2 << "a senha lida da entrada passa de 1024 bytes" << noText;
 }
 
 void tst_R11Host::hostileInput()
@@ -143,14 +144,15 @@ void tst_R11Host::hostileInput()
     QTemporaryDir runtime, config;
     QVERIFY(folder.isValid() && runtime.isValid() && config.isValid());
     makeStandardEntries(folder.path());
-    for (const auto &[name, content] : {std::pair{"params.txt", parameterText()}, std::pair{"grande.txt", QByteArray(kLargeFile, 'x')}}) {
+    for (const auto &[name, content] :
+        {std::pair {"params.txt", parameterText()}, std::pair {"grande.txt", QByteArray(kLargeFile, 'x')}}) {
         QFile f(folder.filePath(QString::fromLatin1(name)));
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(content);
     }
     const QStringList before = snapshot(folder.path());
     QStringList env = cleanEnvironment({"R11_ROLE_PASSWORD=" + kRolePassword, "XDG_RUNTIME_DIR=" + runtime.path(),
-                                        "XDG_CONFIG_HOME=" + config.path()});
+        "XDG_CONFIG_HOME=" + config.path()});
     if (in != Stdin::Endless)
         env << "R11_PASSWORD=" + kUserPassword;
     for (QByteArray &a : arguments)
@@ -187,23 +189,23 @@ void tst_R11Host::archiveRefused_data()
 
     using L = QList<QByteArray>;
     const QStringList none;
-    QTest::newRow("a file that is no archive") << L{"--open-raf", "params.txt"} << none << 5
+    QTest::newRow("a file that is no archive") << L {"--open-raf", "params.txt"} << none << 5
                                                << "O arquivo \"params.txt\" não é um arquivo de relatório (.raf).";
-    QTest::newRow("a damaged archive") << L{"--open-raf", "danificado.raf"} << none << 5
+    QTest::newRow("a damaged archive") << L {"--open-raf", "danificado.raf"} << none << 5
                                        << "O arquivo de relatório \"danificado.raf\" está danificado: a soma de "
                                           "verificação de um bloco não confere.";
-    QTest::newRow("an archive cut short") << L{"--open-raf", "cortado.raf"} << none << 5
-                                          << "O arquivo de relatório \"cortado.raf\" está incompleto";
-    QTest::newRow("an archive that does not exist") << L{"--open-raf", "nenhum.raf"} << none << 5
+    QTest::newRow("an archive cut short")
+        << L {"--open-raf", "cortado.raf"} << none << 5 << "O arquivo de relatório \"cortado.raf\" está incompleto";
+    QTest::newRow("an archive that does not exist") << L {"--open-raf", "nenhum.raf"} << none << 5
                                                     << "Não foi possível abrir o arquivo de relatório \"nenhum.raf\"";
-    QTest::newRow("a folder") << L{"--open-raf", "pasta"} << none << 5
+    QTest::newRow("a folder") << L {"--open-raf", "pasta"} << none << 5
                               << "Não foi possível abrir o arquivo de relatório \"pasta\"";
-    QTest::newRow("with a session's options") << L{"--open-raf", "bom.raf", "--server", "@server"} << none << 2
+    QTest::newRow("with a session's options") << L {"--open-raf", "bom.raf", "--server", "@server"} << none << 2
                                               << "--open-raf não se combina com outras opções";
-    QTest::newRow("without a name") << L{"--open-raf", ""} << none << 2 << "--open-raf: informe um arquivo";
-    QTest::newRow("without any display")
-        << L{"--open-raf", "bom.raf"} << QStringList{"QT_QPA_PLATFORM=", "DISPLAY=", "WAYLAND_DISPLAY="} << 5
-        << "não há tela para mostrar o arquivo de relatório bom.raf";
+    QTest::newRow("without a name") << L {"--open-raf", ""} << none << 2 << "--open-raf: informe um arquivo";
+    QTest::newRow("without any display") << L {"--open-raf", "bom.raf"}
+                                         << QStringList {"QT_QPA_PLATFORM=", "DISPLAY=", "WAYLAND_DISPLAY="} << 5
+                                         << "não há tela para mostrar o arquivo de relatório bom.raf";
 }
 
 void tst_R11Host::archiveRefused()
@@ -221,14 +223,15 @@ void tst_R11Host::archiveRefused()
     QFile good(folder.filePath(QStringLiteral("bom.raf")));
     QVERIFY(good.open(QIODevice::ReadOnly));
     QByteArray bytes = good.readAll();
-    for (const auto &[name, content] : {std::pair{"params.txt", parameterText()},
-                                        std::pair{"cortado.raf", bytes.left(bytes.size() / 2)},
-                                        std::pair{"danificado.raf", [&bytes] {
-                                            // A byte of the first chunk's stored data: its checksum no longer matches.
-                                            QByteArray b = bytes;
-                                            b[30] = char(b[30] ^ 0x20);
-                                            return b;
-                                        }()}}) {
+    for (const auto &[name, content] : {std::pair {"params.txt", parameterText()},
+             std::pair {"cortado.raf", bytes.left(bytes.size() / 2)}, std::pair {"danificado.raf", [&bytes] {
+                                                                                     // A byte of the first chunk's
+                                                                                     // stored data: its checksum no
+                                                                                     // longer matches.
+                                                                                     QByteArray b = bytes;
+                                                                                     b[30] = char(b[30] ^ 0x20);
+                                                                                     return b;
+                                                                                 }()}}) {
         QFile f(folder.filePath(QString::fromLatin1(name)));
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(content);
@@ -237,8 +240,9 @@ void tst_R11Host::archiveRefused()
         a.replace("@server", server_);
 
     // No password anywhere: an archive must never ask for one.
-    const Outcome o = run({kTool, arguments, cleanEnvironment(QStringList{"XDG_RUNTIME_DIR=" + runtime.path()} + environment),
-                           QFile::encodeName(folder.path())});
+    const Outcome o
+        = run({kTool, arguments, cleanEnvironment(QStringList {"XDG_RUNTIME_DIR=" + runtime.path()} + environment),
+            QFile::encodeName(folder.path())});
     QVERIFY2(!o.hung, "the run did not end");
     QCOMPARE(o.exitCode, exitCode);
     const QString err = QString::fromUtf8(o.err);

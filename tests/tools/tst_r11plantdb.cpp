@@ -7,14 +7,14 @@
 #include "toolharness.h"
 
 #include <QDir>
-#include <QProcess>
-#include <QThread>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <sqlite3.h>
+#include <QThread>
 #include <algorithm>
 #include <csignal>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,15 +29,15 @@ const QString kRolePassword = QStringLiteral("papel-do-teste");
 // What a row does to its folder or its settings before the run.
 enum class Setup {
     None,
-    LockedByAWriter,     // another connection holds the plant file's exclusive lock
-    CutShort,            // the plant file cut to half its length
-    JournalCannotOpen,   // a WAL plant file whose -wal cannot be opened beside it
-    EndlessLogin,        // the user's hash claims 2147483647 iterations
-    RoleFileFifo,        // the role-password setting is a FIFO of mode 600
-    RoleFileDevice,      // ... a link to /dev/zero
-    RoleFileLarge,       // ... a file of 5000 bytes
+    LockedByAWriter, // another connection holds the plant file's exclusive lock
+    CutShort, // the plant file cut to half its length
+    JournalCannotOpen, // a WAL plant file whose -wal cannot be opened beside it
+    EndlessLogin, // the user's hash claims 2147483647 iterations
+    RoleFileFifo, // the role-password setting is a FIFO of mode 600
+    RoleFileDevice, // ... a link to /dev/zero
+    RoleFileLarge, // ... a file of 5000 bytes
     RoleFileGroupWrites, // ... a file of mode 620
-    RoleFileOthersRead,  // ... a file of mode 604
+    RoleFileOthersRead, // ... a file of mode 604
 };
 
 QList<QByteArray> bytes(const QStringList &list)
@@ -72,8 +72,8 @@ private slots:
         QVERIFY(shared_.isValid());
         plant_ = shared_.filePath(QStringLiteral("plant.db"));
         const Outcome made = run({kTool, bytes({"create", plant_, "--carcasses", "40", "--days", "1", "--lines", "1"}),
-                                  cleanEnvironment({"R11_PASSWORD=" + kUserPassword, "R11_ROLE_PASSWORD=" + kRolePassword}),
-                                  QFile::encodeName(shared_.path())});
+            cleanEnvironment({"R11_PASSWORD=" + kUserPassword, "R11_ROLE_PASSWORD=" + kRolePassword}),
+            QFile::encodeName(shared_.path())});
         QVERIFY2(made.exitCode == 0, made.err.constData());
     }
 
@@ -91,31 +91,32 @@ void tst_R11PlantDb::hostileInput_data()
     QTest::addColumn<Setup>("setup");
     QTest::addColumn<Stdout>("out");
     QTest::addColumn<int>("exitCode");
-    QTest::addColumn<QString>("message");   // part of standard error; empty: nothing on it
+    QTest::addColumn<QString>("message"); // part of standard error; empty: nothing on it
     QTest::addColumn<QString>("stdoutGot"); // describeContent() of standard output; empty: nothing
-    QTest::addColumn<QString>("fifoGot");   // what the FIFO's reader got; empty: nothing
+    QTest::addColumn<QString>("fifoGot"); // what the FIFO's reader got; empty: nothing
     QTest::addColumn<QStringList>("files"); // changes to the folder's standard entries and plant.db
 
     const QStringList none;
-    auto create = [](QList<QByteArray> args) { return QList<QByteArray>{"create"} + args; };
+    auto create = [](QList<QByteArray> args) { return QList<QByteArray> {"create"} + args; };
     auto query = [](const QByteArray &sql, QList<QByteArray> more = {}) {
-        return QList<QByteArray>{"query", "plant.db", "--user", "demo"} + more + QList<QByteArray>{sql};
+        return QList<QByteArray> {"query", "plant.db", "--user", "demo"} + more + QList<QByteArray> {sql};
     };
     const QByteArray one("SELECT 1 X FROM DUAL");
 
     QTest::newRow("create a new file") << create({"novo.db"}) << none << Setup::None << Stdout::Pipe << 0 << QString()
-                                       << "Criado novo.db em" << QString() << QStringList{"novo.db: 600 banco"};
-    QTest::newRow("create over an existing file") << create({"old.csv"}) << none << Setup::None << Stdout::Pipe << 1
-                                                  << "o arquivo 'old.csv' já existe; nada foi alterado" << QString()
-                                                  << QString() << none;
+                                       << "Criado novo.db em" << QString() << QStringList {"novo.db: 600 banco"};
+    QTest::newRow("create over an existing file")
+        << create({"old.csv"}) << none << Setup::None << Stdout::Pipe << 1
+        << "o arquivo 'old.csv' já existe; nada foi alterado" << QString() << QString() << none;
     QTest::newRow("create through a link to an existing file")
         << create({"link.csv"}) << none << Setup::None << Stdout::Pipe << 1 << "'link.csv' já existe" << QString()
         << QString() << none;
     QTest::newRow("create through a dangling link makes the file it names")
         << create({"solto.csv"}) << none << Setup::None << Stdout::Pipe << 0 << QString() << "Criado solto.csv em"
-        << QString() << QStringList{"novo-alvo.csv: 600 banco"};
-    QTest::newRow("create onto a folder") << create({"pasta"}) << none << Setup::None << Stdout::Pipe << 1
-                                          << "'pasta' é uma pasta; informe um arquivo" << QString() << QString() << none;
+        << QString() << QStringList {"novo-alvo.csv: 600 banco"};
+    QTest::newRow("create onto a folder")
+        << create({"pasta"}) << none << Setup::None << Stdout::Pipe << 1 << "'pasta' é uma pasta; informe um arquivo"
+        << QString() << QString() << none;
     QTest::newRow("create in a folder that does not exist")
         << create({"nenhuma/novo.db"}) << none << Setup::None << Stdout::Pipe << 1
         << "não foi possível usar a pasta 'nenhuma': arquivo ou pasta inexistente" << QString() << QString() << none;
@@ -125,17 +126,18 @@ void tst_R11PlantDb::hostileInput_data()
     QTest::newRow("create onto a link to /dev/null writes into the device")
         << create({"nulo"}) << none << Setup::None << Stdout::Pipe << 0 << QString() << "Banco enviado para nulo em"
         << QString() << none;
-    QTest::newRow("create onto /dev/full fails") << create({"/dev/full"}) << none << Setup::None << Stdout::Pipe << 1
-                                                 << "não foi possível escrever em '/dev/full': não há espaço no dispositivo"
-                                                 << QString() << QString() << none;
-    QTest::newRow("create to standard output") << create({"-"}) << none << Setup::None << Stdout::Pipe << 0
-                                               << "Banco enviado para a saída padrão em" << "banco" << QString() << none;
-    QTest::newRow("create to a full standard output") << create({"-"}) << none << Setup::None << Stdout::Full << 1
-                                                      << "não foi possível escrever na saída padrão: não há espaço"
-                                                      << QString() << QString() << none;
+    QTest::newRow("create onto /dev/full fails")
+        << create({"/dev/full"}) << none << Setup::None << Stdout::Pipe << 1
+        << "não foi possível escrever em '/dev/full': não há espaço no dispositivo" << QString() << QString() << none;
+    QTest::newRow("create to standard output")
+        << create({"-"}) << none << Setup::None << Stdout::Pipe << 0 << "Banco enviado para a saída padrão em"
+        << "banco" << QString() << none;
+    QTest::newRow("create to a full standard output")
+        << create({"-"}) << none << Setup::None << Stdout::Full << 1
+        << "não foi possível escrever na saída padrão: não há espaço" << QString() << QString() << none;
     QTest::newRow("create under a name that is not UTF-8")
         << create({"o\xff\xfe.db"}) << none << Setup::None << Stdout::Pipe << 0 << QString()
-        << "Criado o\\xFF\\xFE.db em" << QString() << QStringList{"o%FF%FE.db: 600 banco"};
+        << "Criado o\\xFF\\xFE.db em" << QString() << QStringList {"o%FF%FE.db: 600 banco"};
     QTest::newRow("create with an option given twice")
         << create({"novo.db", "--carcasses", "5", "--carcasses", "7"}) << none << Setup::None << Stdout::Pipe << 1
         << "--carcasses foi informada mais de uma vez" << QString() << QString() << none;
@@ -146,26 +148,27 @@ void tst_R11PlantDb::hostileInput_data()
         << create({"novo.db", "--ph-rate", "inf"}) << none << Setup::None << Stdout::Pipe << 1
         << "--ph-rate: valor inválido 'inf'" << QString() << QString() << none;
     QTest::newRow("create with a role password holding a double quote")
-        << create({"novo.db"}) << QStringList{"R11_ROLE_PASSWORD=pa\"pel"} << Setup::None << Stdout::Pipe << 1
+        << create({"novo.db"}) << QStringList {"R11_ROLE_PASSWORD=pa\"pel"} << Setup::None << Stdout::Pipe << 1
         << "aspas duplas ou caracteres de controle" << QString() << QString() << none;
     QTest::newRow("create with a role password holding a tab")
-        << create({"novo.db"}) << QStringList{"R11_ROLE_PASSWORD=pa\tpel"} << Setup::None << Stdout::Pipe << 1
+        << create({"novo.db"}) << QStringList {"R11_ROLE_PASSWORD=pa\tpel"} << Setup::None << Stdout::Pipe << 1
         << "aspas duplas ou caracteres de controle" << QString() << QString() << none;
 
-    QTest::newRow("query prints its rows") << query(one) << none << Setup::None << Stdout::Pipe << 0 << QString()
-                                           << "X\\n1\\n" << QString() << none;
+    QTest::newRow("query prints its rows")
+        << query(one) << none << Setup::None << Stdout::Pipe << 0 << QString() << "X\\n1\\n"
+        << QString() << none;
     QTest::newRow("query to a full standard output")
         << query(one) << none << Setup::None << Stdout::Full << 1
         << "não foi possível escrever na saída padrão: não há espaço no dispositivo" << QString() << QString() << none;
     QTest::newRow("query with standard output closed")
         << query(one) << none << Setup::None << Stdout::Closed << 1
         << "não foi possível escrever na saída padrão: a saída está fechada" << QString() << QString() << none;
-    QTest::newRow("query of two statements") << query("SELECT 1 FROM DUAL; SELECT 2 FROM DUAL") << none << Setup::None
-                                             << Stdout::Pipe << 1 << "Só um comando SQL é aceito por vez" << QString()
-                                             << QString() << none;
+    QTest::newRow("query of two statements")
+        << query("SELECT 1 FROM DUAL; SELECT 2 FROM DUAL") << none << Setup::None << Stdout::Pipe << 1
+        << "Só um comando SQL é aceito por vez" << QString() << QString() << none;
     QTest::newRow("query with 10000 nested parentheses")
-        << query("SELECT " + QByteArray(10000, '(') + "1" + QByteArray(10000, ')') + " FROM DUAL") << none << Setup::None
-        << Stdout::Pipe << 1 << "mais de 100 níveis de parênteses" << QString() << QString() << none;
+        << query("SELECT " + QByteArray(10000, '(') + "1" + QByteArray(10000, ')') + " FROM DUAL") << none
+        << Setup::None << Stdout::Pipe << 1 << "mais de 100 níveis de parênteses" << QString() << QString() << none;
     QTest::newRow("query with 40000 parentheses never closed")
         << query("SELECT " + QByteArray(40000, '(')) << none << Setup::None << Stdout::Pipe << 1
         << "mais de 100 níveis de parênteses" << QString() << QString() << none;
@@ -182,18 +185,18 @@ void tst_R11PlantDb::hostileInput_data()
         << query(one, {"--company", "nan"}) << none << Setup::None << Stdout::Pipe << 1
         << "--company: 'nan' não é um código de empresa" << QString() << QString() << none;
     QTest::newRow("query of a file whose name is not UTF-8")
-        << QList<QByteArray>{"query", "o\xff.db", "--user", "demo", one} << none << Setup::None << Stdout::Pipe << 1
+        << QList<QByteArray> {"query", "o\xff.db", "--user", "demo", one} << none << Setup::None << Stdout::Pipe << 1
         << "'o\\xFF.db' não é texto UTF-8 válido" << QString() << QString() << none;
     QTest::newRow("query of a plant file locked by another writer")
         << query(one) << none << Setup::LockedByAWriter << Stdout::Pipe << 1
         << "está bloqueado por outro programa que o altera agora" << QString() << QString() << none;
     QTest::newRow("query of a plant file cut short")
-        << query(one) << none << Setup::CutShort << Stdout::Pipe << 1 << "está danificado (truncado ou alterado por fora)"
-        << QString() << QString() << none;
+        << query(one) << none << Setup::CutShort << Stdout::Pipe << 1
+        << "está danificado (truncado ou alterado por fora)" << QString() << QString() << none;
     QTest::newRow("query of a WAL plant file whose journal cannot be opened")
         << query(one) << none << Setup::JournalCannotOpen << Stdout::Pipe << 1
         << "Não foi possível abrir o diário do banco de dados de planta" << QString() << QString()
-        << QStringList{"plant.db-wal: pasta"};
+        << QStringList {"plant.db-wal: pasta"};
     QTest::newRow("query as a user whose hash claims 2147483647 iterations")
         << query(one) << none << Setup::EndlessLogin << Stdout::Pipe << 1
         << "está danificado: uma senha guardada tem parâmetros fora do aceito" << QString() << QString() << none;
@@ -201,8 +204,8 @@ void tst_R11PlantDb::hostileInput_data()
         << query(one) << none << Setup::RoleFileFifo << Stdout::Pipe << 1
         << "não é um arquivo comum: é um FIFO (pipe nomeado)" << QString() << QString() << none;
     QTest::newRow("role password setting that leads to /dev/zero")
-        << query(one) << none << Setup::RoleFileDevice << Stdout::Pipe << 1 << "não é um arquivo comum: é um dispositivo"
-        << QString() << QString() << none;
+        << query(one) << none << Setup::RoleFileDevice << Stdout::Pipe << 1
+        << "não é um arquivo comum: é um dispositivo" << QString() << QString() << none;
     QTest::newRow("role password setting of 5000 bytes")
         << query(one) << none << Setup::RoleFileLarge << Stdout::Pipe << 1 << "tem 5000 bytes; o limite é 4 KiB"
         << QString() << QString() << none;
@@ -234,7 +237,8 @@ void tst_R11PlantDb::hostileInput()
     QVERIFY(QFile::copy(plant_, plant));
     QFile::setPermissions(plant, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
 
-    QStringList settings{"R11_PASSWORD=" + kUserPassword, "XDG_CONFIG_HOME=" + config.path(), "TMPDIR=" + scratch.path()};
+    QStringList settings {
+        "R11_PASSWORD=" + kUserPassword, "XDG_CONFIG_HOME=" + config.path(), "TMPDIR=" + scratch.path()};
     if (setup < Setup::RoleFileFifo)
         settings << "R11_ROLE_PASSWORD=" + kRolePassword;
     const QStringList env = cleanEnvironment(settings + environment);
@@ -255,9 +259,7 @@ void tst_R11PlantDb::hostileInput()
         QCOMPARE(sqlite3_open(QFile::encodeName(plant).constData(), &lock), SQLITE_OK);
         QCOMPARE(sqlite3_exec(lock, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
         break;
-    case Setup::CutShort:
-        QVERIFY(QFile::resize(plant, QFileInfo(plant).size() / 2));
-        break;
+    case Setup::CutShort: QVERIFY(QFile::resize(plant, QFileInfo(plant).size() / 2)); break;
     case Setup::JournalCannotOpen:
         exec(plant, "PRAGMA journal_mode = WAL");
         QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("plant.db-wal")));
@@ -308,24 +310,25 @@ void tst_R11PlantDb::twoCreatesOnOneName()
     QProcessEnvironment env;
     for (const QString &e : cleanEnvironment({"R11_PASSWORD=" + kUserPassword, "R11_ROLE_PASSWORD=" + kRolePassword}))
         env.insert(e.section(QLatin1Char('='), 0, 0), e.section(QLatin1Char('='), 1));
-    const QStringList args{"create", folder.filePath("same.db"), "--carcasses", "20000", "--days", "1", "--lines", "1"};
+    const QStringList args {
+        "create", folder.filePath("same.db"), "--carcasses", "20000", "--days", "1", "--lines", "1"};
     for (QProcess *p : {&first, &second}) {
         p->setProcessEnvironment(env);
         p->start(QString::fromUtf8(kTool), args);
     }
     for (QProcess *p : {&first, &second})
         QVERIFY(p->waitForFinished(300000));
-    QList<int> codes{first.exitCode(), second.exitCode()};
+    QList<int> codes {first.exitCode(), second.exitCode()};
     std::sort(codes.begin(), codes.end());
-    QCOMPARE(codes, (QList<int>{0, 1}));
+    QCOMPARE(codes, (QList<int> {0, 1}));
     const QString loser = QString::fromUtf8((first.exitCode() ? first : second).readAllStandardError());
     QVERIFY2(loser.contains(QStringLiteral("foi criado por outro programa enquanto este trabalhava; nada foi alterado"))
-                 || loser.contains(QStringLiteral("já existe; nada foi alterado")),
-             qPrintable(loser));
-    QCOMPARE(snapshot(folder.path()), QStringList{"same.db: 600 banco"});
+            || loser.contains(QStringLiteral("já existe; nada foi alterado")),
+        qPrintable(loser));
+    QCOMPARE(snapshot(folder.path()), QStringList {"same.db: 600 banco"});
     const Outcome query = run({kTool, bytes({"query", "same.db", "--user", "demo", "SELECT COUNT(*) N FROM DUAL"}),
-                               cleanEnvironment({"R11_PASSWORD=" + kUserPassword, "R11_ROLE_PASSWORD=" + kRolePassword}),
-                               QFile::encodeName(folder.path())});
+        cleanEnvironment({"R11_PASSWORD=" + kUserPassword, "R11_ROLE_PASSWORD=" + kRolePassword}),
+        QFile::encodeName(folder.path())});
     QVERIFY2(query.exitCode == 0, query.err.constData());
 }
 
@@ -342,9 +345,9 @@ void tst_R11PlantDb::interruptedCreateLeavesNothing()
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     bool sent = false;
-    ToolRun r{kTool, bytes({"create", "big.db", "--carcasses", "2000000", "--days", "30"}),
-              cleanEnvironment({"R11_PASSWORD=" + kUserPassword, "R11_ROLE_PASSWORD=" + kRolePassword}),
-              QFile::encodeName(folder.path())};
+    ToolRun r {kTool, bytes({"create", "big.db", "--carcasses", "2000000", "--days", "30"}),
+        cleanEnvironment({"R11_PASSWORD=" + kUserPassword, "R11_ROLE_PASSWORD=" + kRolePassword}),
+        QFile::encodeName(folder.path())};
     // The signal comes once the temporary is there, in the middle of the work.
     r.whileRunning = [&](int pid) {
         for (int waited = 0; waited < 60000 && !sent; waited += 20) {

@@ -26,7 +26,7 @@ ColumnInfo col(const char *name, FieldType type)
 void fillLots(Dataset &ds, FieldType selType = FieldType::Int64)
 {
     ds.reset({col("SEL", selType), col("Código", FieldType::Int64), col("Descrição", FieldType::String),
-              col("ATIVO", FieldType::Int64)});
+        col("ATIVO", FieldType::Int64)});
     const QVariant zero = selType == FieldType::String ? QVariant(QStringLiteral("0")) : QVariant(qlonglong(0));
     ds.appendRow({zero, qlonglong(30), QStringLiteral("Câmara fria"), qlonglong(1)});
     ds.appendRow({zero, qlonglong(10), QStringLiteral("Antecâmara"), qlonglong(0)});
@@ -131,7 +131,7 @@ private slots:
         QCOMPARE(f.grid.slotTitle(slot), title);
         QCOMPARE(f.grid.model()->headerData(slot, Qt::Horizontal).toString(), title);
         QCOMPARE(f.grid.model()->headerData(slot, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>(),
-                 Qt::Alignment(Qt::AlignCenter));
+            Qt::Alignment(Qt::AlignCenter));
         QCOMPARE(f.grid.gridModel()->slotText(0, slot), textOfFirstRow);
     }
 
@@ -154,16 +154,17 @@ private slots:
         QTest::addColumn<int>("selType");
         QTest::addColumn<QVariant>("ticked");
         QTest::addColumn<QVariant>("unticked");
-        QTest::newRow("numeric SEL keeps numbers") << int(FieldType::Int64) << QVariant(qlonglong(1)) << QVariant(qlonglong(0));
-        QTest::newRow("text SEL gets the texts") << int(FieldType::String) << QVariant(QStringLiteral("1"))
-                                                  << QVariant(QStringLiteral("0"));
+        QTest::newRow("numeric SEL keeps numbers")
+            << int(FieldType::Int64) << QVariant(qlonglong(1)) << QVariant(qlonglong(0));
+        QTest::newRow("text SEL gets the texts")
+            << int(FieldType::String) << QVariant(QStringLiteral("1")) << QVariant(QStringLiteral("0"));
     }
     void clickingTheTickCellStoresOneAndZeroInTheFieldsType()
     {
         QFETCH(int, selType);
         QFETCH(QVariant, ticked);
         QFETCH(QVariant, unticked);
-        Fixture f{FieldType(selType)};
+        Fixture f {FieldType(selType)};
         QRect cell = f.grid.cellRect(2, 0);
         QTest::mouseClick(f.grid.viewport(), Qt::LeftButton, {}, cell.topLeft() + QPoint(3, 3)); // off the box itself
         QCOMPARE(f.ds.valueAt(2, 0), ticked);
@@ -184,10 +185,10 @@ private slots:
         QTest::addColumn<int>("clicks");
         QTest::addColumn<int>("slot");
         QTest::addColumn<QList<int>>("order");
-        QTest::newRow("unsorted: result order") << 0 << 1 << QList<int>{0, 1, 2, 3};
-        QTest::newRow("by key ascending") << 1 << 1 << QList<int>{1, 2, 0, 3};
-        QTest::newRow("second click: descending") << 2 << 1 << QList<int>{3, 0, 2, 1};
-        QTest::newRow("by name: null first, accents in place") << 1 << 2 << QList<int>{2, 1, 3, 0};
+        QTest::newRow("unsorted: result order") << 0 << 1 << QList<int> {0, 1, 2, 3};
+        QTest::newRow("by key ascending") << 1 << 1 << QList<int> {1, 2, 0, 3};
+        QTest::newRow("second click: descending") << 2 << 1 << QList<int> {3, 0, 2, 1};
+        QTest::newRow("by name: null first, accents in place") << 1 << 2 << QList<int> {2, 1, 3, 0};
     }
     void sortingByATitleChangesOnlyTheDisplayOrder()
     {
@@ -213,10 +214,10 @@ private slots:
         f.grid.sortBySlot(1, Qt::DescendingOrder);
         f.ds.close();
         fillLots(f.ds);
-        QCOMPARE(displayOrder(f.grid), (QList<int>{3, 0, 2, 1}));
+        QCOMPARE(displayOrder(f.grid), (QList<int> {3, 0, 2, 1}));
         f.ds.setRecNo(2);
         f.grid.clearSort();
-        QCOMPARE(displayOrder(f.grid), (QList<int>{0, 1, 2, 3}));
+        QCOMPARE(displayOrder(f.grid), (QList<int> {0, 1, 2, 3}));
         QCOMPARE(f.grid.currentRow(), 2);
     }
 
@@ -288,7 +289,7 @@ private slots:
             const QRect r = f.grid.cellRect(row, slot);
             return QColor(image.pixel(r.right() - 2, r.top() + 2));
         };
-        QCOMPARE(colourAt(2, 2), QColor(10, 36, 106));   // selected row
+        QCOMPARE(colourAt(2, 2), QColor(10, 36, 106)); // selected row
         QCOMPARE(colourAt(1, 2), QColor(255, 200, 200)); // flag 0
         QCOMPARE(colourAt(0, 2), QColor(f.grid.palette().color(QPalette::Base)));
         bool sawSelected = false;

@@ -4,8 +4,8 @@
 // Ctrl+Enter starts a line in a box, and every access key of every window
 // works from every kind of control of that window that can hold the focus.
 #include "data_plantfixture.h"
-#include "forms/printflow.h"
 #include "forms/previewwindow.h"
+#include "forms/printflow.h"
 #include "forms/testsupport.h"
 #include "reports/declassifiedcarcasseswindow.h"
 #include "search/searchdialog.h"
@@ -81,13 +81,15 @@ QWidget *focusOn(QWidget *window, const QString &control)
 }
 
 // Alt and the letter, sent to the control that has the focus.
-void pressAccessKey(Qt::Key letter) { QTest::keyClick(QApplication::focusWidget(), letter, Qt::AltModifier); }
+void pressAccessKey(Qt::Key letter)
+{
+    QTest::keyClick(QApplication::focusWidget(), letter, Qt::AltModifier);
+}
 
 // Three rows, two of them holding a "C": a search for it keeps the dialog open.
-const QString kThreeRows = QStringLiteral(
-    R"(select 0 SEL, 1 "Código", 'Alcatra' "Nome" from DUAL )"
-    R"(union all select 0 SEL, 2 "Código", 'Cupim' "Nome" from DUAL )"
-    R"(union all select 0 SEL, 3 "Código", 'Costela' "Nome" from DUAL)");
+const QString kThreeRows = QStringLiteral(R"(select 0 SEL, 1 "Código", 'Alcatra' "Nome" from DUAL )"
+                                          R"(union all select 0 SEL, 2 "Código", 'Cupim' "Nome" from DUAL )"
+                                          R"(union all select 0 SEL, 3 "Código", 'Costela' "Nome" from DUAL)");
 
 } // namespace
 
@@ -163,15 +165,16 @@ private slots:
         QTest::addColumn<QString>("focusAfter");
         const auto ctrl = Qt::KeyboardModifiers(Qt::ControlModifier);
         const auto none = Qt::KeyboardModifiers();
-        QTest::newRow("Enter in lote moves on") << "lotBox" << Qt::Key_Return << none << "12" << "chamberBox";
-        QTest::newRow("Ctrl+Enter in lote starts a line")
-            << "lotBox" << Qt::Key_Return << ctrl << "12\n" << "lotBox";
-        QTest::newRow("Ctrl+keypad Enter in lote starts a line")
-            << "lotBox" << Qt::Key_Enter << ctrl << "12\n" << "lotBox";
-        QTest::newRow("Enter in câmara moves on")
-            << "chamberBox" << Qt::Key_Return << none << "12" << "lineBox";
-        QTest::newRow("Ctrl+Enter in câmara starts a line")
-            << "chamberBox" << Qt::Key_Return << ctrl << "12\n" << "chamberBox";
+        QTest::newRow("Enter in lote moves on") << "lotBox" << Qt::Key_Return << none << "12"
+                                                << "chamberBox";
+        QTest::newRow("Ctrl+Enter in lote starts a line") << "lotBox" << Qt::Key_Return << ctrl << "12\n"
+                                                          << "lotBox";
+        QTest::newRow("Ctrl+keypad Enter in lote starts a line") << "lotBox" << Qt::Key_Enter << ctrl << "12\n"
+                                                                 << "lotBox";
+        QTest::newRow("Enter in câmara moves on") << "chamberBox" << Qt::Key_Return << none << "12"
+                                                  << "lineBox";
+        QTest::newRow("Ctrl+Enter in câmara starts a line") << "chamberBox" << Qt::Key_Return << ctrl << "12\n"
+                                                            << "chamberBox";
     }
 
     void enterInABox()
@@ -204,8 +207,8 @@ private slots:
         QTest::addColumn<QString>("control");
         QTest::addColumn<Qt::Key>("key");
         const char *controls[] = {"lineBox", "slaughterDateBox", "lotBox", "chamberBox"};
-        const std::pair<const char *, Qt::Key> keys[] = {{"Visualiza", Qt::Key_V}, {"Imprime", Qt::Key_I},
-                                                         {"Sair", Qt::Key_S}};
+        const std::pair<const char *, Qt::Key> keys[]
+            = {{"Visualiza", Qt::Key_V}, {"Imprime", Qt::Key_I}, {"Sair", Qt::Key_S}};
         for (const char *control : controls)
             for (const auto &[command, key] : keys)
                 QTest::addRow("%s from %s", command, control) << QString::fromLatin1(control) << key;
@@ -237,12 +240,12 @@ private slots:
         const struct {
             Qt::Key key;
             const char *effect;
-        } keys[] = {{Qt::Key_O, "OK"}, {Qt::Key_C, "Cancela"}, {Qt::Key_L, "Localizar"},
-                    {Qt::Key_M, "upperCaseOption"}, {Qt::Key_N, "lowerCaseOption"}, {Qt::Key_I, "exactCaseOption"}};
+        } keys[] = {{Qt::Key_O, "OK"}, {Qt::Key_C, "Cancela"}, {Qt::Key_L, "Localizar"}, {Qt::Key_M, "upperCaseOption"},
+            {Qt::Key_N, "lowerCaseOption"}, {Qt::Key_I, "exactCaseOption"}};
         for (const char *control : controls)
             for (const auto &k : keys)
-                QTest::addRow("%s from %s", k.effect, control) << QString::fromLatin1(control) << k.key
-                                                               << QString::fromLatin1(k.effect);
+                QTest::addRow("%s from %s", k.effect, control)
+                    << QString::fromLatin1(control) << k.key << QString::fromLatin1(k.effect);
     }
 
     void accessKeysOfTheSearchDialog()
@@ -276,7 +279,7 @@ private slots:
             QVERIFY(!stillOpen);
             QVERIFY(!result.has_value());
         } else if (effect == QLatin1String("Localizar")) {
-            QCOMPARE(result, std::optional<QStringList>(QStringList{QStringLiteral("2")}));
+            QCOMPARE(result, std::optional<QStringList>(QStringList {QStringLiteral("2")}));
         } else {
             QVERIFY(stillOpen);
             QVERIFY(chosen);

@@ -104,10 +104,12 @@ class tst_ReportWindow : public QObject {
     void runPreview()
     {
         bool previewSeen = false;
-        onNextModal([&](QWidget *preview) {
-            previewSeen = QTest::qWaitFor([&] { return !w().reportPage.report.pages().empty(); }, 10000);
-            preview->close();
-        }, &w());
+        onNextModal(
+            [&](QWidget *preview) {
+                previewSeen = QTest::qWaitFor([&] { return !w().reportPage.report.pages().empty(); }, 10000);
+                preview->close();
+            },
+            &w());
         QTest::mouseClick(w().previewButton, Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([&] { return previewSeen || !messages_.isEmpty(); }, 10000));
     }
@@ -194,11 +196,11 @@ private slots:
         QTest::mouseClick(w().previewButton, Qt::LeftButton);
         QCOMPARE(messages_.size(), 1);
         QCOMPARE(messages_.front().second, QStringLiteral("'1O2' is not a valid integer value"));
-        QCOMPARE(keysUnder(connection(), 3), QStringList({"101"}));  // written up to the bad line
-        QCOMPARE(keysUnder(connection(), 4), QStringList({"999"}));  // never touched
+        QCOMPARE(keysUnder(connection(), 3), QStringList({"101"})); // written up to the bad line
+        QCOMPARE(keysUnder(connection(), 4), QStringList({"999"})); // never touched
         QVERIFY(w().isVisible());
         QCOMPARE(w().chamberBox->toPlainText(), QStringLiteral("101\n1O2")); // parameters kept
-        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);                // no hourglass left behind
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr); // no hourglass left behind
     }
 
     // The hourglass while the rows are fetched and the pages generated or
@@ -219,13 +221,15 @@ private slots:
 
         bool inPreview = false;
         Qt::CursorShape previewShape = Qt::WaitCursor;
-        onNextModal([&](QWidget *preview) {
-            inPreview = QTest::qWaitFor([&] { return !w().reportPage.report.pages().empty(); }, 10000);
-            // The generation's hourglass goes once the first page is up.
-            if (QTest::qWaitFor([&] { return shape() == Qt::ArrowCursor; }, 10000))
-                previewShape = shape();
-            preview->close();
-        }, &w());
+        onNextModal(
+            [&](QWidget *preview) {
+                inPreview = QTest::qWaitFor([&] { return !w().reportPage.report.pages().empty(); }, 10000);
+                // The generation's hourglass goes once the first page is up.
+                if (QTest::qWaitFor([&] { return shape() == Qt::ArrowCursor; }, 10000))
+                    previewShape = shape();
+                preview->close();
+            },
+            &w());
         QTest::mouseClick(w().previewButton, Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([&] { return inPreview || !messages_.isEmpty(); }, 10000));
         QVERIFY2(messages_.isEmpty(), qPrintable(messages_.value(0).second));
@@ -240,7 +244,7 @@ private slots:
         forms::setPrintDialogHandler({});
         QVERIFY2(messages_.isEmpty(), qPrintable(messages_.value(0).second));
 
-        QCOMPARE(fetching, QList<Qt::CursorShape>({Qt::WaitCursor, Qt::WaitCursor}));   // Visualiza, Imprime
+        QCOMPARE(fetching, QList<Qt::CursorShape>({Qt::WaitCursor, Qt::WaitCursor})); // Visualiza, Imprime
         QCOMPARE(generating, QList<Qt::CursorShape>({Qt::WaitCursor, Qt::WaitCursor})); // preview, printer
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
     }
@@ -254,7 +258,8 @@ private slots:
         QTest::mouseClick(w().lotPickerButton, Qt::LeftButton);
         QCOMPARE(messages_.size(), 1);
         QCOMPARE(messages_.front().first, ui::MessageKind::Warning);
-        QCOMPARE(messages_.front().second, QStringLiteral("Atenção! Informe a Data do Abate antes de informar o Lote. "));
+        QCOMPARE(
+            messages_.front().second, QStringLiteral("Atenção! Informe a Data do Abate antes de informar o Lote. "));
         QCOMPARE(dialogs.shown, 0);
         QCOMPARE(keysUnder(connection(), 4), QStringList({"999"}));
     }
@@ -284,13 +289,15 @@ private slots:
         w().lotBox->setPlainText(QStringLiteral("12"));
         w().lotBox->setFocus();
         QString offered;
-        onNextModal([&](QWidget *m) {
-            auto *dialog = qobject_cast<search::SearchDialog *>(m);
-            QVERIFY(dialog);
-            offered = dialog->parameters.sql;
-            // One lot of company 1 is left on that day (30); OK returns it untouched.
-            QTest::mouseClick(dialog->findChild<QToolButton *>(QStringLiteral("okButton")), Qt::LeftButton);
-        }, &w());
+        onNextModal(
+            [&](QWidget *m) {
+                auto *dialog = qobject_cast<search::SearchDialog *>(m);
+                QVERIFY(dialog);
+                offered = dialog->parameters.sql;
+                // One lot of company 1 is left on that day (30); OK returns it untouched.
+                QTest::mouseClick(dialog->findChild<QToolButton *>(QStringLiteral("okButton")), Qt::LeftButton);
+            },
+            &w());
         QTest::keyClick(w().lotBox, Qt::Key_F3, Qt::ShiftModifier);
         QVERIFY(QTest::qWaitFor([&] { return !offered.isEmpty(); }, 10000));
         QVERIFY(offered.contains(QStringLiteral("and l.data =  '01/03/2024'")));
@@ -304,13 +311,15 @@ private slots:
     {
         w().setLineValue(20); // company 2: no parameters row
         QStringList chosen;
-        onNextModal([&](QWidget *m) {
-            auto *dialog = qobject_cast<search::SearchDialog *>(m);
-            QVERIFY(dialog);
-            QVERIFY(dialog->parameters.sql.contains(QStringLiteral("A.CODIGO_EMPRESA = 2")));
-            chosen << QStringLiteral("seen");
-            QTest::mouseClick(dialog->findChild<QToolButton *>(QStringLiteral("okButton")), Qt::LeftButton);
-        }, &w());
+        onNextModal(
+            [&](QWidget *m) {
+                auto *dialog = qobject_cast<search::SearchDialog *>(m);
+                QVERIFY(dialog);
+                QVERIFY(dialog->parameters.sql.contains(QStringLiteral("A.CODIGO_EMPRESA = 2")));
+                chosen << QStringLiteral("seen");
+                QTest::mouseClick(dialog->findChild<QToolButton *>(QStringLiteral("okButton")), Qt::LeftButton);
+            },
+            &w());
         QTest::mouseClick(w().chamberPickerButton, Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([&] { return !chosen.isEmpty(); }, 10000));
         QCOMPARE(w().chamberBox->toPlainText(), QStringLiteral("201"));

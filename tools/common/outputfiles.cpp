@@ -6,12 +6,12 @@
 #include "visibletext.h"
 
 #include <QDir>
-#include <optional>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,9 +30,15 @@ QByteArray folderOf(const QByteArray &path)
     return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
 }
 
-QByteArray leafOf(const QByteArray &path) { return path.mid(path.lastIndexOf('/') + 1); }
+QByteArray leafOf(const QByteArray &path)
+{
+    return path.mid(path.lastIndexOf('/') + 1);
+}
 
-QString quoted(const QString &shown) { return QLatin1Char('\'') + shown + QLatin1Char('\''); }
+QString quoted(const QString &shown)
+{
+    return QLatin1Char('\'') + shown + QLatin1Char('\'');
+}
 
 // Where a chain of symbolic links ends: the first name on it that is no link,
 // existing or not. Nothing when a link cannot be read or the chain is too long.
@@ -65,7 +71,7 @@ bool writeAll(int fd, const char *data, qint64 size)
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd ready{fd, POLLOUT, 0};
+            pollfd ready {fd, POLLOUT, 0};
             ::poll(&ready, 1, -1);
         } else {
             if (n == 0)
@@ -100,12 +106,12 @@ struct OutputFiles::Output {
     enum Kind { NewFile, ExistingFile, Stream };
 
     QString option;
-    QString name;  // as given, made visible
+    QString name; // as given, made visible
     QString shown; // the same quoted, for messages: "'x'", "a saída padrão"
-    QString into;  // "em 'x'", "na saída padrão"
+    QString into; // "em 'x'", "na saída padrão"
     Kind kind = NewFile;
     bool standardOutput = false;
-    QByteArray target;      // the file renamed over, or the stream opened
+    QByteArray target; // the file renamed over, or the stream opened
     struct stat replaced {}; // the existing file's mode and owner
     // Identity: the object itself, or for a new file its folder and name.
     dev_t device = 0;
@@ -216,7 +222,8 @@ void OutputFiles::prepare()
         // Beside the file, so that the rename stays on one file system; hidden,
         // so that a listing of the folder does not show it as a result.
         const QByteArray folder = o->kind == Output::Stream ? privateFolder : folderOf(o->target);
-        const QByteArray leaf = o->kind == Output::Stream ? QByteArrayLiteral("r11-saida") : leafOf(o->target).left(128);
+        const QByteArray leaf
+            = o->kind == Output::Stream ? QByteArrayLiteral("r11-saida") : leafOf(o->target).left(128);
         QByteArray name = folder + "/." + leaf + ".XXXXXX";
         {
             SignalsHeld held;
@@ -228,19 +235,35 @@ void OutputFiles::prepare()
             o->slot = holdTemporary(name);
         }
         if (!o->file.open(o->fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
-            throw o->failure(QStringLiteral("não foi possível abrir o arquivo temporário: %1").arg(o->file.errorString()));
+            throw o->failure(
+                QStringLiteral("não foi possível abrir o arquivo temporário: %1").arg(o->file.errorString()));
     }
 }
 
-QFile &OutputFiles::device(int output) { return outputs_.at(size_t(output))->file; }
+QFile &OutputFiles::device(int output)
+{
+    return outputs_.at(size_t(output))->file;
+}
 
-QByteArray OutputFiles::temporaryName(int output) const { return outputs_.at(size_t(output))->temporary; }
+QByteArray OutputFiles::temporaryName(int output) const
+{
+    return outputs_.at(size_t(output))->temporary;
+}
 
-QString OutputFiles::shownName(int output) const { return outputs_.at(size_t(output))->name; }
+QString OutputFiles::shownName(int output) const
+{
+    return outputs_.at(size_t(output))->name;
+}
 
-bool OutputFiles::isStream(int output) const { return outputs_.at(size_t(output))->kind == Output::Stream; }
+bool OutputFiles::isStream(int output) const
+{
+    return outputs_.at(size_t(output))->kind == Output::Stream;
+}
 
-bool OutputFiles::isStandardOutput(int output) const { return outputs_.at(size_t(output))->standardOutput; }
+bool OutputFiles::isStandardOutput(int output) const
+{
+    return outputs_.at(size_t(output))->standardOutput;
+}
 
 void OutputFiles::commit()
 {
@@ -341,9 +364,9 @@ void OutputFiles::rename(Output &o)
     if (result != 0) {
         const int error = errno;
         QString why = error == EEXIST
-                          ? QStringLiteral("o arquivo %1 foi criado por outro programa enquanto este trabalhava; nada foi alterado")
-                                .arg(o.shown)
-                          : QStringLiteral("não foi possível gravar %1: %2").arg(o.shown, systemReason(error));
+            ? QStringLiteral("o arquivo %1 foi criado por outro programa enquanto este trabalhava; nada foi alterado")
+                  .arg(o.shown)
+            : QStringLiteral("não foi possível gravar %1: %2").arg(o.shown, systemReason(error));
         QStringList placed;
         for (const auto &other : outputs_)
             if (other->done && other->kind != Output::Stream)

@@ -34,7 +34,7 @@ std::optional<QByteArray> readSecretLine(const QString &prompt)
 {
     QByteArray line;
     Line result;
-    termios saved{};
+    termios saved {};
     if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0) {
         std::fputs(prompt.toUtf8().constData(), stderr);
         std::fflush(stderr);

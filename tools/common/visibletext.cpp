@@ -17,7 +17,10 @@ bool needsEscape(QChar c)
     }
 }
 
-QString hex(uint value, int digits) { return QString::number(value, 16).toUpper().rightJustified(digits, QLatin1Char('0')); }
+QString hex(uint value, int digits)
+{
+    return QString::number(value, 16).toUpper().rightJustified(digits, QLatin1Char('0'));
+}
 
 QString escape(char16_t c)
 {
@@ -88,9 +91,7 @@ QString visibleName(const QByteArray &bytes)
 {
     QString out;
     qsizetype begin = 0;
-    auto flush = [&](qsizetype end) {
-        out += visibleText(QString::fromUtf8(bytes.constData() + begin, end - begin));
-    };
+    auto flush = [&](qsizetype end) { out += visibleText(QString::fromUtf8(bytes.constData() + begin, end - begin)); };
     for (qsizetype i = 0; i < bytes.size();) {
         const qsizetype n = sequenceLength(bytes, i);
         if (n > 0) {

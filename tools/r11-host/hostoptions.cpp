@@ -9,7 +9,10 @@ namespace r11::host {
 
 namespace {
 
-bool hasLineEnd(const std::string &s) { return s.find_first_of("\r\n") != std::string::npos; }
+bool hasLineEnd(const std::string &s)
+{
+    return s.find_first_of("\r\n") != std::string::npos;
+}
 
 // A finite number in the C notation; "nan" and "inf" are no company codes.
 double companyCode(const std::string &option, const std::string &text)
@@ -35,7 +38,6 @@ const char *usage()
            "O arquivo de parâmetros é um arquivo comum de até 64 KiB. Cada opção vale uma vez só.\n"
            "--open-raf: mostra um arquivo de relatório (.raf) na janela de visualização, sem biblioteca,\n"
            "sem banco de dados e sem senha; um arquivo recusado termina com código 5.\n";
-
 }
 
 HostOptions parseOptions(const std::vector<std::string> &args)
@@ -78,8 +80,7 @@ HostOptions parseOptions(const std::vector<std::string> &args)
             o.openArchive = value();
             if (o.openArchive.empty())
                 throw std::invalid_argument("--open-raf: informe um arquivo");
-        }
-        else if (a == "--help" || a == "-h")
+        } else if (a == "--help" || a == "-h")
             o.help = true;
         else
             throw std::invalid_argument("opção desconhecida: " + a);

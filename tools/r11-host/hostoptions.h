@@ -7,16 +7,16 @@
 namespace r11::host {
 
 struct HostOptions {
-    std::string plugin;        // empty: the installed plug-in
+    std::string plugin; // empty: the installed plug-in
     std::string server;
     std::string user;
-    std::string company;       // DEFAULT COMPANY, empty when not given
-    std::string paramsFile;    // the whole parameter text from a file
+    std::string company; // DEFAULT COMPANY, empty when not given
+    std::string paramsFile; // the whole parameter text from a file
     std::optional<double> setCompany;
     bool modeless = false;
     bool sessionOnly = false;
-    bool keepLoaded = false;   // never dlclose: the library stays until the process ends
-    std::string openArchive;   // a report archive to show instead of a session; empty when not asked
+    bool keepLoaded = false; // never dlclose: the library stays until the process ends
+    std::string openArchive; // a report archive to show instead of a session; empty when not asked
     bool help = false;
 };
 

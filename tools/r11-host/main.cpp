@@ -54,7 +54,10 @@ std::string executableDir()
     return path.substr(0, path.find_last_of('/'));
 }
 
-bool exists(const std::string &path) { return access(path.c_str(), R_OK) == 0; }
+bool exists(const std::string &path)
+{
+    return access(path.c_str(), R_OK) == 0;
+}
 
 // The plug-in installed with this program; otherwise the loader finds it by
 // its soname (in the build tree through this program's run path).
@@ -78,9 +81,8 @@ std::string readPassword()
 std::string readFile(const std::string &path)
 {
     try {
-        const std::optional<r11::SmallFile> file =
-            r11::readSmallFile(QByteArray::fromStdString(path), kParamsFileLimit, QStringLiteral("o arquivo de parâmetros"),
-                               r11::tools::visibleName(QByteArray::fromStdString(path)));
+        const std::optional<r11::SmallFile> file = r11::readSmallFile(QByteArray::fromStdString(path), kParamsFileLimit,
+            QStringLiteral("o arquivo de parâmetros"), r11::tools::visibleName(QByteArray::fromStdString(path)));
         if (!file)
             throw std::invalid_argument("o arquivo de parâmetros " + path + " não existe");
         return file->content.toStdString();

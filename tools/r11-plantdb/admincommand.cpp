@@ -19,8 +19,8 @@ namespace {
 struct Command {
     const char *name;
     const char *arguments;
-    int minimum;  // arguments after the file
-    int maximum;  // -1: any number
+    int minimum; // arguments after the file
+    int maximum; // -1: any number
     const char *purpose;
 };
 
@@ -43,7 +43,10 @@ const Command *find(const QString &name)
 }
 
 // Checked: a report that reaches nobody is a failure.
-void say(const QString &line) { writeStandardOutput((line + QLatin1Char('\n')).toUtf8()); }
+void say(const QString &line)
+{
+    writeStandardOutput((line + QLatin1Char('\n')).toUtf8());
+}
 
 // The file's own permissions decide who administers it: the same account
 // that could change it with any SQLite client.
@@ -117,12 +120,16 @@ QString companyList(const QList<int> &codes)
 
 } // namespace
 
-bool isAdminCommand(const QString &command) { return find(command) != nullptr; }
+bool isAdminCommand(const QString &command)
+{
+    return find(command) != nullptr;
+}
 
 QString adminUsage()
 {
-    QString usage = QStringLiteral("\n   Administração, para quem pode gravar o arquivo (novas senhas de R11_NEW_PASSWORD "
-                                   "ou digitadas duas vezes):");
+    QString usage
+        = QStringLiteral("\n   Administração, para quem pode gravar o arquivo (novas senhas de R11_NEW_PASSWORD "
+                         "ou digitadas duas vezes):");
     for (const Command &c : kCommands)
         usage += QStringLiteral("\n     r11-plantdb %1 %2\n         %3")
                      .arg(QLatin1String(c.name), QLatin1String(c.arguments), QString::fromUtf8(c.purpose));

@@ -90,8 +90,8 @@ void createCommand(const QList<QByteArray> &args)
 
     QString notes;
     const QString userPassword = demoSecret("R11_PASSWORD", "demo", QStringLiteral("Senha do usuário DEMO"), notes);
-    const QString rolePassword =
-        demoSecret("R11_ROLE_PASSWORD", "talvex", QStringLiteral("Senha do papel TALVEX_USER"), notes);
+    const QString rolePassword
+        = demoSecret("R11_ROLE_PASSWORD", "talvex", QStringLiteral("Senha do papel TALVEX_USER"), notes);
     // Every session enables the role with this statement: a password it refuses would make a file nobody can use.
     session::roleStatement(rolePassword);
 
@@ -128,20 +128,19 @@ void createCommand(const QList<QByteArray> &args)
     QStringList lines;
     for (int id : summary.reportLines)
         lines << QString::number(id);
-    notes += (outputs.isStream(output) ? QStringLiteral("Banco enviado para %1") : QStringLiteral("Criado %1"))
-                 .arg(shown)
-             + QStringLiteral(" em %1 s: %2 empresas, %3 linhas de produção, %4 lotes, %5 carcaças "
-                              "(%6 desclassificadas por pH).\n")
-                 .arg(double(timer.elapsed()) / 1000.0, 0, 'f', 2)
-                 .arg(summary.companies)
-                 .arg(summary.lines)
-                 .arg(summary.lots)
-                 .arg(summary.carcasses)
-                 .arg(summary.declassified);
+    notes
+        += (outputs.isStream(output) ? QStringLiteral("Banco enviado para %1") : QStringLiteral("Criado %1")).arg(shown)
+        + QStringLiteral(" em %1 s: %2 empresas, %3 linhas de produção, %4 lotes, %5 carcaças "
+                         "(%6 desclassificadas por pH).\n")
+              .arg(double(timer.elapsed()) / 1000.0, 0, 'f', 2)
+              .arg(summary.companies)
+              .arg(summary.lines)
+              .arg(summary.lots)
+              .arg(summary.carcasses)
+              .arg(summary.declassified);
     notes += QStringLiteral("Abates nas linhas %1, de %2 a %3. Usuário: DEMO (todas as empresas).\n")
-                 .arg(lines.join(QStringLiteral(", ")),
-                      options.firstDay.toString(QStringLiteral("dd/MM/yyyy")),
-                      options.firstDay.addDays(options.days - 1).toString(QStringLiteral("dd/MM/yyyy")));
+                 .arg(lines.join(QStringLiteral(", ")), options.firstDay.toString(QStringLiteral("dd/MM/yyyy")),
+                     options.firstDay.addDays(options.days - 1).toString(QStringLiteral("dd/MM/yyyy")));
     // Given "-", standard output took the file itself.
     const QByteArray report = notes.toUtf8();
     try {

@@ -15,18 +15,21 @@
 
 namespace {
 
-const char *const kUsage =
-    "Uso: r11-plantdb create ARQUIVO [--carcasses N] [--days D] [--lines L] [--ph-rate P] [--seed S]\n"
-    "                        [--first-day dd/mm/aaaa] [--clock-offset-seconds X]\n"
-    "     r11-plantdb query ARQUIVO --user USUARIO [--company N] [--param NOME=VALOR]... \"<comando>\"\n"
-    "     r11-plantdb --help | --version";
+const char *const kUsage
+    = "Uso: r11-plantdb create ARQUIVO [--carcasses N] [--days D] [--lines L] [--ph-rate P] [--seed S]\n"
+      "                        [--first-day dd/mm/aaaa] [--clock-offset-seconds X]\n"
+      "     r11-plantdb query ARQUIVO --user USUARIO [--company N] [--param NOME=VALOR]... \"<comando>\"\n"
+      "     r11-plantdb --help | --version";
 
-const char *const kNotes =
-    "create nunca substitui um arquivo que existe; ARQUIVO pode ser - (a saída padrão), um dispositivo\n"
-    "ou um FIFO, que recebem o banco pronto. Cada opção vale uma vez só (--param, uma vez por nome).\n"
-    "Nas mensagens, um caractere de controle aparece como \\t, \\n, \\r ou \\xHH.\n";
+const char *const kNotes
+    = "create nunca substitui um arquivo que existe; ARQUIVO pode ser - (a saída padrão), um dispositivo\n"
+      "ou um FIFO, que recebem o banco pronto. Cada opção vale uma vez só (--param, uma vez por nome).\n"
+      "Nas mensagens, um caractere de controle aparece como \\t, \\n, \\r ou \\xHH.\n";
 
-QString usage() { return QString::fromUtf8(kUsage) + r11::tools::adminUsage() + QLatin1Char('\n') + QString::fromUtf8(kNotes); }
+QString usage()
+{
+    return QString::fromUtf8(kUsage) + r11::tools::adminUsage() + QLatin1Char('\n') + QString::fromUtf8(kNotes);
+}
 
 } // namespace
 

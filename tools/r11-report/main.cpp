@@ -12,8 +12,8 @@
 #include "options.h"
 #include "pageoutputs.h"
 #include "password.h"
-#include "programversion.h"
 #include "plantdb/plantdialect.h"
+#include "programversion.h"
 #include "reportrun.h"
 #include "reports/csvexport.h"
 
@@ -24,7 +24,10 @@
 
 namespace {
 
-void fail(const QString &message) { r11::tools::printFailure("r11-report", message); }
+void fail(const QString &message)
+{
+    r11::tools::printFailure("r11-report", message);
+}
 
 // Pages need fonts and a paint engine; a tool that only writes files never
 // needs a screen, so it draws off-screen unless told otherwise.
@@ -77,8 +80,8 @@ int main(int argc, char **argv)
 
     const auto app = makeApplication(argc, argv, pdf >= 0 || raf >= 0);
     const auto target = [&outputs](int output) {
-        return output < 0 ? r11::tools::PageTarget{}
-                          : r11::tools::PageTarget{&outputs.device(output), outputs.shownName(output)};
+        return output < 0 ? r11::tools::PageTarget {}
+                          : r11::tools::PageTarget {&outputs.device(output), outputs.shownName(output)};
     };
     if (!options.openRafPath.isEmpty()) {
         // An archive needs neither the database nor a password.
@@ -86,7 +89,8 @@ int main(int argc, char **argv)
             QFile archive(QFile::decodeName(options.openRafPath));
             const QString name = r11::tools::visibleName(options.openRafPath);
             if (!archive.open(QIODevice::ReadOnly))
-                throw r11::Error(QStringLiteral("--open-raf: não foi possível abrir '%1': %2").arg(name, archive.errorString()));
+                throw r11::Error(
+                    QStringLiteral("--open-raf: não foi possível abrir '%1': %2").arg(name, archive.errorString()));
             outputs.prepare();
             r11::tools::writeArchivePdf(archive, name, target(pdf));
             outputs.commit();

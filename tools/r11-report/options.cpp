@@ -105,8 +105,8 @@ ReportOptions parseReportOptions(const QList<QByteArray> &arguments)
     }
     if (!o.openRafPath.isEmpty()) {
         // The archive holds the pages: nothing of a run applies to it.
-        if (!o.server.isEmpty() || !o.user.isEmpty() || hasLine || hasDate || !o.lots.isEmpty()
-            || !o.chambers.isEmpty() || !o.company.isEmpty() || !o.csvPath.isEmpty() || !o.rafPath.isEmpty())
+        if (!o.server.isEmpty() || !o.user.isEmpty() || hasLine || hasDate || !o.lots.isEmpty() || !o.chambers.isEmpty()
+            || !o.company.isEmpty() || !o.csvPath.isEmpty() || !o.rafPath.isEmpty())
             throw Error(QStringLiteral("--open-raf só se combina com --pdf"));
         if (o.pdfPath.isEmpty())
             throw Error(QStringLiteral("falta a saída de --open-raf: --pdf ARQUIVO|-"));

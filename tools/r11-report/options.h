@@ -11,16 +11,16 @@
 namespace r11::tools {
 
 struct ReportOptions {
-    QString server;         // "sqlite:<path>" or a production connect identifier
+    QString server; // "sqlite:<path>" or a production connect identifier
     QString user;
-    double line = 0;        // ID_LINHA_PRODUCAO
-    QDate date;             // the slaughter day
-    QStringList lots;       // as typed, one entry per comma-separated piece
+    double line = 0; // ID_LINHA_PRODUCAO
+    QDate date; // the slaughter day
+    QStringList lots; // as typed, one entry per comma-separated piece
     QStringList chambers;
-    QString company;        // "DEFAULT COMPANY"; empty when not given
-    QByteArray csvPath;     // as given: a file name is bytes; "-" for standard output; empty when not asked
-    QByteArray pdfPath;     // the report's pages, the same way
-    QByteArray rafPath;     // the report's pages as an archive, the same way
+    QString company; // "DEFAULT COMPANY"; empty when not given
+    QByteArray csvPath; // as given: a file name is bytes; "-" for standard output; empty when not asked
+    QByteArray pdfPath; // the report's pages, the same way
+    QByteArray rafPath; // the report's pages as an archive, the same way
     QByteArray openRafPath; // an archive to turn into the PDF instead of a run; empty when not asked
 };
 

@@ -66,8 +66,8 @@ void writeReportPages(ReportRun &run, const PageTarget &pdf, const PageTarget &a
 void writeArchivePdf(QIODevice &archive, const QString &archiveName, const PageTarget &pdf)
 {
     const archive::Archive pages = archive::readArchive(archive, archiveName);
-    banding::PdfPageWriter writer(*pdf.device, pdf.name, pages.title,
-                                  pages.pages.empty() ? QSizeF(210, 297) : pages.pages.front().size);
+    banding::PdfPageWriter writer(
+        *pdf.device, pdf.name, pages.title, pages.pages.empty() ? QSizeF(210, 297) : pages.pages.front().size);
     for (const banding::Page &page : pages.pages)
         writer.add(page);
     writer.finish();

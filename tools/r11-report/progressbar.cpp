@@ -17,9 +17,15 @@ ProgressBar::ProgressBar(qint64 total) : total_(std::max<qint64>(total, 1)), ter
     started_.start();
 }
 
-ProgressBar::~ProgressBar() { finish(); }
+ProgressBar::~ProgressBar()
+{
+    finish();
+}
 
-void ProgressBar::setPhase(const QString &phase) { phase_ = phase; }
+void ProgressBar::setPhase(const QString &phase)
+{
+    phase_ = phase;
+}
 
 void ProgressBar::update(qint64 done)
 {

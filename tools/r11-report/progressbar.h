@@ -15,7 +15,7 @@ public:
     void setPhase(const QString &phase); // restarts the count under a new label
     void update(qint64 done);
     void complete(); // the bar, when shown, goes to 100% and ends its line
-    void finish();   // ends the line where the bar stands
+    void finish(); // ends the line where the bar stands
 
 private:
     void draw(qint64 done);

@@ -32,8 +32,9 @@ void ReportRun::run()
 
     data_->openLineList();
     if (!data_->locateLine(options_.line))
-        throw Error(QStringLiteral("a linha de produção %1 não existe, não está ativa ou não é visível para o usuário %2")
-                        .arg(reports::sqlDecimal(options_.line), options_.user));
+        throw Error(
+            QStringLiteral("a linha de produção %1 não existe, não está ativa ou não é visível para o usuário %2")
+                .arg(reports::sqlDecimal(options_.line), options_.user));
 
     chambers_ = reports::buildChamberFilter(c, options_.chambers);
     lots_ = reports::buildLotFilter(c, options_.lots);
