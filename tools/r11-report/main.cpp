@@ -20,6 +20,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
+#include <malloc.h>
 #include <memory>
 
 namespace {
@@ -40,10 +41,22 @@ std::unique_ptr<QCoreApplication> makeApplication(int &argc, char **argv, bool p
     return std::make_unique<QGuiApplication>(argc, argv);
 }
 
+// Qt's PDF writer builds each page in a buffer that outgrows glibc's mmap
+// threshold, and the heap's top is trimmed and grown again page after page:
+// a third of a large run went to page faults. Large blocks stay on the heap
+// and the heap keeps its top (a few MiB more at the peak).
+void keepHeapPages()
+{
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    mallopt(M_TOP_PAD, 16 << 20);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    keepHeapPages();
     r11::tools::guardProcess();
     if (const int code = r11::tools::answerVersion(argc, argv, "r11-report"); code >= 0)
         return code;
