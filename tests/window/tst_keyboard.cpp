@@ -7,6 +7,7 @@
 #include "forms/previewwindow.h"
 #include "forms/printflow.h"
 #include "forms/testsupport.h"
+#include "modalhelper.h"
 #include "reports/declassifiedcarcasseswindow.h"
 #include "search/searchdialog.h"
 #include "widgets/dateedit.h"
@@ -27,28 +28,6 @@ using r11::reports::test::openSession;
 namespace {
 
 const QDate kDay(2024, 3, 1);
-
-// Every showing of a dialog of one class, counted; each is closed as soon as it
-// is up, so the key that opened it returns.
-class DialogCounter : public QObject {
-public:
-    explicit DialogCounter(const char *className) : className_(className) { qApp->installEventFilter(this); }
-
-    int shown = 0;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show && watched->isWidgetType() && watched->inherits(className_)) {
-            ++shown;
-            QMetaObject::invokeMethod(watched, "reject", Qt::QueuedConnection);
-        }
-        return false;
-    }
-
-private:
-    const char *className_;
-};
 
 // Runs user() from the event loop of the next modal window once it is active,
 // and closes what user() leaves open.

@@ -66,27 +66,6 @@ QStringList pageTexts(const banding::Page &page)
     return texts;
 }
 
-// Counts the showings of a dialog and cancels each one as soon as it is up.
-class DialogCounter : public QObject {
-public:
-    explicit DialogCounter(QDialog *dialog) : dialog_(dialog) { dialog->installEventFilter(this); }
-    ~DialogCounter() override { dialog_->removeEventFilter(this); }
-    int shown = 0;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == dialog_ && event->type() == QEvent::Show) {
-            ++shown;
-            QMetaObject::invokeMethod(dialog_, &QDialog::reject, Qt::QueuedConnection);
-        }
-        return false;
-    }
-
-private:
-    QDialog *dialog_;
-};
-
 } // namespace
 
 class tst_ReportWindow : public QObject {
@@ -254,7 +233,7 @@ private slots:
         session::clearInClause(connection(), 4);
         session::insertInClause(connection(), 4, session::TaggedValue::int32(999));
         w().slaughterDateBox->clear();
-        DialogCounter dialogs(search::searchDialog);
+        DialogCounter dialogs("r11::search::SearchDialog");
         QTest::mouseClick(w().lotPickerButton, Qt::LeftButton);
         QCOMPARE(messages_.size(), 1);
         QCOMPARE(messages_.front().first, ui::MessageKind::Warning);
@@ -278,7 +257,7 @@ private slots:
         auto *control = w().findChild<QPlainTextEdit *>(box);
         QVERIFY(control);
         control->setFocus();
-        DialogCounter dialogs(search::searchDialog);
+        DialogCounter dialogs("r11::search::SearchDialog");
         QTest::keyClick(control, Qt::Key_F3);
         QCOMPARE(dialogs.shown, 1);
         QVERIFY(messages_.isEmpty());
