@@ -12,8 +12,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <csignal>
+#include <sys/prctl.h>
 
 namespace {
+
+// The X server and the window manager end with the test, also when it is killed.
+void endWithTheTest(QProcess &process)
+{
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+}
 
 const QString kHost = QStringLiteral(R11_HOST_PROGRAM);
 const QString kPlantDb = QStringLiteral(R11_PLANTDB_PROGRAM);
@@ -88,6 +96,7 @@ private slots:
                 qPrintable(QStringLiteral("%1 is missing: run scripts/install-deps.sh").arg(QLatin1String(tool))));
 
         // The server picks a free display itself and writes its number: no race with other servers.
+        endWithTheTest(xserver_);
         xserver_.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
         QVERIFY(xserver_.waitForStarted());
         QElapsedTimer clock;
@@ -106,6 +115,7 @@ private slots:
         env_.insert(QStringLiteral("R11_ROLE_PASSWORD"), kRolePassword);
 
         windowManager_.setProcessEnvironment(env_);
+        endWithTheTest(windowManager_);
         windowManager_.start(QStringLiteral("openbox"), {"--sm-disable"});
         QVERIFY(windowManager_.waitForStarted());
         clock.restart();
