@@ -1,10 +1,12 @@
 #pragma once
 // A plant database file built for one test from a readable SQL fixture in
 // tests/fixtures, with users ANA and BETO and a known role password.
+#include "base/errors.h"
 #include "data/connection.h"
 
 #include <QTemporaryDir>
 #include <QVariantList>
+#include <functional>
 #include <memory>
 
 namespace r11::plantdb::test {
@@ -34,5 +36,16 @@ private:
 };
 
 void setUpSession(data::Connection &connection, const QString &rolePassword, double company);
+
+// The message of the r11::Error that f throws; empty when it throws none.
+inline QString failure(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const Error &e) {
+        return e.message();
+    }
+    return {};
+}
 
 } // namespace r11::plantdb::test

@@ -29,16 +29,6 @@ QVariant scalar(data::Connection &c, const QString &sql, const QVariantMap &bind
     return d.recordCount() ? d.valueAt(0, 0) : QVariant();
 }
 
-QString failure(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const Error &e) {
-        return e.message();
-    }
-    return {};
-}
-
 } // namespace
 
 class tst_PlantSession : public QObject {

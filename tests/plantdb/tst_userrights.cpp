@@ -68,16 +68,6 @@ void tamper(const QString &path, const QString &sql)
     sqlite3_close(db);
 }
 
-QString failure(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const Error &e) {
-        return e.message();
-    }
-    return {};
-}
-
 // Replaces an ancient plant table by a view of the password hashes, as a user
 // could before the rights were enforced.
 const QString kHashesInPlaceOfRanchers = QStringLiteral(

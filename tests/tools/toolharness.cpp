@@ -48,6 +48,49 @@ QString percentName(const QByteArray &name)
     return out;
 }
 
+// What an entry is: a link's target, a folder, a FIFO, a device, or a
+// regular file's mode and content.
+QString describeEntry(const QByteArray &full)
+{
+    struct stat st {};
+    ::lstat(full.constData(), &st);
+    if (S_ISLNK(st.st_mode)) {
+        char target[4096];
+        const ssize_t n = ::readlink(full.constData(), target, sizeof target);
+        return QStringLiteral("-> ") + percentName(QByteArray(target, n > 0 ? n : 0));
+    }
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("pasta");
+    if (S_ISFIFO(st.st_mode))
+        return QStringLiteral("fifo");
+    if (!S_ISREG(st.st_mode))
+        return QStringLiteral("dispositivo");
+    QByteArray content;
+    const int fd = ::open(full.constData(), O_RDONLY | O_CLOEXEC);
+    char buffer[65536];
+    for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        content.append(buffer, n);
+    if (fd >= 0)
+        ::close(fd);
+    return QString::number(st.st_mode & 07777, 8) + QLatin1Char(' ') + describeContent(content);
+}
+
+// Calls visit with the bytes of each entry's name and its full path, "." and
+// ".." left out; false when the folder cannot be read.
+bool forEachEntry(const QByteArray &folder, const std::function<void(const QByteArray &, const QByteArray &)> &visit)
+{
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return false;
+    while (dirent *e = ::readdir(dir)) {
+        const QByteArray name(e->d_name);
+        if (name != "." && name != "..")
+            visit(name, folder + '/' + name);
+    }
+    ::closedir(dir);
+    return true;
+}
+
 } // namespace
 
 Outcome run(const ToolRun &r)
@@ -154,42 +197,13 @@ QStringList cleanEnvironment(const QStringList &extra)
 
 QStringList snapshot(const QString &folder)
 {
-    const QByteArray path = QFile::encodeName(folder);
     QStringList entries;
-    DIR *dir = ::opendir(path.constData());
-    if (!dir)
+    const bool read
+        = forEachEntry(QFile::encodeName(folder), [&entries](const QByteArray &name, const QByteArray &full) {
+              entries << percentName(name) + QStringLiteral(": ") + describeEntry(full);
+          });
+    if (!read)
         return {QStringLiteral("(pasta ilegível)")};
-    while (dirent *e = ::readdir(dir)) {
-        const QByteArray name(e->d_name);
-        if (name == "." || name == "..")
-            continue;
-        const QByteArray full = path + '/' + name;
-        struct stat st {};
-        ::lstat(full.constData(), &st);
-        QString what;
-        if (S_ISLNK(st.st_mode)) {
-            char target[4096];
-            const ssize_t n = ::readlink(full.constData(), target, sizeof target);
-            what = QStringLiteral("-> ") + percentName(QByteArray(target, n > 0 ? n : 0));
-        } else if (S_ISDIR(st.st_mode)) {
-            what = QStringLiteral("pasta");
-        } else if (S_ISFIFO(st.st_mode)) {
-            what = QStringLiteral("fifo");
-        } else if (!S_ISREG(st.st_mode)) {
-            what = QStringLiteral("dispositivo");
-        } else {
-            QByteArray content;
-            const int fd = ::open(full.constData(), O_RDONLY | O_CLOEXEC);
-            char buffer[65536];
-            for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;)
-                content.append(buffer, n);
-            if (fd >= 0)
-                ::close(fd);
-            what = QString::number(st.st_mode & 07777, 8) + QLatin1Char(' ') + describeContent(content);
-        }
-        entries << percentName(name) + QStringLiteral(": ") + what;
-    }
-    ::closedir(dir);
     entries.sort();
     return entries;
 }
@@ -251,14 +265,7 @@ Folder::~Folder()
 {
     // Depth first, by the bytes of each name: QTemporaryDir addresses names as text.
     std::function<void(const QByteArray &)> clear = [&clear](const QByteArray &path) {
-        DIR *dir = ::opendir(path.constData());
-        if (!dir)
-            return;
-        while (dirent *e = ::readdir(dir)) {
-            const QByteArray name(e->d_name);
-            if (name == "." || name == "..")
-                continue;
-            const QByteArray full = path + '/' + name;
+        forEachEntry(path, [&clear](const QByteArray &, const QByteArray &full) {
             struct stat st {};
             if (::lstat(full.constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
                 clear(full);
@@ -266,8 +273,7 @@ Folder::~Folder()
             } else {
                 ::unlink(full.constData());
             }
-        }
-        ::closedir(dir);
+        });
     };
     if (dir_.isValid())
         clear(QFile::encodeName(dir_.path()));
@@ -334,6 +340,17 @@ QString checkSystemDevices()
         }
     }
     return damage.isEmpty() ? QString() : QStringLiteral("substituído: ") + damage.join(QStringLiteral(", "));
+}
+
+QString runProblem(const Outcome &outcome)
+{
+    if (const QString devices = checkSystemDevices(); !devices.isEmpty())
+        return devices;
+    if (outcome.hung)
+        return QStringLiteral("the run did not end");
+    if (outcome.peakRssKiB >= kMemoryBoundKiB)
+        return QStringLiteral("peak memory %1 KiB").arg(outcome.peakRssKiB);
+    return {};
 }
 
 } // namespace r11::test

@@ -115,4 +115,9 @@ QStringList changed(QStringList listing, const QStringList &changes);
 // after it); empty when both are fine.
 QString checkSystemDevices();
 
+// What went wrong around a run besides its own answer: a system device
+// replaced, the run never ending, or its peak memory past kMemoryBoundKiB.
+// Empty when none did.
+QString runProblem(const Outcome &outcome);
+
 } // namespace r11::test

@@ -163,9 +163,8 @@ void tst_R11Host::hostileInput()
     QCOMPARE(reader.finish(), QByteArray());
     const QString err = QString::fromUtf8(o.err);
 
-    QCOMPARE(checkSystemDevices(), QString());
-    QVERIFY2(!o.hung, "the run did not end");
-    QVERIFY2(o.peakRssKiB < kMemoryBoundKiB, qPrintable(QString::number(o.peakRssKiB)));
+    const QString problem = runProblem(o);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
     QCOMPARE(o.exitCode, exitCode);
     if (message.isEmpty())
         QVERIFY2(err.isEmpty(), qPrintable(err));
