@@ -353,4 +353,12 @@ QString runProblem(const Outcome &outcome)
     return {};
 }
 
+QList<QByteArray> bytes(const QStringList &list)
+{
+    QList<QByteArray> out;
+    for (const QString &s : list)
+        out << s.toUtf8();
+    return out;
+}
+
 } // namespace r11::test

@@ -6,6 +6,7 @@
 // had, and every entry of the folder afterwards with its content.
 #include <QByteArray>
 #include <QList>
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -120,4 +121,11 @@ QString checkSystemDevices();
 // Empty when none did.
 QString runProblem(const Outcome &outcome);
 
+// Each text as UTF-8 bytes: the arguments of a run.
+QList<QByteArray> bytes(const QStringList &list);
+
 } // namespace r11::test
+
+// Columns of the tests' tables.
+Q_DECLARE_METATYPE(r11::test::Stdout)
+Q_DECLARE_METATYPE(r11::test::Stdin)

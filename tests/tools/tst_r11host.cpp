@@ -24,9 +24,6 @@ constexpr int kLargeFile = 100000;
 
 } // namespace
 
-Q_DECLARE_METATYPE(Stdout)
-Q_DECLARE_METATYPE(Stdin)
-
 class tst_R11Host : public QObject {
     Q_OBJECT
     QTemporaryDir shared_;

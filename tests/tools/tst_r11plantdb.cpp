@@ -40,14 +40,6 @@ enum class Setup {
     RoleFileOthersRead, // ... a file of mode 604
 };
 
-QList<QByteArray> bytes(const QStringList &list)
-{
-    QList<QByteArray> out;
-    for (const QString &s : list)
-        out << s.toUtf8();
-    return out;
-}
-
 void exec(const QString &file, const char *sql)
 {
     sqlite3 *db = nullptr;
@@ -59,7 +51,6 @@ void exec(const QString &file, const char *sql)
 } // namespace
 
 Q_DECLARE_METATYPE(Setup)
-Q_DECLARE_METATYPE(Stdout)
 
 class tst_R11PlantDb : public QObject {
     Q_OBJECT

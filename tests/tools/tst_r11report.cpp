@@ -25,18 +25,7 @@ const QByteArray kPlantDb = QByteArrayLiteral(R11_PLANTDB_PROGRAM);
 const QString kUserPassword = QStringLiteral("senha-do-relatorio");
 const QString kRolePassword = QStringLiteral("papel-do-relatorio");
 
-QList<QByteArray> bytes(const QStringList &list)
-{
-    QList<QByteArray> out;
-    for (const QString &s : list)
-        out << s.toUtf8();
-    return out;
-}
-
 } // namespace
-
-Q_DECLARE_METATYPE(Stdout)
-Q_DECLARE_METATYPE(Stdin)
 
 class tst_R11Report : public QObject {
     Q_OBJECT
