@@ -7,6 +7,7 @@
 // server) and openbox, and presses keys as a user would, with xdotool.
 #include <QDate>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -40,18 +41,66 @@ class tst_X11Host : public QObject {
     QProcessEnvironment env_;
     QString server_;
 
-    // Runs a short X client to its end; its standard output, trimmed.
-    QString client(const QString &program, const QStringList &args, int *exitCode = nullptr)
+    // Runs a short X client to its end; its standard output, trimmed, and its errors if asked.
+    QString client(const QString &program, const QStringList &args, int *exitCode = nullptr, QString *errors = nullptr,
+        int ms = 20000)
     {
         QProcess p;
         p.setProcessEnvironment(env_);
         p.start(program, args);
-        if (!p.waitForFinished(20000))
+        if (!p.waitForFinished(ms))
             p.kill();
         p.waitForFinished();
         if (exitCode)
             *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        if (errors)
+            *errors = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
         return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+    }
+
+    // The end of a log file of the test's folder.
+    QString log(const QString &name) const
+    {
+        QFile file(dir_.filePath(name));
+        return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll().right(4000)) : QString();
+    }
+
+    // The window manager's output goes to a file: a pipe nobody reads could fill and stop it.
+    void startWindowManager()
+    {
+        windowManager_.setProcessEnvironment(env_);
+        windowManager_.setProcessChannelMode(QProcess::MergedChannels);
+        windowManager_.setStandardOutputFile(dir_.filePath(QStringLiteral("openbox.log")), QIODevice::Append);
+        endWithTheTest(windowManager_);
+        windowManager_.start(QStringLiteral("openbox"), {"--sm-disable"});
+    }
+
+    // Waits until the window manager announces itself on the root window; empty
+    // when it did, else what was seen. One that ended before that is started again.
+    QString waitForWindowManager()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        int starts = 1;
+        QString said, errors;
+        while (clock.elapsed() < 60000) {
+            said = client(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"}, nullptr, &errors, 5000);
+            if (said.contains(QLatin1String("window id")))
+                return {};
+            // No event loop runs here: only a wait notices that the process ended.
+            if (starts < 3 && (windowManager_.waitForFinished(0) || windowManager_.state() == QProcess::NotRunning)) {
+                ++starts;
+                startWindowManager();
+            }
+            QThread::msleep(100);
+        }
+        return QStringLiteral("openbox did not come up in %1 ms (started %2 times, %3, last exit code %4)\n"
+                              "xprop said: %5 %6\nopenbox: %7\nXvfb: %8")
+            .arg(clock.elapsed())
+            .arg(starts)
+            .arg(windowManager_.state() == QProcess::NotRunning ? QStringLiteral("ended") : QStringLiteral("running"))
+            .arg(windowManager_.exitCode())
+            .arg(said, errors, log(QStringLiteral("openbox.log")), log(QStringLiteral("xvfb.log")));
     }
 
     // The first visible window whose title matches, or empty once the time is up.
@@ -97,6 +146,7 @@ private slots:
 
         // The server picks a free display itself and writes its number: no race with other servers.
         endWithTheTest(xserver_);
+        xserver_.setStandardErrorFile(dir_.filePath(QStringLiteral("xvfb.log")));
         xserver_.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
         QVERIFY(xserver_.waitForStarted());
         QElapsedTimer clock;
@@ -104,7 +154,7 @@ private slots:
         while (!xserver_.canReadLine() && clock.elapsed() < 20000)
             xserver_.waitForReadyRead(500);
         const QString display = QString::fromLatin1(xserver_.readLine()).trimmed();
-        QVERIFY2(!display.isEmpty(), xserver_.readAllStandardError().constData());
+        QVERIFY2(!display.isEmpty(), qPrintable(log(QStringLiteral("xvfb.log"))));
 
         env_ = QProcessEnvironment::systemEnvironment();
         for (const char *name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "R11_PASSWORD", "R11_ROLE_PASSWORD"})
@@ -114,16 +164,10 @@ private slots:
         env_.insert(QStringLiteral("R11_PASSWORD"), kPassword);
         env_.insert(QStringLiteral("R11_ROLE_PASSWORD"), kRolePassword);
 
-        windowManager_.setProcessEnvironment(env_);
-        endWithTheTest(windowManager_);
-        windowManager_.start(QStringLiteral("openbox"), {"--sm-disable"});
+        startWindowManager();
         QVERIFY(windowManager_.waitForStarted());
-        clock.restart();
-        while (!client(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"})
-                    .contains(QLatin1String("window id"))) {
-            QVERIFY2(clock.elapsed() < 20000, "openbox did not come up");
-            QThread::msleep(100);
-        }
+        const QString problem = waitForWindowManager();
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
 
         // Today has rows on line 1, the line and day the window opens on.
         const QString db = dir_.filePath(QStringLiteral("plant.db"));
