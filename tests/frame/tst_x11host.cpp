@@ -94,13 +94,17 @@ class tst_X11Host : public QObject {
             }
             QThread::msleep(100);
         }
-        return QStringLiteral("openbox did not come up in %1 ms (started %2 times, %3, last exit code %4)\n"
+        const auto state = [](QProcess &p) {
+            return p.waitForFinished(0) || p.state() == QProcess::NotRunning
+                ? QStringLiteral("ended with %1").arg(p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1)
+                : QStringLiteral("running");
+        };
+        return QStringLiteral("openbox did not come up in %1 ms (started %2 times; openbox %3, Xvfb %4)\n"
                               "xprop said: %5 %6\nopenbox: %7\nXvfb: %8")
             .arg(clock.elapsed())
             .arg(starts)
-            .arg(windowManager_.state() == QProcess::NotRunning ? QStringLiteral("ended") : QStringLiteral("running"))
-            .arg(windowManager_.exitCode())
-            .arg(said, errors, log(QStringLiteral("openbox.log")), log(QStringLiteral("xvfb.log")));
+            .arg(state(windowManager_), state(xserver_), said, errors, log(QStringLiteral("openbox.log")),
+                log(QStringLiteral("xvfb.log")));
     }
 
     // The first visible window whose title matches, or empty once the time is up.
