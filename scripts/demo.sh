@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The main job on the embedded demo database: builds what is missing, creates
-# the demo plant database (out/demo.db) once, then opens the report window
-# through the host program when a display is present, or writes the demo
-# report as a PDF when there is none.
+# the demo plant database (out/demo-YYYYMMDD.db) once a day, then opens the
+# report window through the host program when a display is present, or writes
+# the demo report as a PDF when there is none.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
