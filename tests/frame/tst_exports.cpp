@@ -50,6 +50,27 @@ bool searchDialogExists()
     return !topLevel("SearchDialog").isEmpty();
 }
 
+// No display at all while it lives, unless the test has an application object
+// of its own (then the host's platform is the host's choice): an application
+// object the plug-in makes must fall back to offscreen. The tests' platform
+// comes back afterwards; the display variables stay gone.
+class WithoutDisplay {
+public:
+    WithoutDisplay()
+    {
+        if (kHostApplication)
+            return;
+        qunsetenv("QT_QPA_PLATFORM");
+        qunsetenv("DISPLAY");
+        qunsetenv("WAYLAND_DISPLAY");
+    }
+    ~WithoutDisplay() { qputenv("QT_QPA_PLATFORM", platform_); }
+    Q_DISABLE_COPY_MOVE(WithoutDisplay)
+
+private:
+    const QByteArray platform_ = qgetenv("QT_QPA_PLATFORM");
+};
+
 // Answers every modal window that opens while it lives, as a user would close
 // it, and notes what each one was: a message box's text, else its title.
 class ModalCloser : public QObject {
@@ -149,18 +170,13 @@ private slots:
     void allFourThroughTheirNames()
     {
         QCoreApplication *before = QCoreApplication::instance();
-        // No display at all: a plug-in-made application object must fall back to offscreen.
-        const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-        if (!kHostApplication) {
-            qunsetenv("QT_QPA_PLATFORM");
-            qunsetenv("DISPLAY");
-            qunsetenv("WAYLAND_DISPLAY");
-        }
         Plugin plugin;
         QVERIFY(plugin.complete());
-        // The ignored arguments may hold anything.
-        plugin.DBSyncXE(0x7fffffff, -1, parameterText(server_, kUserPassword, QStringLiteral("1")).constData());
-        qputenv("QT_QPA_PLATFORM", platform);
+        {
+            const WithoutDisplay noDisplay;
+            // The ignored arguments may hold anything.
+            plugin.DBSyncXE(0x7fffffff, -1, parameterText(server_, kUserPassword, QStringLiteral("1")).constData());
+        }
         auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
         QVERIFY(app);
         if (kHostApplication)
@@ -266,16 +282,12 @@ private slots:
     // once. The host's application object is the host's choice, offscreen or not.
     void aModalReportWithoutADisplayIsRefusedAtOnce()
     {
-        const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-        if (!kHostApplication) {
-            qunsetenv("QT_QPA_PLATFORM");
-            qunsetenv("DISPLAY");
-            qunsetenv("WAYLAND_DISPLAY");
-        }
         Plugin plugin;
         QVERIFY(plugin.complete());
-        plugin.DBSyncXE(0, 0, parameterText(server_, kUserPassword, QStringLiteral("1")).constData());
-        qputenv("QT_QPA_PLATFORM", platform);
+        {
+            const WithoutDisplay noDisplay;
+            plugin.DBSyncXE(0, 0, parameterText(server_, kUserPassword, QStringLiteral("1")).constData());
+        }
         const QString title = QStringLiteral("R11 - Carcaças Desclassificadas - pH");
         {
             ModalCloser closer;
