@@ -251,14 +251,19 @@ void DeclassifiedCarcassesWindow::lineChosen(int index)
         reportData.locateLine(lineBox->itemData(index).toDouble());
 }
 
-std::optional<QStringList> DeclassifiedCarcassesWindow::pick(const QString &sql)
+bool DeclassifiedCarcassesWindow::pickInto(QPlainTextEdit *box, const QString &lookupSql)
 {
     search::SearchDialog *dialog = search::searchDialog;
     if (!dialog)
         throw Error(QStringLiteral("O diálogo de pesquisa não está disponível."));
-    dialog->parameters.sql = sql;
+    dialog->parameters.sql = lookupSql;
     dialog->parameters.multiSelection = true;
-    return dialog->chooseKeys();
+    const std::optional<QStringList> chosen = dialog->chooseKeys();
+    if (!chosen)
+        return false;
+    appendLines(box, *chosen);
+    box->setFocus();
+    return true;
 }
 
 void DeclassifiedCarcassesWindow::appendLines(QPlainTextEdit *box, const QStringList &keys)
@@ -271,38 +276,24 @@ void DeclassifiedCarcassesWindow::appendLines(QPlainTextEdit *box, const QString
     box->setPlainText(lines.join(QLatin1Char('\n')));
 }
 
+// Each picker first writes the keys its box holds to the session's list, so
+// that the lookup leaves them out.
 void DeclassifiedCarcassesWindow::pickLots(QObject *)
 {
     if (!(slaughterDateBox->value() > 0)) {
         ui::showWarning(kNoSlaughterDate, this);
         return;
     }
-    data::Connection &c = connection();
-    session::clearInClause(c, kLotKey);
-    buildKeyFilter(boxLines(lotBox->toPlainText()), kAllLots,
-        [&c](qint32 lot) { session::insertInClause(c, kLotKey, session::TaggedValue::int32(lot)); });
-    const std::optional<QStringList> chosen
-        = pick(R11Data::lotLookupSql(reportData.currentLineCompany(), slaughterDateBox->text()));
-    if (!chosen)
-        return;
-    appendLines(lotBox, *chosen);
-    lotBox->setFocus();
-    lotBoxExited(lotBox);
+    reports::buildLotFilter(connection(), boxLines(lotBox->toPlainText()));
+    if (pickInto(lotBox, R11Data::lotLookupSql(reportData.currentLineCompany(), slaughterDateBox->text())))
+        lotBoxExited(lotBox);
 }
 
 void DeclassifiedCarcassesWindow::pickChambers(QObject *)
 {
-    data::Connection &c = connection();
-    session::clearInClause(c, kChamberKey);
-    buildKeyFilter(boxLines(chamberBox->toPlainText()), kAllChambers,
-        [&c](qint32 chamber) { session::insertInClause(c, kChamberKey, session::TaggedValue::int32(chamber)); });
-    const std::optional<QStringList> chosen
-        = pick(R11Data::chamberLookupSql(reportData.currentLineCompany(), slaughterDateBox->date()));
-    if (!chosen)
-        return;
-    appendLines(chamberBox, *chosen);
-    chamberBox->setFocus();
-    chamberBoxExited(chamberBox);
+    reports::buildChamberFilter(connection(), boxLines(chamberBox->toPlainText()));
+    if (pickInto(chamberBox, R11Data::chamberLookupSql(reportData.currentLineCompany(), slaughterDateBox->date())))
+        chamberBoxExited(chamberBox);
 }
 
 void DeclassifiedCarcassesWindow::lotBoxKeyDown(QObject *, int &key, Qt::KeyboardModifiers)

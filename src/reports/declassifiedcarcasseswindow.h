@@ -73,8 +73,9 @@ private:
     void buildLotFilter();
     void fillLinePicker();
     void lineChosen(int index);
-    // Opens the search dialog on a lookup statement; the keys chosen, or nothing.
-    std::optional<QStringList> pick(const QString &sql);
+    // Opens the search dialog on a lookup statement and appends the keys chosen
+    // to the box; false when the user chose nothing.
+    bool pickInto(QPlainTextEdit *box, const QString &lookupSql);
     static void appendLines(QPlainTextEdit *box, const QStringList &keys);
     static void markEmpty(QPlainTextEdit *box, QLabel *label, const QString &none);
     // The connection, or r11::Error when it is gone: the library was finalised
