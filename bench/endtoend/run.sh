@@ -13,8 +13,7 @@
 #        PEER=bench/pdf/peer.py  PY=/usr/bin/python3  WORK=BUILD_DIR/endtoend
 # Needs: python3-reportlab, time, poppler-utils.
 set -euo pipefail
-root="$(cd "$(dirname "$0")/../.." && pwd)"
-build="${BUILD_DIR:-$root/build-bench}"
+. "$(dirname "$0")/../common.sh"
 SIZES=${SIZES:-"1000 20000 100000"}
 RUNS=${RUNS:-5}
 PEER=${PEER:-$root/bench/pdf/peer.py}
@@ -26,13 +25,9 @@ export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$WORK/xdg}
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 export R11_PASSWORD="${R11_PASSWORD:-bench}" R11_ROLE_PASSWORD="${R11_ROLE_PASSWORD:-bench-role}"
 
-[ -x /usr/bin/time ] || { echo "apt-get install time" >&2; exit 1; }
-"$PY" -c 'import reportlab' 2>/dev/null || { echo "reportlab missing for $PY: apt-get install python3-reportlab" >&2; exit 1; }
+bench_need_peer
 [ -f "$PEER" ] || { echo "peer not found: $PEER (set PEER)" >&2; exit 1; }
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-fi
-cmake --build "$build" --target r11-plantdb r11-report -j2 >/dev/null
+bench_build r11-plantdb r11-report
 plantdb="$build/tools/r11-plantdb/r11-plantdb"
 report="$build/tools/r11-report/r11-report"
 day=04/03/2024

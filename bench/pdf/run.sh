@@ -10,7 +10,8 @@
 # Needs: python3-reportlab, fonts-liberation2, fonts-dejavu-core, time, poppler-utils.
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
-ROOT=$(cd "$HERE/../.." && pwd)
+. "$HERE/../common.sh"
+ROOT=$root
 BUILD=${1:-$ROOT/build}
 SIZES=${SIZES:-"1000 10000 100000"}
 RUNS=${RUNS:-3}
@@ -22,8 +23,7 @@ export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$WORK/xdg}
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
-[ -x /usr/bin/time ] || { echo "apt-get install time" >&2; exit 1; }
-"$PY" -c 'import reportlab' 2>/dev/null || { echo "reportlab missing for $PY: apt-get install python3-reportlab" >&2; exit 1; }
+bench_need_peer
 cmake --build "$BUILD" --target r11-pdfbench > /dev/null
 BENCH="$BUILD/bench/pdf/r11-pdfbench"
 

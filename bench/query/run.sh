@@ -2,13 +2,9 @@
 # Builds the benchmark and a plant database of one line and day with 100,000
 # report rows (when missing), then times the report query both ways.
 set -euo pipefail
-root="$(cd "$(dirname "$0")/../.." && pwd)"
-build="${BUILD_DIR:-$root/build-bench}"
+. "$(dirname "$0")/../common.sh"
 db="${BENCH_DB:-$build/bench-query-100k.db}"
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-fi
-cmake --build "$build" --target r11-plantdb r11-bench-query r11plantdbcli -j2 >/dev/null
+bench_build r11-plantdb r11-bench-query r11plantdbcli
 export R11_PASSWORD="${R11_PASSWORD:-bench}" R11_ROLE_PASSWORD="${R11_ROLE_PASSWORD:-bench-role}"
 if [ ! -f "$db" ]; then
   "$build/tools/r11-plantdb/r11-plantdb" create "$db" --carcasses 100000 --days 1 --lines 1 --ph-rate 1 --seed 7
