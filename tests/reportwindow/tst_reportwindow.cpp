@@ -144,8 +144,8 @@ private slots:
         runPreview();
         QVERIFY2(messages_.isEmpty(), qPrintable(messages_.value(0).second));
         QCOMPARE(w().run.lotFilter().active, qint16(1));
-        QCOMPARE(w().chamberFilterOn, qint16(0));
-        QCOMPARE(w().lotListText, QStringLiteral("12,  7"));
+        QCOMPARE(w().run.chamberFilter().active, qint16(0));
+        QCOMPARE(w().run.lotFilter().listText, QStringLiteral("12,  7"));
         QCOMPARE(w().run.chamberFilter().listText, QStringLiteral("<Todas>"));
         QCOMPARE(keysUnder(connection(), 4), QStringList({"7", "12"}));
         QCOMPARE(w().run.data.reportRows.recordCount(), 7);
@@ -161,7 +161,7 @@ private slots:
         const QStringList once = reportRows(w().run.data.reportRows);
         w().lotBox->setPlainText(QStringLiteral("12\n12"));
         runPreview();
-        QCOMPARE(w().lotListText, QStringLiteral("12, 12"));
+        QCOMPARE(w().run.lotFilter().listText, QStringLiteral("12, 12"));
         QCOMPARE(keysUnder(connection(), 4), QStringList({"12", "12"}));
         QCOMPARE(reportRows(w().run.data.reportRows), once);
         QCOMPARE(once.size(), 4);
