@@ -78,17 +78,17 @@ QByteArray TemporaryFile::openableName() const
 
 int TemporaryFile::placeAt(const QByteArray &target, bool replace)
 {
-    if (!hasName() && !replace) {
+    if (!hasName()) {
         // The link is made only where no name is: the check and the creation are one.
-        if (::linkat(AT_FDCWD, openableName().constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) != 0)
+        if (::linkat(AT_FDCWD, openableName().constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) == 0)
+            return 0;
+        if (errno != EEXIST || !replace)
             return errno;
-        return 0;
-    }
-    // A rename replaces a file in one step, but needs a name to rename: the
-    // file without one gets it only now, complete, for that one step.
-    if (!hasName())
+        // A rename replaces a file in one step, but needs a name to rename: the
+        // file without one gets it only now, complete, for that one step.
         if (const int error = giveHiddenName(); error != 0)
             return error;
+    }
     int result = -1;
     if (replace) {
         result = ::rename(name_.constData(), target.constData());

@@ -2,9 +2,11 @@
 // The file an output is made in before it takes its place. Where the file
 // system allows it, it has no name until it is complete (O_TMPFILE, then
 // linkat() through /proc/self/fd): a process ended by any means, SIGKILL
-// included, leaves nothing, and the kernel frees the space. Elsewhere it is a
-// hidden file beside the target, ".<name>.XXXXXX", private, that a handled
-// signal removes (see processguard.h).
+// included, leaves nothing, and the kernel frees the space. Replacing a file
+// takes a rename, so only then, complete, it gets a hidden name for that one
+// step. Elsewhere it is a hidden file beside the target, ".<name>.XXXXXX",
+// private, from the start. A handled signal removes a hidden name (see
+// processguard.h).
 #include <QByteArray>
 
 namespace r11::tools {
