@@ -7,7 +7,6 @@
 #include <sqlite3.h>
 
 using namespace r11::sql;
-using namespace r11::plantdb;
 
 namespace {
 

@@ -5,11 +5,17 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -47,6 +53,29 @@ QString percentName(const QByteArray &name)
     }
     return out;
 }
+
+// open() and openat() with O_TMPFILE fail with EOPNOTSUPP, as on a file
+// system that has no such files; every other call is allowed.
+#if defined(__x86_64__)
+constexpr bool kFilterWorks = true;
+constexpr unsigned kTmpfileBit = 020000000; // __O_TMPFILE; O_TMPFILE adds O_DIRECTORY
+sock_filter kNoTmpfile[] = {
+    BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+    BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 0, 7),
+    BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+    BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 2),
+    BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
+    BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, kTmpfileBit, 4, 3),
+    BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_open, 0, 2),
+    BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[1])),
+    BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, kTmpfileBit, 1, 0),
+    BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EOPNOTSUPP & SECCOMP_RET_DATA)),
+};
+#else
+constexpr bool kFilterWorks = false;
+sock_filter kNoTmpfile[] = {BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW)};
+#endif
 
 // What an entry is: a link's target, a folder, a FIFO, a device, or a
 // regular file's mode and content.
@@ -120,6 +149,20 @@ Outcome run(const ToolRun &r)
             ::close(1);
         ::dup2(errPipe[1], 2);
         ::umask(022);
+        // A signal that dumps core must not leave a core file in the folder the test lists.
+        const rlimit noCore {0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        if (r.fileSizeLimit >= 0) {
+            const rlimit size {rlim_t(r.fileSizeLimit), rlim_t(r.fileSizeLimit)};
+            if (::setrlimit(RLIMIT_FSIZE, &size) != 0)
+                ::_exit(125);
+        }
+        if (r.refuseUnnamedTemporaries) {
+            sock_fprog program {static_cast<unsigned short>(sizeof kNoTmpfile / sizeof kNoTmpfile[0]), kNoTmpfile};
+            if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0
+                || ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) != 0)
+                ::_exit(124);
+        }
         if (::chdir(r.folder.constData()) != 0)
             ::_exit(126);
         ::execve(argvp[0], argvp.data(), envpp.data());
@@ -175,6 +218,60 @@ Outcome run(const ToolRun &r)
     else if (WIFSIGNALED(status))
         o.signal = WTERMSIG(status);
     return o;
+}
+
+bool canRefuseUnnamedTemporaries()
+{
+    // Tried once in a child: a container may refuse seccomp filters.
+    static const bool works = [] {
+        if (!kFilterWorks)
+            return false;
+        const QByteArray folder = QFile::encodeName(QDir::tempPath());
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            sock_fprog program {static_cast<unsigned short>(sizeof kNoTmpfile / sizeof kNoTmpfile[0]), kNoTmpfile};
+            if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0
+                || ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) != 0)
+                ::_exit(1);
+            const bool refused = ::open(folder.constData(), O_TMPFILE | O_WRONLY, 0600) < 0 && errno == EOPNOTSUPP;
+            ::_exit(refused ? 0 : 1);
+        }
+        int status = 0;
+        return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }();
+    return works;
+}
+
+bool takesUnnamedTemporaries(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+InProgress temporaryInProgress(int pid, const QString &folder)
+{
+    InProgress found;
+    const QByteArray within = QFile::encodeName(QDir(folder).canonicalPath()) + '/';
+    forEachEntry("/proc/" + QByteArray::number(pid) + "/fd", [&](const QByteArray &, const QByteArray &full) {
+        char target[4096];
+        const ssize_t n = ::readlink(full.constData(), target, sizeof target);
+        const QByteArray path(target, n > 0 ? n : 0);
+        if (!path.startsWith(within))
+            return;
+        const QByteArray leaf = path.mid(within.size());
+        // A file without a name shows as "#<inode> (deleted)" in its folder.
+        const bool unnamed = leaf.startsWith('#') && leaf.endsWith(" (deleted)");
+        struct stat st {};
+        if (leaf.contains('/') || !(unnamed || leaf.startsWith('.')) || ::stat(full.constData(), &st) != 0
+            || !S_ISREG(st.st_mode))
+            return;
+        found.size = std::max<qint64>(found.size, st.st_size);
+        found.named = !unnamed;
+    });
+    return found;
 }
 
 QStringList cleanEnvironment(const QStringList &extra)

@@ -41,6 +41,13 @@ struct ToolRun {
     Stdout out = Stdout::Pipe;
     Stdin in = Stdin::Empty;
     int hangGuardSeconds = 120; // only against a hang: the child is killed after it
+    // The largest file the child may write (RLIMIT_FSIZE, what `ulimit -f`
+    // sets), in bytes; negative: no limit of the test's own.
+    qint64 fileSizeLimit = -1;
+    // The child's file systems refuse temporaries without a name (O_TMPFILE),
+    // as some do (a seccomp filter answers EOPNOTSUPP); see
+    // canRefuseUnnamedTemporaries().
+    bool refuseUnnamedTemporaries = false;
     // Called in the parent once the child runs (its process id given), e.g. to send a signal.
     std::function<void(int pid)> whileRunning;
 };
@@ -55,6 +62,19 @@ struct Outcome {
 };
 
 Outcome run(const ToolRun &run);
+
+// Whether run() can make the child's file systems refuse O_TMPFILE here.
+bool canRefuseUnnamedTemporaries();
+// Whether a file without a name can be made in `folder` (O_TMPFILE).
+bool takesUnnamedTemporaries(const QString &folder);
+
+// A file of `folder` that the process `pid` holds open and that has no name a
+// listing shows: hidden (".name.XXXXXX") or none at all (O_TMPFILE).
+struct InProgress {
+    qint64 size = -1; // -1: none
+    bool named = false;
+};
+InProgress temporaryInProgress(int pid, const QString &folder);
 
 // A temporary folder removed whole, with the entries whose names are not
 // UTF-8 (which QTemporaryDir cannot address).

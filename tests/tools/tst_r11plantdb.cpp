@@ -325,32 +325,41 @@ void tst_R11PlantDb::twoCreatesOnOneName()
 void tst_R11PlantDb::interruptedCreateLeavesNothing_data()
 {
     QTest::addColumn<int>("signal");
-    QTest::newRow("SIGINT") << int(SIGINT);
-    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::addColumn<bool>("named"); // the file system takes no unnamed temporary: a hidden one is removed
+    QTest::newRow("SIGINT") << int(SIGINT) << true;
+    QTest::newRow("SIGTERM") << int(SIGTERM) << true;
+    QTest::newRow("SIGTERM, unnamed temporary") << int(SIGTERM) << false;
+    QTest::newRow("SIGKILL, unnamed temporary") << int(SIGKILL) << false;
 }
 
 void tst_R11PlantDb::interruptedCreateLeavesNothing()
 {
     QFETCH(int, signal);
+    QFETCH(bool, named);
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
-    bool sent = false;
+    if (named && !canRefuseUnnamedTemporaries())
+        QSKIP("no way here to refuse unnamed temporaries to the tool");
+    if (!named && !takesUnnamedTemporaries(folder.path()))
+        QSKIP("the test folder's file system takes no unnamed temporary");
+    InProgress seen;
     ToolRun r {kTool, bytes({"create", "big.db", "--carcasses", "2000000", "--days", "30"}),
         cleanEnvironment({"R11_PASSWORD=" + kUserPassword, "R11_ROLE_PASSWORD=" + kRolePassword}),
         QFile::encodeName(folder.path())};
+    r.refuseUnnamedTemporaries = named;
     // The signal comes once the temporary is there, in the middle of the work.
     r.whileRunning = [&](int pid) {
-        for (int waited = 0; waited < 60000 && !sent; waited += 20) {
-            if (!QDir(folder.path()).entryList({".big.db.*"}, QDir::Files | QDir::Hidden).isEmpty()) {
+        for (int waited = 0; waited < 60000 && seen.size <= 0; waited += 20) {
+            seen = temporaryInProgress(pid, folder.path());
+            if (seen.size > 0)
                 ::kill(pid, signal);
-                sent = true;
-            } else {
+            else
                 QThread::msleep(20);
-            }
         }
     };
     const Outcome o = run(r);
-    QVERIFY(sent);
+    QVERIFY(seen.size > 0);
+    QCOMPARE(seen.named, named);
     QCOMPARE(o.signal, signal);
     QCOMPARE(snapshot(folder.path()), QStringList());
 }

@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -227,37 +226,55 @@ void tst_R11Report::hostileOutputsAndInput()
 
 void tst_R11Report::interruptedPdfLeavesNothing_data()
 {
-    QTest::addColumn<int>("signal");
-    QTest::newRow("SIGINT") << int(SIGINT);
-    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::addColumn<QList<int>>("sent"); // sent one right after the other
+    QTest::addColumn<bool>("named"); // the file system takes no unnamed temporary: a hidden one is removed
+
+    QTest::newRow("SIGINT") << QList<int> {SIGINT} << true;
+    QTest::newRow("SIGTERM") << QList<int> {SIGTERM} << true;
+    QTest::newRow("SIGHUP") << QList<int> {SIGHUP} << true;
+    QTest::newRow("SIGQUIT") << QList<int> {SIGQUIT} << true;
+    // timeout signals the program and then its process group; a second
+    // signal may reach another thread while the first one's handler runs.
+    QList<int> storm;
+    for (int i = 0; i < 1000; ++i)
+        storm << SIGTERM << SIGINT << SIGHUP;
+    QTest::newRow("a storm of SIGTERM, SIGINT and SIGHUP") << storm << true;
+    QTest::newRow("SIGTERM, unnamed temporary") << QList<int> {SIGTERM} << false;
+    QTest::newRow("SIGKILL, unnamed temporary") << QList<int> {SIGKILL} << false;
 }
 
 void tst_R11Report::interruptedPdfLeavesNothing()
 {
-    QFETCH(int, signal);
+    QFETCH(QList<int>, sent);
+    QFETCH(bool, named);
     QTemporaryDir folder, runtime;
     QVERIFY(folder.isValid() && runtime.isValid());
-    bool sent = false;
+    if (named && !canRefuseUnnamedTemporaries())
+        QSKIP("no way here to refuse unnamed temporaries to the tool");
+    if (!named && !takesUnnamedTemporaries(folder.path()))
+        QSKIP("the test folder's file system takes no unnamed temporary");
+    InProgress seen;
     ToolRun r {kTool, report(bigServer_, {"--pdf", "report.pdf"}),
         cleanEnvironment({"R11_PASSWORD=" + kUserPassword, "R11_ROLE_PASSWORD=" + kRolePassword,
             "XDG_RUNTIME_DIR=" + runtime.path()}),
         QFile::encodeName(folder.path())};
-    // The signal comes once pages are being written into the temporary.
+    r.refuseUnnamedTemporaries = named;
+    // The signals come once pages are being written into the temporary.
     r.whileRunning = [&](int pid) {
-        for (int waited = 0; waited < 60000 && !sent; waited += 20) {
-            const QFileInfoList temporaries
-                = QDir(folder.path()).entryInfoList({".report.pdf.*"}, QDir::Files | QDir::Hidden);
-            if (!temporaries.isEmpty() && temporaries.first().size() > 0) {
-                ::kill(pid, signal);
-                sent = true;
+        for (int waited = 0; waited < 60000 && seen.size <= 0; waited += 20) {
+            seen = temporaryInProgress(pid, folder.path());
+            if (seen.size > 0) {
+                for (int s : sent)
+                    ::kill(pid, s);
             } else {
                 QThread::msleep(20);
             }
         }
     };
     const Outcome o = run(r);
-    QVERIFY2(sent, o.err.constData());
-    QCOMPARE(o.signal, signal);
+    QVERIFY2(seen.size > 0, o.err.constData());
+    QCOMPARE(seen.named, named);
+    QVERIFY2(sent.contains(o.signal), qPrintable(QString::number(o.signal)));
     QCOMPARE(snapshot(folder.path()), QStringList());
 }
 

@@ -2,17 +2,14 @@
 
 #include "base/errors.h"
 #include "base/systemerror.h"
-#include "processguard.h"
+#include "temporaryfile.h"
 #include "visibletext.h"
 
 #include <QDir>
 #include <cerrno>
 #include <climits>
-#include <csignal>
-#include <cstdio>
 #include <fcntl.h>
 #include <optional>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,48 +55,6 @@ std::optional<QByteArray> followLinks(QByteArray path)
     return std::nullopt;
 }
 
-// All bytes, whatever the stream: partial writes continue, a signal's
-// interruption retries, and a descriptor left non-blocking by whoever opened
-// it is waited on.
-bool writeAll(int fd, const char *data, qint64 size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(std::min<qint64>(size, 1 << 20)));
-        if (n > 0) {
-            data += n;
-            size -= n;
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd ready {fd, POLLOUT, 0};
-            ::poll(&ready, 1, -1);
-        } else {
-            if (n == 0)
-                errno = EIO;
-            return false;
-        }
-    }
-    return true;
-}
-
-// Signals that remove temporaries are held off while one is being made and
-// noted, so that none can be left between the two.
-class SignalsHeld {
-public:
-    SignalsHeld()
-    {
-        sigset_t set;
-        sigemptyset(&set);
-        for (int s : {SIGINT, SIGTERM, SIGHUP})
-            sigaddset(&set, s);
-        ::sigprocmask(SIG_BLOCK, &set, &saved_);
-    }
-    ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &saved_, nullptr); }
-
-private:
-    sigset_t saved_;
-};
-
 } // namespace
 
 struct OutputFiles::Output {
@@ -118,10 +73,8 @@ struct OutputFiles::Output {
     ino_t inode = 0;
     QByteArray leaf;
 
-    QByteArray temporary;
-    int slot = -1;
-    int fd = -1;
-    QFile file;
+    std::unique_ptr<TemporaryFile> temporary;
+    std::unique_ptr<OutputDevice> writer;
     bool done = false;
 
     Error failure(const QString &why) const
@@ -217,37 +170,41 @@ void OutputFiles::prepare()
 {
     const QByteArray privateFolder = QFile::encodeName(QDir::tempPath());
     for (auto &o : outputs_) {
-        if (o->fd >= 0)
+        if (o->temporary)
             continue;
-        // Beside the file, so that the rename stays on one file system; hidden,
-        // so that a listing of the folder does not show it as a result.
-        const QByteArray folder = o->kind == Output::Stream ? privateFolder : folderOf(o->target);
-        const QByteArray leaf
-            = o->kind == Output::Stream ? QByteArrayLiteral("r11-saida") : leafOf(o->target).left(128);
-        QByteArray name = folder + "/." + leaf + ".XXXXXX";
-        {
-            SignalsHeld held;
-            o->fd = ::mkostemp(name.data(), O_CLOEXEC);
-            if (o->fd < 0)
-                throw o->failure(QStringLiteral("não foi possível criar um arquivo em %1: %2")
-                                     .arg(quoted(visibleName(folder)), systemReason(errno)));
-            o->temporary = name;
-            o->slot = holdTemporary(name);
-        }
-        if (!o->file.open(o->fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
-            throw o->failure(
-                QStringLiteral("não foi possível abrir o arquivo temporário: %1").arg(o->file.errorString()));
+        // Beside the file, so that it is put in place on one file system.
+        const bool stream = o->kind == Output::Stream;
+        const QByteArray folder = stream ? privateFolder : folderOf(o->target);
+        auto temporary = std::make_unique<TemporaryFile>();
+        if (const int error
+            = temporary->create(folder, stream ? QByteArrayLiteral("r11-saida") : leafOf(o->target), !stream);
+            error != 0)
+            throw o->failure(QStringLiteral("não foi possível criar um arquivo em %1: %2")
+                                 .arg(quoted(visibleName(folder)), systemReason(error)));
+        o->temporary = std::move(temporary);
+        const Output &out = *o;
+        o->writer = std::make_unique<OutputDevice>(o->temporary->descriptor(), [&out](const QString &reason) {
+            return out.failure(QStringLiteral("não foi possível gravar %1: %2").arg(out.shown, reason));
+        });
+        o->writer->open(QIODevice::WriteOnly);
     }
 }
 
-QFile &OutputFiles::device(int output)
+OutputDevice &OutputFiles::device(int output)
 {
-    return outputs_.at(size_t(output))->file;
+    return *outputs_.at(size_t(output))->writer;
+}
+
+void OutputFiles::write(int output, const QByteArray &bytes)
+{
+    OutputDevice &d = device(output);
+    d.write(bytes);
+    d.check();
 }
 
 QByteArray OutputFiles::temporaryName(int output) const
 {
-    return outputs_.at(size_t(output))->temporary;
+    return outputs_.at(size_t(output))->temporary->openableName();
 }
 
 QString OutputFiles::shownName(int output) const
@@ -265,6 +222,19 @@ bool OutputFiles::isStandardOutput(int output) const
     return outputs_.at(size_t(output))->standardOutput;
 }
 
+std::optional<QString> OutputFiles::writeFailure() const
+{
+    for (const auto &o : outputs_) {
+        try {
+            if (o->writer)
+                o->writer->check();
+        } catch (const Error &e) {
+            return e.message();
+        }
+    }
+    return std::nullopt;
+}
+
 void OutputFiles::commit()
 {
     prepare();
@@ -275,44 +245,32 @@ void OutputFiles::commit()
             sendStream(*o);
     for (auto &o : outputs_)
         if (o->kind != Output::Stream)
-            rename(*o);
+            place(*o);
     for (auto &o : outputs_)
         discard(*o);
 }
 
 void OutputFiles::finishTemporary(Output &o)
 {
-    // A failed write is kept as the device's error; the flush and close write the rest.
-    QString failure;
-    auto note = [&o, &failure] {
-        if (failure.isEmpty() && o.file.error() != QFileDevice::NoError)
-            failure = o.file.errorString();
-    };
-    note();
-    if (o.file.isOpen()) {
-        o.file.flush();
-        note();
-        o.file.close();
-        note();
-    }
-    if (!failure.isEmpty())
-        throw o.failure(QStringLiteral("não foi possível gravar %1: %2").arg(o.shown, failure));
+    o.writer->finish();
+    o.writer->close();
     if (o.kind == Output::Stream)
         return;
-    if (::fsync(o.fd) != 0)
-        throw o.failure(QStringLiteral("não foi possível gravar %1: %2").arg(o.shown, systemReason(errno)));
+    const int fd = o.temporary->descriptor();
+    if (::fsync(fd) != 0)
+        throw o.failure(QStringLiteral("não foi possível gravar %1: %2").arg(o.shown, writeFailureReason(errno)));
     // The temporary was made private; the result gets the mode a new file
     // would have, or the mode and owner of the file it replaces.
     if (o.kind == Output::ExistingFile) {
         // Only root may give a file away; anyone else keeps the file as their own.
         if ((o.replaced.st_uid != ::geteuid() || o.replaced.st_gid != ::getegid())
-            && ::fchown(o.fd, o.replaced.st_uid, o.replaced.st_gid) != 0)
+            && ::fchown(fd, o.replaced.st_uid, o.replaced.st_gid) != 0)
             o.replaced.st_mode &= ~mode_t(S_ISUID | S_ISGID);
-        ::fchmod(o.fd, o.replaced.st_mode & 07777);
+        ::fchmod(fd, o.replaced.st_mode & 07777);
     } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
-        ::fchmod(o.fd, newFileMode_ & ~mask);
+        ::fchmod(fd, newFileMode_ & ~mask);
     }
 }
 
@@ -328,41 +286,28 @@ void OutputFiles::sendStream(Output &o)
     auto failed = [&](int error) {
         if (out != STDOUT_FILENO)
             ::close(out);
-        return o.failure(QStringLiteral("não foi possível escrever %1: %2").arg(o.into, systemReason(error)));
+        return o.failure(QStringLiteral("não foi possível escrever %1: %2").arg(o.into, writeFailureReason(error)));
     };
     char buffer[1 << 16];
     for (off_t at = 0;;) {
-        const ssize_t n = ::pread(o.fd, buffer, sizeof buffer, at);
+        const ssize_t n = ::pread(o.temporary->descriptor(), buffer, sizeof buffer, at);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
             throw failed(errno);
         if (n == 0)
             break;
-        if (!writeAll(out, buffer, n))
-            throw failed(errno);
+        if (const int error = writeAll(out, buffer, n); error != 0)
+            throw failed(error);
         at += n;
     }
     if (out != STDOUT_FILENO && ::close(out) != 0 && errno != EINTR)
         throw o.failure(QStringLiteral("não foi possível escrever %1: %2").arg(o.into, systemReason(errno)));
 }
 
-void OutputFiles::rename(Output &o)
+void OutputFiles::place(Output &o)
 {
-    int result = -1;
-    if (existing_ == Existing::Replace) {
-        result = ::rename(o.temporary.constData(), o.target.constData());
-    } else {
-        result = ::renameat2(AT_FDCWD, o.temporary.constData(), AT_FDCWD, o.target.constData(), RENAME_NOREPLACE);
-        if (result != 0 && (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP)) {
-            // A file system without that rename: a hard link fails the same way on a name that exists.
-            result = ::link(o.temporary.constData(), o.target.constData());
-            if (result == 0)
-                ::unlink(o.temporary.constData());
-        }
-    }
-    if (result != 0) {
-        const int error = errno;
+    if (const int error = o.temporary->placeAt(o.target, existing_ == Existing::Replace); error != 0) {
         QString why = error == EEXIST
             ? QStringLiteral("o arquivo %1 foi criado por outro programa enquanto este trabalhava; nada foi alterado")
                   .arg(o.shown)
@@ -375,11 +320,8 @@ void OutputFiles::rename(Output &o)
             why += QStringLiteral(" (já gravados: %1)").arg(placed.join(QStringLiteral(", ")));
         throw o.failure(why);
     }
-    releaseTemporary(o.slot);
-    o.slot = -1;
-    o.temporary.clear();
     o.done = true;
-    // The rename itself lasts only once the folder is on the disk too.
+    // The new name itself lasts only once the folder is on the disk too.
     const int folder = ::open(folderOf(o.target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
         ::fsync(folder);
@@ -389,23 +331,9 @@ void OutputFiles::rename(Output &o)
 
 void OutputFiles::discard(Output &o)
 {
-    o.file.close();
-    if (!o.temporary.isEmpty()) {
-        ::unlink(o.temporary.constData());
-        o.temporary.clear();
-    }
-    releaseTemporary(o.slot);
-    o.slot = -1;
-    if (o.fd >= 0) {
-        ::close(o.fd);
-        o.fd = -1;
-    }
-}
-
-void writeStandardOutput(const QByteArray &bytes)
-{
-    if (!writeAll(STDOUT_FILENO, bytes.constData(), bytes.size()))
-        throw Error(QStringLiteral("não foi possível escrever na saída padrão: %1").arg(systemReason(errno)));
+    // The device first: it writes into the temporary's descriptor.
+    o.writer.reset();
+    o.temporary.reset();
 }
 
 } // namespace r11::tools

@@ -3,8 +3,9 @@
 //
 // What a name stands for decides how it is written:
 // - a regular file, new or existing, is written whole into a temporary file
-//   of its own folder (a unique name, made private) and renamed over the name
-//   at the end, so that a reader sees the old content or the new, never half;
+//   of its own folder (see temporaryfile.h: no name until it is complete
+//   where the file system allows, else a hidden one) and put in its place at
+//   the end, so that a reader sees the old content or the new, never half;
 //   the new file keeps the mode (and, where allowed, the owner) of the one it
 //   replaces, a file new to the folder gets the mode the tool asks for;
 // - a symbolic link is followed, and what it leads to is treated as above:
@@ -16,13 +17,18 @@
 // Several outputs of one run are all or nothing: every output is made in a
 // temporary first (a stream's in a private file under TMPDIR), and commit()
 // puts them in place only when all of them are ready. The same file named
-// twice, under whatever spelling or link, is refused. Every write, flush and
-// sync is checked. A temporary that is not committed is removed, also when
-// SIGINT, SIGTERM or SIGHUP ends the process (see processguard.h).
+// twice, under whatever spelling or link, is refused. Every byte goes
+// through one checked writer (outputdevice.h); a write that failed, a flush
+// and a sync are all checked before anything is put in place, so a run that
+// could not write everything fails and leaves every earlier file as it was.
+// A temporary that is not committed is removed, also when a signal ends the
+// process (see processguard.h).
+#include "outputdevice.h"
+
 #include <QByteArray>
-#include <QFile>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <sys/types.h>
 #include <vector>
 
@@ -49,33 +55,38 @@ public:
     // Creates every temporary. Throws r11::Error when a folder takes no file.
     void prepare();
 
-    // Where an output's bytes go: open for writing on its temporary.
-    QFile &device(int output);
-    // The temporary's name, for a writer that opens files by name (SQLite).
+    // Where an output's bytes go: open for writing on its temporary. A write
+    // that fails is kept by the device and fails commit().
+    OutputDevice &device(int output);
+    // Writes all the bytes into an output. Throws r11::Error.
+    void write(int output, const QByteArray &bytes);
+    // A name that opens the temporary, for a writer that opens files by name
+    // (SQLite): see TemporaryFile::openableName().
     QByteArray temporaryName(int output) const;
     // The name as given, made visible (see visibletext.h), for messages.
     QString shownName(int output) const;
     bool isStream(int output) const;
     bool isStandardOutput(int output) const;
 
-    // Checks and syncs every temporary, writes the streams, then renames the
-    // files into place. Throws r11::Error; before the first rename nothing
-    // outside the temporaries has changed.
+    // The message of the first output whose write failed, if one did: what a
+    // writer that stopped on it (with its own words) was really stopped by.
+    std::optional<QString> writeFailure() const;
+
+    // Checks and syncs every temporary, writes the streams, then puts the
+    // files in place. Throws r11::Error; before the first file is placed
+    // nothing outside the temporaries has changed.
     void commit();
 
 private:
     struct Output;
     void finishTemporary(Output &o);
     void sendStream(Output &o);
-    void rename(Output &o);
+    void place(Output &o);
     void discard(Output &o);
 
     Existing existing_;
     mode_t newFileMode_;
     std::vector<std::unique_ptr<Output>> outputs_;
 };
-
-// Writes all bytes to standard output, checked. Throws r11::Error.
-void writeStandardOutput(const QByteArray &bytes);
 
 } // namespace r11::tools

@@ -1,6 +1,8 @@
 #pragma once
 // --version of every program: "<program> <version>" on standard output. The
 // version is the project's (R11_VERSION, from CMake), the same as the plug-in's.
+#include "outputdevice.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -12,8 +14,8 @@ inline int answerVersion(int argc, char **argv, const char *program)
 {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--version") == 0) {
-            const bool written = std::printf("%s %s\n", program, R11_VERSION) > 0 && std::fflush(stdout) == 0;
-            return written ? 0 : 1;
+            const QByteArray line = QByteArray(program) + ' ' + R11_VERSION + '\n';
+            return writeAll(1, line.constData(), line.size()) == 0 ? 0 : 1;
         }
     }
     return -1;

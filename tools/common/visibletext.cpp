@@ -1,6 +1,8 @@
 #include "visibletext.h"
 
-#include <cstdio>
+#include "outputdevice.h"
+
+#include <unistd.h>
 
 namespace r11::tools {
 
@@ -109,8 +111,8 @@ QString visibleName(const QByteArray &bytes)
 void printFailure(const char *program, const QString &message)
 {
     const QByteArray line = QByteArray(program) + ": " + visibleText(message).toUtf8() + '\n';
-    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
-    std::fflush(stderr);
+    // A failure to say that something failed has nowhere left to go.
+    static_cast<void>(writeAll(STDERR_FILENO, line.constData(), line.size()));
 }
 
 } // namespace r11::tools

@@ -6,6 +6,7 @@
 // printed.
 #include "base/errors.h"
 #include "base/smallfile.h"
+#include "common/outputdevice.h"
 #include "common/processguard.h"
 #include "common/secretinput.h"
 #include "common/visibletext.h"
@@ -152,14 +153,24 @@ int showArchive(const std::string &path, int &argc, char **argv)
     }
     QApplication app(argc, argv);
     r11::frame::installQtTranslations(&app);
+    // The count is written from inside the window's set-up, where a failure is only noted.
+    QString outputFailure;
     try {
-        r11::forms::previewArchive(QFile::decodeName(bytes), nullptr, [&name](int pages) {
-            std::cout << "Arquivo de relatório " << name << ": " << pages << (pages == 1 ? " página." : " páginas.")
-                      << std::endl;
+        r11::forms::previewArchive(QFile::decodeName(bytes), nullptr, [&name, &outputFailure](int pages) {
+            try {
+                r11::tools::writeStandardOutput(QByteArray::fromStdString("Arquivo de relatório " + name + ": "
+                    + std::to_string(pages) + (pages == 1 ? " página.\n" : " páginas.\n")));
+            } catch (const r11::Error &e) {
+                outputFailure = e.message();
+            }
         });
     } catch (const r11::Error &e) {
         std::cerr << "r11-host: " << r11::tools::visibleText(e.message()).toStdString() << std::endl;
         return ArchiveFailed;
+    }
+    if (!outputFailure.isEmpty()) {
+        std::cerr << "r11-host: " << outputFailure.toStdString() << std::endl;
+        return OutputFailed;
     }
     return Ok;
 }
@@ -177,10 +188,13 @@ int main(int argc, char **argv)
     try {
         options = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
         if (options.help) {
-            if (std::fputs(usage(), stdout) >= 0 && std::fflush(stdout) == 0)
+            try {
+                r11::tools::writeStandardOutput(usage());
                 return Ok;
-            std::cerr << "r11-host: não foi possível escrever na saída padrão" << std::endl;
-            return OutputFailed;
+            } catch (const r11::Error &e) {
+                std::cerr << "r11-host: " << e.message().toStdString() << std::endl;
+                return OutputFailed;
+            }
         }
         if (!options.openArchive.empty())
             return showArchive(options.openArchive, argc, argv);
@@ -203,12 +217,15 @@ int main(int argc, char **argv)
             plugin.dbSyncXE(0, 0, text.c_str());
             if (options.setCompany)
                 plugin.setEmpresa(*options.setCompany);
-            std::cout << "Sessão configurada no servidor " << (options.server.empty() ? "do arquivo" : options.server)
-                      << "; empresa atual: " << companyText(options) << "." << std::endl;
-            if (!std::cout) {
-                std::cerr << "r11-host: não foi possível escrever na saída padrão" << std::endl;
+            try {
+                r11::tools::writeStandardOutput(QByteArray::fromStdString("Sessão configurada no servidor "
+                    + (options.server.empty() ? "do arquivo" : options.server)
+                    + "; empresa atual: " + companyText(options) + ".\n"));
+            } catch (const r11::Error &e) {
+                std::cerr << "r11-host: " << e.message().toStdString() << std::endl;
                 code = OutputFailed;
-            } else if (!options.sessionOnly) {
+            }
+            if (code == Ok && !options.sessionOnly) {
                 plugin.report(0, options.modeless ? 0 : 1);
                 // A modeless window lives on in the event loop until the last one closes.
                 if (options.modeless && QCoreApplication::instance())

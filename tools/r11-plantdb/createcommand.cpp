@@ -8,8 +8,10 @@
 #include "plantdb/plantfile.h"
 #include "plantdb/sqlitestatement.h"
 #include "session/sessionmodule.h"
+#include "temporaryfilevfs.h"
 
 #include <QElapsedTimer>
+#include <cerrno>
 #include <cmath>
 
 namespace r11::tools {
@@ -101,7 +103,8 @@ void createCommand(const QList<QByteArray> &args)
     // an interruption leaves nothing behind.
     outputs.prepare();
     sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(outputs.temporaryName(output).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(outputs.temporaryName(output).constData(), &db, SQLITE_OPEN_READWRITE, temporaryFileVfs())
+        != SQLITE_OK) {
         const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
         sqlite3_close(db);
         throw Error(QStringLiteral("Não foi possível criar %1: %2").arg(shown, message));
@@ -117,12 +120,22 @@ void createCommand(const QList<QByteArray> &args)
         plantdb::PlantFile::setClockOffset(db, clockOffset);
         plantdb::PlantFile::createIndexes(db);
         plantdb::sqliteExec(db, QStringLiteral("PRAGMA journal_mode = DELETE"));
+    } catch (const Error &) {
+        sqlite3_close(db);
+        // SQLite's words for a write that failed are English and name neither the file nor the cause.
+        if (const int error = lastWriteFailure(); error != 0)
+            throw Error(QStringLiteral("Não foi possível gravar %1: %2").arg(shown, writeFailureReason(error)));
+        throw;
     } catch (...) {
         sqlite3_close(db);
         throw;
     }
-    if (sqlite3_close(db) != SQLITE_OK)
-        throw Error(QStringLiteral("Não foi possível gravar %1.").arg(shown));
+    if (sqlite3_close(db) != SQLITE_OK) {
+        const int error = lastWriteFailure();
+        throw Error(
+            QStringLiteral("Não foi possível gravar %1%2")
+                .arg(shown, error != 0 ? QStringLiteral(": ") + writeFailureReason(error) : QStringLiteral(".")));
+    }
     outputs.commit();
 
     QStringList lines;

@@ -108,7 +108,7 @@ int main(int argc, char **argv)
             r11::tools::writeArchivePdf(archive, name, target(pdf));
             outputs.commit();
         } catch (const r11::Error &e) {
-            fail(e.message());
+            fail(outputs.writeFailure().value_or(e.message()));
             return 1;
         }
         return 0;
@@ -120,12 +120,14 @@ int main(int argc, char **argv)
         r11::tools::HeadlessReport report(options, r11::tools::readPassword(options.user));
         report.open();
         if (csv >= 0)
-            outputs.device(csv).write(r11::reports::toCsv(report.run().data.reportRows));
+            outputs.write(csv, r11::reports::toCsv(report.run().data.reportRows));
         if (pdf >= 0 || raf >= 0)
             r11::tools::writeReportPages(report.run(), target(pdf), target(raf));
         outputs.commit();
     } catch (const r11::Error &e) {
-        fail(e.message());
+        // A writer stopped by a failed write says so in its own words; the
+        // output's message names the option, the file and the reason.
+        fail(outputs.writeFailure().value_or(e.message()));
         return 1;
     } catch (const std::exception &e) {
         fail(QString::fromLocal8Bit(e.what()));

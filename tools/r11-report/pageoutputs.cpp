@@ -30,8 +30,10 @@ void writeReportPages(reports::ReportRun &run, const PageTarget &pdf, const Page
         if (archive.device)
             archiveWriter.emplace(*archive.device, report.printJobName);
         report.generate([&](banding::Page &page) {
-            if (pdfWriter)
+            if (pdfWriter) {
                 pdfWriter->add(page);
+                pdf.device->check();
+            }
             if (archiveWriter)
                 archiveWriter->add(page);
         });
@@ -54,8 +56,10 @@ void writeArchivePdf(QIODevice &archive, const QString &archiveName, const PageT
     const archive::Archive pages = archive::readArchive(archive, archiveName);
     banding::PdfPageWriter writer(
         *pdf.device, pdf.name, pages.title, pages.pages.empty() ? QSizeF(210, 297) : pages.pages.front().size);
-    for (const banding::Page &page : pages.pages)
+    for (const banding::Page &page : pages.pages) {
         writer.add(page);
+        pdf.device->check();
+    }
     writer.finish();
 }
 

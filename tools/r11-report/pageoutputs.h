@@ -3,9 +3,9 @@
 // emission date, header lists, legend before the summary), into a PDF, a
 // report archive, or both from the one generation; and an archive's pages
 // back into a PDF, without the database.
-#include <QString>
+#include "common/outputdevice.h"
 
-class QIODevice;
+#include <QString>
 
 namespace r11::reports {
 class ReportRun;
@@ -13,10 +13,10 @@ class ReportRun;
 
 namespace r11::tools {
 
-// An output that takes the pages; `name` is what a failure calls it. The
-// device's own write errors are its owner's to check.
+// An output that takes the pages; `name` is what a failure calls it. A write
+// into the device that fails stops the pages at the next one.
 struct PageTarget {
-    QIODevice *device = nullptr; // none: not asked
+    OutputDevice *device = nullptr; // none: not asked
     QString name;
 };
 
