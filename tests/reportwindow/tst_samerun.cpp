@@ -2,6 +2,7 @@
 // run object: for the same line, day, lots and chambers both print the same
 // words at the same places, the legend included.
 #include "banding/output.h"
+#include "base/formatsettings.h"
 #include "data/dataset.h"
 #include "reportwindow/declassifiedcarcasseswindow.h"
 #include "search/searchdialog.h"
@@ -69,6 +70,7 @@ class tst_SameRun : public QObject {
 private slots:
     void initTestCase()
     {
+        r11::initFormatSettings(); // from the system's locale, as the plug-in and r11-report take them
         path_ = makePlantFixture(dir_, QStringLiteral("report_data"), {1, 2, 3});
         library_ = openSession(path_, 1);
         search::searchDialog = new search::SearchDialog(&library_->connection);
