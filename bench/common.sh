@@ -6,7 +6,7 @@ build="${BUILD_DIR:-$root/build-bench}"
 # Builds the named targets in $build, configuring it first when needed.
 bench_build() {
   if [ ! -f "$build/build.ninja" ]; then
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    (cd "$root" && cmake --preset bench -B "$build" >/dev/null)
   fi
   cmake --build "$build" --target "$@" -j2 >/dev/null
 }

@@ -3,8 +3,8 @@
 // crash, undefined behaviour) is a fault. What it writes must again be a text
 // of whole tokens (for Latin-1 input), and a secret it took out must not be in it.
 #include "base/errors.h"
-#include "plantdb/dialectrewriter.h"
-#include "plantdb/sqltree.h"
+#include "sql/dialectrewriter.h"
+#include "sql/sqltree.h"
 
 #include <QString>
 #include <algorithm>
@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-using namespace r11::plantdb;
+using namespace r11::sql;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -5,7 +5,7 @@
 // steps let through, and the decimals typed after the separator stay within
 // Decimals.
 #include "base/formatsettings.h"
-#include "forms/numericedit.h"
+#include "widgets/numericedit.h"
 #include "widgets/messages.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // textToValue, the numeric edit's reading of its text, on any text: it never
 // fails, never gives NaN or negative zero, and agrees with the digits it keeps.
 #include "base/formatsettings.h"
-#include "forms/numericedit.h"
+#include "widgets/numericedit.h"
 
 #include <QString>
 #include <cmath>

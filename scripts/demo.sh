@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 BUILD=${BUILD:-build}
 if [ ! -f "$BUILD/build.ninja" ]; then
-  cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake --preset default -B "$BUILD"
 fi
 cmake --build "$BUILD" -j "$(nproc)" --target r11-plantdb r11-host r11-report r11ph
 

@@ -17,7 +17,7 @@ BUILD=${BUILD:-build-fuzz}
 SECONDS_EACH=${FUZZ_SECONDS:-20}
 TARGETS=(${FUZZ_TARGETS:-parametertext dialectrewriter textvalue numericedit logo boxlines searchcondition archive})
 
-CC=clang CXX=clang++ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DR11_FUZZ=ON
+cmake --preset fuzz -B "$BUILD"
 cmake --build "$BUILD" -j "$(nproc)" --target "${TARGETS[@]/#/fuzz_}"
 
 export XDG_RUNTIME_DIR="$PWD/$BUILD/xdg-runtime"; mkdir -p "$XDG_RUNTIME_DIR"; chmod 700 "$XDG_RUNTIME_DIR"

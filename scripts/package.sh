@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 BUILD=${BUILD:-build-package}
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF
+cmake --preset package -B "$BUILD"
 cmake --build "$BUILD" -j "$(nproc)"
 rm -f "$BUILD"/r11ph_*.deb
 (cd "$BUILD" && cpack -G DEB)

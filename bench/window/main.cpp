@@ -6,10 +6,10 @@
 //  2. a click on Visualiza until the preview has painted its first page
 //     (the rows fetched, the legend written and read, the pages generated).
 // Prints the median, minimum and maximum of R runs of each, in milliseconds.
-#include "forms/reportviewer.h"
+#include "preview/reportviewer.h"
 #include "frame/plugin.h"
 #include "frame/reportexport.h"
-#include "plantdb/demodata.h"
+#include "demo/demodata.h"
 #include "plantdb/plantfile.h"
 #include "plantdb/sqlitestatement.h"
 #include "widgets/dateedit.h"
@@ -37,12 +37,12 @@ void makePlantFile(const QString &path, int rows)
     sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     plantdb::sqliteExec(db, QStringLiteral("PRAGMA journal_mode = OFF"));
     plantdb::PlantFile::createSchema(db, kRolePassword);
-    plantdb::DemoOptions options;
+    demo::DemoOptions options;
     options.carcasses = rows;
     options.days = 1;
     options.lines = 1;
     options.phRate = 1;
-    plantdb::DemoData::generate(db, options);
+    demo::DemoData::generate(db, options);
     plantdb::PlantFile::addUser(db, QStringLiteral("demo"), kPassword, {1, 2, 3, 4});
     plantdb::PlantFile::createIndexes(db);
     sqlite3_close(db);
@@ -139,7 +139,7 @@ int main(int argc, char **argv)
 
         // 2. Visualiza to the preview's first page painted; the preview is then closed.
         if (auto *date = window->findChild<widgets::DateEdit *>())
-            date->setDate(plantdb::DemoOptions().firstDay);
+            date->setDate(demo::DemoOptions().firstDay);
         QAbstractButton *visualiza = buttonNamed(window, QStringLiteral("Visualiza"));
         if (!visualiza) {
             std::fprintf(stderr, "o botão Visualiza não foi encontrado\n");

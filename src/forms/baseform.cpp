@@ -1,6 +1,6 @@
 #include "baseform.h"
 
-#include "formstyle.h"
+#include "widgets/formstyle.h"
 
 #include <QChildEvent>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 #include "reportformbase.h"
 
 #include "base/errors.h"
-#include "formstyle.h"
+#include "widgets/formstyle.h"
 #include "widgets/guard.h"
 
 #include <QAction>

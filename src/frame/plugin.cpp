@@ -130,15 +130,8 @@ void DBSyncXE(const char *parameters)
     const ParameterText text = ParameterText::fromLocal8Bit(parameters);
     const QString serverName = QStringLiteral("SERVER NAME");
     const QString server = text.value(serverName);
-    connection.setParam(data::Connection::kDatabase, server);
-    connection.setParam(data::Connection::kUserName, text.value(QStringLiteral("USER NAME")));
-    connection.setParam(data::Connection::kPassword, text.value(QStringLiteral("PASSWORD")));
-    const QString defaultCompany = QStringLiteral("DEFAULT COMPANY");
-    const QString company = text.value(defaultCompany);
-    if (company.isEmpty())
-        connection.removeParam(defaultCompany);
-    else
-        connection.setParam(defaultCompany, company);
+    session::setLogin(connection, {server, text.value(QStringLiteral("USER NAME")),
+                                      text.value(QStringLiteral("PASSWORD")), text.value(session::kDefaultCompany)});
 
     if (server.isEmpty()) {
         const QString written = text.nameWithBlanks(serverName);

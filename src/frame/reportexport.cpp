@@ -4,7 +4,7 @@
 #include "base/errors.h"
 #include "base/formatsettings.h"
 #include "plugin.h"
-#include "reports/declassifiedcarcasseswindow.h"
+#include "reportwindow/declassifiedcarcasseswindow.h"
 #include "session/routines.h"
 #include "session/sessionmodule.h"
 #include "widgets/messages.h"
@@ -19,7 +19,7 @@ namespace r11::frame {
 namespace {
 QDialog *newReportWindow(QWidget *owner)
 {
-    return reports::createReportWindow(session::globalConnection(), owner);
+    return reportwindow::createReportWindow(session::globalConnection(), owner);
 }
 } // namespace
 

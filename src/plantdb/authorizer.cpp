@@ -1,6 +1,6 @@
 #include "authorizer.h"
 
-#include "catalog.h"
+#include "sql/catalog.h"
 #include "plantfile.h"
 #include "session.h"
 
@@ -29,7 +29,7 @@ bool inItsOwnPlace(const QString &table, const QString &database)
 {
     if (database.isEmpty())
         return true;
-    if (const CatalogTable *t = Catalog::plant().table(table))
+    if (const sql::CatalogTable *t = sql::Catalog::plant().table(table))
         return database == (t->temporary ? QLatin1String("temp") : QLatin1String("main"));
     if (PlantFile::isBookkeepingTable(table))
         return database == QLatin1String("main");
@@ -146,7 +146,7 @@ QString userRefusal(const SessionState &s, int action, const char *a1, const cha
             return {};
         if (PlantFile::isBookkeepingTable(table))
             return QStringLiteral("Acesso negado a %1: tabela interna do banco de dados de planta.").arg(table);
-        if (!Catalog::plant().table(table) || !inItsOwnPlace(table, text(database)))
+        if (!sql::Catalog::plant().table(table) || !inItsOwnPlace(table, text(database)))
             return QStringLiteral("Acesso negado a %1: não é uma tabela da planta.").arg(table);
         if (roleMissing)
             return roleRequiredMessage(QStringLiteral("tabela %1").arg(table));
@@ -160,7 +160,7 @@ QString userRefusal(const SessionState &s, int action, const char *a1, const cha
         // refused under its own name; SQLite itself refuses the rest.
         if (isSchemaTable(table))
             return {};
-        const CatalogTable *t = Catalog::plant().table(table);
+        const sql::CatalogTable *t = sql::Catalog::plant().table(table);
         if (t && t->temporary && inItsOwnPlace(table, text(database)))
             return roleMissing ? roleRequiredMessage(QStringLiteral("tabela %1").arg(table)) : QString();
         if (isAccountTable(table))

@@ -3,7 +3,7 @@
 #include "authorizer.h"
 #include "base/errors.h"
 #include "data/connection.h"
-#include "dialectrewriter.h"
+#include "sql/dialectrewriter.h"
 #include "plantfile.h"
 
 #include <QDateTime>
@@ -102,7 +102,7 @@ QString PlantDialect::rewrite(const QString &sql) const
         if (auto it = cache.constFind(sql); it != cache.constEnd())
             return it.value();
     }
-    RewriteContext ctx;
+    sql::RewriteContext ctx;
     ctx.nlsDates = state->nlsSet;
     bool heldSecret = false;
     ctx.keepSecret = [state, &heldSecret](const QString &secret) {
@@ -113,7 +113,7 @@ QString PlantDialect::rewrite(const QString &sql) const
         if (state->enforce && !state->roleEnabled)
             throw DatabaseError(roleRequiredMessage(QStringLiteral("tabela %1").arg(table)));
     };
-    const QString result = DialectRewriter(ctx).rewrite(sql);
+    const QString result = r11::sql::DialectRewriter(ctx).rewrite(sql);
     // The one statement that rewrites the file without asking the authorizer.
     if (firstWord(result).compare(QLatin1String("REINDEX"), Qt::CaseInsensitive) == 0)
         throw DatabaseError(QStringLiteral("Comando recusado: o papel %1 não permite alterar a estrutura do banco de "

@@ -1,7 +1,7 @@
 #include "plantfile.h"
 
 #include "base/errors.h"
-#include "catalog.h"
+#include "sql/catalog.h"
 #include "sqlitestatement.h"
 
 #include <QFile>
@@ -199,9 +199,9 @@ void PlantFile::createSchema(sqlite3 *db, const QString &rolePassword, int itera
 {
     sqliteExec(db, QStringLiteral("BEGIN"));
     try {
-        for (const CatalogTable &t : Catalog::plant().tables())
+        for (const sql::CatalogTable &t : sql::Catalog::plant().tables())
             if (!t.temporary)
-                sqliteExec(db, Catalog::createStatement(t));
+                sqliteExec(db, sql::Catalog::createStatement(t));
         for (const BookkeepingTable &t : kBookkeeping)
             sqliteExec(
                 db, QStringLiteral("CREATE TABLE %1 (%2)").arg(QLatin1String(t.name), QLatin1String(t.definition)));
@@ -252,11 +252,11 @@ void PlantFile::checkObjects(sqlite3 *db)
             if (!present.contains(c))
                 throw damaged(QStringLiteral("falta a coluna %1 da tabela %2").arg(c, name));
     };
-    for (const CatalogTable &t : Catalog::plant().tables()) {
+    for (const sql::CatalogTable &t : sql::Catalog::plant().tables()) {
         if (t.temporary)
             continue;
         QStringList columns;
-        for (const CatalogColumn &c : t.columns)
+        for (const sql::CatalogColumn &c : t.columns)
             columns << QLatin1String(c.name);
         checkTable(QLatin1String(t.name), columns);
     }

@@ -1,7 +1,7 @@
 #include "plantinsert.h"
 
 #include "base/errors.h"
-#include "catalog.h"
+#include "sql/catalog.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -13,11 +13,11 @@ namespace {
 
 QString insertText(const QString &table)
 {
-    const CatalogTable *t = Catalog::plant().table(table);
+    const sql::CatalogTable *t = sql::Catalog::plant().table(table);
     if (!t)
         throw DatabaseError(QStringLiteral("Tabela desconhecida: %1").arg(table));
     QStringList names, marks;
-    for (const CatalogColumn &c : t->columns) {
+    for (const sql::CatalogColumn &c : t->columns) {
         names << QLatin1String(c.name);
         marks << QStringLiteral("?");
     }
@@ -28,7 +28,7 @@ QString insertText(const QString &table)
 QList<int> scalesOf(const QString &table)
 {
     QList<int> scales;
-    for (const CatalogColumn &c : Catalog::plant().table(table)->columns)
+    for (const sql::CatalogColumn &c : sql::Catalog::plant().table(table)->columns)
         scales << declaredScale(QLatin1String(c.type));
     return scales;
 }

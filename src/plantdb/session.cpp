@@ -3,8 +3,8 @@
 #include "authorizer.h"
 #include "base/errors.h"
 #include "builtins.h"
-#include "catalog.h"
-#include "dialectrewriter.h"
+#include "sql/catalog.h"
+#include "sql/dialectrewriter.h"
 #include "plantfile.h"
 #include "sqlitestatement.h"
 
@@ -257,7 +257,7 @@ sqlite3_stmt *SessionState::body(const char *productionSql)
     auto it = bodies_.find(productionSql);
     if (it != bodies_.end())
         return it->second;
-    const QByteArray sql = DialectRewriter().rewrite(QString::fromUtf8(productionSql)).toUtf8();
+    const QByteArray sql = r11::sql::DialectRewriter().rewrite(QString::fromUtf8(productionSql)).toUtf8();
     sqlite3_stmt *stmt = nullptr;
     if (sqlite3_prepare_v3(db, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr)
         != SQLITE_OK)
@@ -325,9 +325,9 @@ void prepareSession(sqlite3 *db, const std::shared_ptr<SessionState> &state)
     // (every column of every row) were a third of a large report's peak.
     // Beyond the cache size it sorts in runs on temporary files. The private
     // CLAUSULA_IN takes a few rows per list in one transaction.
-    for (const CatalogTable &t : Catalog::plant().tables())
+    for (const sql::CatalogTable &t : sql::Catalog::plant().tables())
         if (t.temporary)
-            sqliteExec(db, Catalog::createStatement(t));
+            sqliteExec(db, sql::Catalog::createStatement(t));
     sqliteExec(db, QStringLiteral("CREATE INDEX temp.\"IX_CLAUSULA_IN_CHAVE\" ON \"TALVEX.CLAUSULA_IN\" (CHAVE)"));
 }
 

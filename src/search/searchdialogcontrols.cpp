@@ -3,7 +3,7 @@
 // in searchdialog.cpp.
 #include "searchdialog.h"
 
-#include "forms/formstyle.h"
+#include "widgets/formstyle.h"
 
 #include <QAction>
 #include <QCheckBox>

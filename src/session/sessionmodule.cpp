@@ -76,8 +76,19 @@ void SessionModule::setUpSession(data::Connection &connected)
     q.execute();
 
     q.setText(QStringLiteral("BEGIN TALVEX.PKG_TALVEX.SET_EMPRESA(:empresa); END;"));
-    q.bind(QStringLiteral("empresa"), companyFromText(connected.param(QStringLiteral("DEFAULT COMPANY"))));
+    q.bind(QStringLiteral("empresa"), companyFromText(connected.param(kDefaultCompany)));
     q.execute();
+}
+
+void setLogin(data::Connection &connection, const Login &login)
+{
+    connection.setParam(data::Connection::kDatabase, login.server);
+    connection.setParam(data::Connection::kUserName, login.user);
+    connection.setParam(data::Connection::kPassword, login.password);
+    if (login.company.isEmpty())
+        connection.removeParam(kDefaultCompany);
+    else
+        connection.setParam(kDefaultCompany, login.company);
 }
 
 } // namespace r11::session

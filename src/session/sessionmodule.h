@@ -21,6 +21,20 @@ public:
     void setUpSession(data::Connection &connected);
 };
 
+// The parameter text's name of the company made current at every connect.
+inline const QString kDefaultCompany = QStringLiteral("DEFAULT COMPANY");
+
+// What a host hands over to connect: the parameter text's four values.
+struct Login {
+    QString server;
+    QString user;
+    QString password;
+    QString company; // empty: no "DEFAULT COMPANY"
+};
+
+// Fills the connection's parameters from a login, replacing the last one's.
+void setLogin(data::Connection &connection, const Login &login);
+
 // The one instance, from load to LibExit; null outside that span.
 extern QPointer<SessionModule> sessionModule;
 

@@ -4,8 +4,8 @@
 #include "archive/archivereader.h"
 #include "archive/archivewriter.h"
 #include "banding/output.h"
-#include "banding/pdfwords.h"
-#include "reports/layout_fixture.h"
+#include "support/pdfwords.h"
+#include "support/layout_fixture.h"
 
 #include <QPainter>
 #include <QRegularExpression>

@@ -3,7 +3,7 @@
 // footers 4 with counts, summary 6 with a count and a sub-report at 2 (title
 // 3, detail 4), page footer 5. The body runs from 15 to 50 mm.
 #include "banding/report.h"
-#include "tablepipeline.h"
+#include "support/tablepipeline.h"
 
 #include <QTest>
 

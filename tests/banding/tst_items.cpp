@@ -3,7 +3,7 @@
 #include "banding/fontcache.h"
 #include "banding/report.h"
 #include "base/formatsettings.h"
-#include "tablepipeline.h"
+#include "support/tablepipeline.h"
 
 #include <QImage>
 #include <QRawFont>

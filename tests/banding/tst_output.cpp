@@ -3,8 +3,8 @@
 #include "banding/fontcache.h"
 #include "banding/output.h"
 #include "banding/report.h"
-#include "pdfwords.h"
-#include "tablepipeline.h"
+#include "support/pdfwords.h"
+#include "support/tablepipeline.h"
 
 #include <QFontInfo>
 #include <QImage>

@@ -2,7 +2,7 @@
 // The grid and the report's page are checked to show the same text for the
 // same value: they once disagreed (1e15 as "1000000000000000" and "1e+15").
 #include "banding/report.h"
-#include "banding/tablepipeline.h"
+#include "support/tablepipeline.h"
 #include "base/errors.h"
 #include "base/formatsettings.h"
 #include "base/texts.h"

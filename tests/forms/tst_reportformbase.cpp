@@ -1,9 +1,9 @@
 // The report form base: its tool bar, the guarded Visualiza/Imprime handlers
 // (exit handling first, no re-entry, reset after an error) and the access
 // keys and menu items that click the buttons.
-#include "forms/controlevents.h"
+#include "widgets/controlevents.h"
 #include "forms/reportformbase.h"
-#include "testsupport.h"
+#include "support/testsupport.h"
 
 #include <QAction>
 #include <QApplication>

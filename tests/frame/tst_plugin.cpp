@@ -1,6 +1,6 @@
 // The plug-in's life and its three session exports, run in this process with
 // the test's own QApplication as the host's application object.
-#include "../session/plantsession.h"
+#include "support/plantsession.h"
 #include "base/formatsettings.h"
 #include "frame/application.h"
 #include "frame/plugin.h"

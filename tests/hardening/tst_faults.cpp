@@ -5,12 +5,12 @@
 // change, and a report window that is open stays usable.
 #include "data/dataset.h"
 #include "data/statement.h"
-#include "data_plantfixture.h"
+#include "support/data_plantfixture.h"
 #include "faultfixture.h"
 #include "frame/plugin.h"
-#include "modalhelper.h"
+#include "support/modalhelper.h"
 #include "plantdb/plantdialect.h"
-#include "reports/declassifiedcarcasseswindow.h"
+#include "reportwindow/declassifiedcarcasseswindow.h"
 #include "search/searchdialog.h"
 #include "widgets/dateedit.h"
 #include "widgets/messages.h"
@@ -25,7 +25,7 @@
 
 using namespace r11;
 using namespace r11::hardening;
-using r11::reports::DeclassifiedCarcassesWindow;
+using r11::reportwindow::DeclassifiedCarcassesWindow;
 using r11::reports::test::kUser;
 using r11::reports::test::kUserPassword;
 using r11::reports::test::makePlantFixture;
@@ -99,7 +99,7 @@ class tst_Faults : public QObject {
             if (!preview || preview == &w || !preview->isVisible())
                 return;
             watch.stop();
-            previewSeen = QTest::qWaitFor([&] { return !w.reportPage.report.pages().empty(); }, 10000);
+            previewSeen = QTest::qWaitFor([&] { return !w.run.report().pages().empty(); }, 10000);
             preview->close();
         });
         watch.start();
@@ -268,7 +268,7 @@ private slots:
 
         messages_.clear();
         QVERIFY2(runPreview(*w), qPrintable(messages_.value(0).second));
-        QVERIFY(w->reportData.reportRows.recordCount() > 0);
+        QVERIFY(w->run.data.reportRows.recordCount() > 0);
         // The other writer's change is there: nothing was lost on either side.
         data::Statement q(library->connection);
         q.add(QStringLiteral("SELECT NOME_FANTASIA FROM TALVEX_FIS.EMPRESA WHERE CODIGO_EMPRESA = 1"));
@@ -327,7 +327,7 @@ private slots:
         DeclassifiedCarcassesWindow &w = *live->window;
         data::Connection &c = live->connection();
         QVERIFY2(runPreview(w), qPrintable(messages_.value(0).second));
-        const int rows = w.reportData.reportRows.recordCount();
+        const int rows = w.run.data.reportRows.recordCount();
 
         frame::atExportBoundary([] { frame::SetEmpresa(2); }, "SetEmpresa");
         QCOMPARE(currentCompany(c).toInt(), 2);
@@ -345,7 +345,7 @@ private slots:
         QVERIFY2(runPreview(w), qPrintable(messages_.value(0).second));
         QVERIFY(messages_.isEmpty());
         QCOMPARE(c.connectCount(), 2);
-        QCOMPARE(w.reportData.reportRows.recordCount(), rows);
+        QCOMPARE(w.run.data.reportRows.recordCount(), rows);
         // The set-up ran again: the role (the report read the plant's tables) and the DEFAULT COMPANY, not
         // SetEmpresa's.
         QCOMPARE(currentCompany(c).toInt(), kCompany);

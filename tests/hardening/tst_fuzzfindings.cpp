@@ -1,12 +1,12 @@
 // Inputs the fuzz targets (fuzz/) found to fail, kept as regular cases. Each
 // row names what went wrong before its fix.
 #include "base/errors.h"
-#include "plantdb/dialectrewriter.h"
+#include "sql/dialectrewriter.h"
 
 #include <QTest>
 #include <sqlite3.h>
 
-using namespace r11::plantdb;
+using namespace r11::sql;
 
 namespace {
 

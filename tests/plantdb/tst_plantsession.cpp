@@ -5,8 +5,8 @@
 #include "data/statement.h"
 #include "plantdb/passwordhash.h"
 #include "plantdb/plantdialect.h"
-#include "plantfixture.h"
-#include "statements.h"
+#include "support/plantfixture.h"
+#include "support/statements.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

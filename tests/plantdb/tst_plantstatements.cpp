@@ -2,8 +2,8 @@
 // production gives: the report query with one row per rule.
 #include "data/dataset.h"
 #include "data/statement.h"
-#include "plantfixture.h"
-#include "statements.h"
+#include "support/plantfixture.h"
+#include "support/statements.h"
 
 #include <QtTest>
 

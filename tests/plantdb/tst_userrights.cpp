@@ -9,8 +9,8 @@
 #include "data/statement.h"
 #include "plantdb/plantfile.h"
 #include "plantdb/sqlitestatement.h"
-#include "plantfixture.h"
-#include "statements.h"
+#include "support/plantfixture.h"
+#include "support/statements.h"
 
 #include <QProcess>
 #include <QtTest>

@@ -1,6 +1,6 @@
 // The band flow of the R11 page: lots, chambers, counts, the summary and the
 // legend, as a dump of the bands placed page by page.
-#include "layout_fixture.h"
+#include "support/layout_fixture.h"
 
 #include <QTest>
 

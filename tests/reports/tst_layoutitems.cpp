@@ -1,6 +1,6 @@
 // The items of the R11 page in millimetres on the paper: texts by their
 // aligned edge and top, boxes, rules, the logo and the footer's emission date.
-#include "layout_fixture.h"
+#include "support/layout_fixture.h"
 
 #include <QTest>
 

@@ -2,7 +2,7 @@
 // tests/fixtures/report_data.sql: the line list, the emission-date switch,
 // the report rows under the two filters, the legend, the two lookups and the
 // keys the filters write. Rows are named "lot/sequence/half" in report order.
-#include "data_plantfixture.h"
+#include "support/data_plantfixture.h"
 
 #include "base/errors.h"
 #include "base/texts.h"

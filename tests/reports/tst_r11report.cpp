@@ -3,7 +3,7 @@
 // join of our own, in plain SQL on the same file), its pH values are those
 // printed on the page, and a bad parameter ends with one line on stderr, a
 // non-zero exit and no output.
-#include "../banding/pdfwords.h"
+#include "support/pdfwords.h"
 
 #include <QDate>
 #include <QDir>

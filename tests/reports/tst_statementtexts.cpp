@@ -3,7 +3,7 @@
 // CSV form of the report rows.
 #include "data/connection.h"
 #include "data/dataset.h"
-#include "plantdb/statements.h"
+#include "support/statements.h"
 #include "reports/csvexport.h"
 #include "reports/r11data.h"
 #include "reports/r11statements.h"

@@ -4,7 +4,7 @@
 #include "base/texts.h"
 #include "data/dataset.h"
 #include "data/statement.h"
-#include "plantdb/demodata.h"
+#include "demo/demodata.h"
 #include "plantdb/plantdialect.h"
 #include "plantdb/plantfile.h"
 #include "searchdriver.h"
@@ -119,12 +119,12 @@ private slots:
             SQLITE_OK);
         plantdb::PlantFile::createSchema(db, kRolePassword, 1000);
         plantdb::PlantFile::addUser(db, QStringLiteral("PESQUISA"), QStringLiteral("senha-teste"), {1, 2, 3, 4}, 1000);
-        plantdb::DemoOptions options;
+        demo::DemoOptions options;
         options.carcasses = 600;
         options.days = 2;
         options.lines = 2;
         options.firstDay = kDay;
-        plantdb::DemoData::generate(db, options);
+        demo::DemoData::generate(db, options);
         plantdb::PlantFile::createIndexes(db);
         // A chamber whose name holds a single quote.
         check(

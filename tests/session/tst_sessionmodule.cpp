@@ -1,6 +1,6 @@
 #include "base/errors.h"
 #include "base/formatsettings.h"
-#include "plantsession.h"
+#include "support/plantsession.h"
 #include "session/routines.h"
 #include "session/sessionmodule.h"
 

@@ -10,7 +10,7 @@
 #include "common/processguard.h"
 #include "common/secretinput.h"
 #include "common/visibletext.h"
-#include "forms/archivepreview.h"
+#include "preview/archivepreview.h"
 #include "frame/qttranslation.h"
 #include "hostoptions.h"
 #include "programversion.h"

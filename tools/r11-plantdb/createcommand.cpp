@@ -4,7 +4,7 @@
 #include "common/arguments.h"
 #include "common/outputfiles.h"
 #include "common/visibletext.h"
-#include "plantdb/demodata.h"
+#include "demo/demodata.h"
 #include "plantdb/plantfile.h"
 #include "plantdb/sqlitestatement.h"
 #include "session/sessionmodule.h"
@@ -41,7 +41,7 @@ QString demoSecret(const char *variable, const char *fallback, const QString &wh
 
 void createCommand(const QList<QByteArray> &args)
 {
-    plantdb::DemoOptions options;
+    demo::DemoOptions options;
     qint64 clockOffset = 0;
     QByteArray path;
     OnceOnly once;
@@ -109,13 +109,13 @@ void createCommand(const QList<QByteArray> &args)
         sqlite3_close(db);
         throw Error(QStringLiteral("Não foi possível criar %1: %2").arg(shown, message));
     }
-    plantdb::DemoSummary summary;
+    demo::DemoSummary summary;
     try {
         // A half-written file is removed anyway: no journal, no waiting for the disk until the end.
         plantdb::sqliteExec(db, QStringLiteral("PRAGMA journal_mode = OFF"));
         plantdb::sqliteExec(db, QStringLiteral("PRAGMA synchronous = OFF"));
         plantdb::PlantFile::createSchema(db, rolePassword);
-        summary = plantdb::DemoData::generate(db, options);
+        summary = demo::DemoData::generate(db, options);
         plantdb::PlantFile::addUser(db, QStringLiteral("demo"), userPassword, {1, 2, 3, 4});
         plantdb::PlantFile::setClockOffset(db, clockOffset);
         plantdb::PlantFile::createIndexes(db);

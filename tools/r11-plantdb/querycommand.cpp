@@ -93,11 +93,7 @@ void queryCommand(const QList<QByteArray> &args)
     plantdb::install();
     session::SessionModule library;
     data::Connection &connection = library.connection;
-    connection.setParam(data::Connection::kDatabase, QStringLiteral("sqlite:") + path);
-    connection.setParam(data::Connection::kUserName, user);
-    connection.setParam(data::Connection::kPassword, *password);
-    if (!company.isEmpty())
-        connection.setParam(QStringLiteral("DEFAULT COMPANY"), company);
+    session::setLogin(connection, {QStringLiteral("sqlite:") + path, user, *password, company});
     connection.open();
 
     data::Statement statement(connection);

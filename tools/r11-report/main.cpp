@@ -14,7 +14,7 @@
 #include "password.h"
 #include "plantdb/plantdialect.h"
 #include "programversion.h"
-#include "reportrun.h"
+#include "headlessreport.h"
 #include "reports/csvexport.h"
 
 #include <QCoreApplication>
@@ -117,12 +117,12 @@ int main(int argc, char **argv)
     r11::initFormatSettings();
     try {
         outputs.prepare();
-        r11::tools::ReportRun run(options, r11::tools::readPassword(options.user));
-        run.run();
+        r11::tools::HeadlessReport report(options, r11::tools::readPassword(options.user));
+        report.open();
         if (csv >= 0)
-            outputs.write(csv, r11::reports::toCsv(run.data().reportRows));
+            outputs.write(csv, r11::reports::toCsv(report.run().data.reportRows));
         if (pdf >= 0 || raf >= 0)
-            r11::tools::writeReportPages(run, target(pdf), target(raf));
+            r11::tools::writeReportPages(report.run(), target(pdf), target(raf));
         outputs.commit();
     } catch (const r11::Error &e) {
         // A writer stopped by a failed write says so in its own words; the

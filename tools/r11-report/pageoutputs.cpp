@@ -4,37 +4,21 @@
 #include "archive/archivewriter.h"
 #include "banding/output.h"
 #include "progressbar.h"
-#include "reportrun.h"
-#include "reports/r11layout.h"
-#include "session/routines.h"
+#include "reports/reportrun.h"
 
 #include <optional>
 
 namespace r11::tools {
 
-void writeReportPages(ReportRun &run, const PageTarget &pdf, const PageTarget &archive)
+void writeReportPages(reports::ReportRun &run, const PageTarget &pdf, const PageTarget &archive)
 {
-    reports::R11Data &data = run.data();
-    reports::R11Layout layout(data.reportRows, data.legend);
+    reports::R11Data &data = run.data;
     ProgressBar progress(data.reportRows.recordCount());
     progress.setPhase(QStringLiteral("páginas"));
     const QMetaObject::Connection watch = QObject::connect(
         &data.reportRows, &data::Dataset::currentChanged, [&progress](int row) { progress.update(row); });
-
-    layout.loadCompanyLogo = [&run] {
-        const std::optional<QImage> logo = session::loadCompanyLogo(run.connection());
-        return logo ? *logo : QImage();
-    };
-    layout.printsEmissionDate = [&run] { return run.printsEmissionDate(); };
-    layout.writeLegendCodes = [&data, &progress] {
-        progress.setPhase(QStringLiteral("legenda"));
-        data.writeLegendCodes();
-        data.reopenLegend();
-    };
-    layout.lotListLabel().caption = run.lotListText().listText;
-    layout.chamberListLabel().caption = run.chamberListText().listText;
-    banding::Report &report = layout.report;
-    report.deviceType = QStringLiteral("Printer");
+    run.legendStarting = [&progress] { progress.setPhase(QStringLiteral("legenda")); };
+    banding::Report &report = run.report();
 
     // One generation feeds both: the archive keeps exactly the pages of the PDF
     // (the same emission date, the legend written once).
@@ -59,9 +43,11 @@ void writeReportPages(ReportRun &run, const PageTarget &pdf, const PageTarget &a
             archiveWriter->finish();
     } catch (...) {
         QObject::disconnect(watch);
+        run.legendStarting = nullptr;
         throw;
     }
     QObject::disconnect(watch);
+    run.legendStarting = nullptr;
     progress.complete();
 }
 

@@ -7,9 +7,11 @@
 
 #include <QString>
 
-namespace r11::tools {
-
+namespace r11::reports {
 class ReportRun;
+}
+
+namespace r11::tools {
 
 // An output that takes the pages; `name` is what a failure calls it. A write
 // into the device that fails stops the pages at the next one.
@@ -18,7 +20,7 @@ struct PageTarget {
     QString name;
 };
 
-void writeReportPages(ReportRun &run, const PageTarget &pdf, const PageTarget &archive);
+void writeReportPages(reports::ReportRun &run, const PageTarget &pdf, const PageTarget &archive);
 
 // Reads the archive (refusing it as the reader does) and writes its pages as
 // the PDF the run would have given.

@@ -1,0 +1,428 @@
+#include "previewwindow.h"
+
+#include "banding/pagedreport.h"
+#include "base/formatsettings.h"
+#include "base/texts.h"
+#include "widgets/formstyle.h"
+#include "widgets/numericedit.h"
+#include "reportviewer.h"
+#include "widgets/guard.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <iterator>
+
+namespace r11::forms {
+
+namespace {
+
+// The zoom box's entries, in the order shown; the first is the default.
+struct ZoomChoice {
+    const char16_t *caption;
+    int percent; // 0: page width, -1: whole page
+};
+constexpr ZoomChoice kZoomChoices[] = {
+    {u"Largura da Página", 0},
+    {u"Página Inteira", -1},
+    {u"Tamanho Normal", 100},
+    {u"10%", 10},
+    {u"25%", 25},
+    {u"50%", 50},
+    {u"75%", 75},
+    {u"100%", 100},
+    {u"150%", 150},
+};
+
+QIcon printerIcon()
+{
+    QPixmap pixmap(24, 24);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setPen(QColor(40, 40, 40));
+    p.setBrush(Qt::white);
+    p.drawRect(7, 2, 10, 8); // paper going in
+    p.setBrush(QColor(150, 150, 150));
+    p.drawRect(2, 9, 20, 9); // body
+    p.setBrush(Qt::white);
+    p.drawRect(6, 15, 12, 7); // paper coming out
+    p.drawLine(8, 18, 15, 18);
+    return QIcon(pixmap);
+}
+
+QFrame *groupPanel(QWidget *parent, int width, int height, const QString &title, QLabel *&label)
+{
+    auto *panel = new QFrame(parent);
+    panel->setFrameShape(QFrame::Panel);
+    panel->setFrameShadow(QFrame::Sunken);
+    panel->setFixedSize(width, height);
+    label = new QLabel(title, panel);
+    setNavyText(label);
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    label->setGeometry(2, 3, width - 4, 14);
+    return panel;
+}
+
+} // namespace
+
+PreviewWindow::PreviewWindow(QWidget *parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Visualização"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+        | Qt::WindowCloseButtonHint);
+    applyFormLook(this);
+    setSizeGripEnabled(false);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    buildToolBar();
+    column->addWidget(toolBar);
+
+    viewer = new ReportViewer(this);
+    viewer->setObjectName(QStringLiteral("viewer"));
+    viewer->setZoomSetting(ReportViewer::ZoomSetting::PageWidth);
+    column->addWidget(viewer, 1);
+
+    statusBar = new QWidget(this);
+    statusBar->setObjectName(QStringLiteral("statusBar"));
+    statusBar->setFixedHeight(15);
+    auto *statusLayout = new QHBoxLayout(statusBar);
+    statusLayout->setContentsMargins(4, 0, 4, 0);
+    statusLabel = new QLabel(QStringLiteral("..."), statusBar);
+    statusLabel->setObjectName(QStringLiteral("statusLabel"));
+    statusLabel->setFont(formFont(true));
+    statusLayout->addWidget(statusLabel, 1);
+    column->addWidget(statusBar);
+
+    buildMenu();
+    connectHandlers();
+
+    // Normal geometry centred on the screen; showReport shows it maximised.
+    resize(941, 658);
+    if (QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(), size());
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+void PreviewWindow::buildToolBar()
+{
+    toolBar = new ToolBarStrip(this);
+    toolBar->setObjectName(QStringLiteral("toolBar"));
+    toolBar->setFixedHeight(55);
+    auto *bar = new QHBoxLayout(toolBar);
+    bar->setContentsMargins(0, 2, 0, 3);
+    bar->setSpacing(0);
+
+    closeButton = makeCommandButton(toolBar, QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"), QSize(65, 50));
+    closeButton->setObjectName(QStringLiteral("closeButton"));
+    closeButton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    closeButton->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    printButton
+        = makeCommandButton(toolBar, QStringLiteral("&Imprime"), QStringLiteral("Imprimir o relatório"), QSize(65, 50));
+    printButton->setObjectName(QStringLiteral("printButton"));
+    printButton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    printButton->setIcon(printerIcon());
+    toolBarSeparator = new QFrame(toolBar);
+    toolBarSeparator->setObjectName(QStringLiteral("toolBarSeparator"));
+    toolBarSeparator->setFrameShape(QFrame::VLine);
+    toolBarSeparator->setFrameShadow(QFrame::Sunken);
+    toolBarSeparator->setFixedSize(8, 50);
+
+    navigationArea = new QWidget(toolBar);
+    navigationArea->setObjectName(QStringLiteral("navigationArea"));
+    navigationArea->setFixedSize(543, 50);
+
+    pagingGroup = groupPanel(navigationArea, 155, 49, QStringLiteral("Paginação"), pagingTitle);
+    pagingGroup->setObjectName(QStringLiteral("pagingGroup"));
+    pagingTitle->setObjectName(QStringLiteral("pagingTitle"));
+    pagingGroup->move(0, 0);
+    // The page box first: it is the first control the Tab key reaches.
+    pageBox = new NumericEdit(pagingGroup);
+    pageBox->setObjectName(QStringLiteral("pageBox"));
+    firstPageButton = makeSpeedButton(pagingGroup, QStringLiteral("Primeira página"), 25, 25);
+    firstPageButton->setObjectName(QStringLiteral("firstPageButton"));
+    firstPageButton->setIcon(style()->standardIcon(QStyle::SP_MediaSkipBackward));
+    priorPageButton = makeSpeedButton(pagingGroup, QStringLiteral("Página anterior"), 25, 25);
+    priorPageButton->setObjectName(QStringLiteral("priorPageButton"));
+    priorPageButton->setIcon(style()->standardIcon(QStyle::SP_MediaSeekBackward));
+    nextPageButton = makeSpeedButton(pagingGroup, QStringLiteral("Próxima página"), 25, 25);
+    nextPageButton->setObjectName(QStringLiteral("nextPageButton"));
+    nextPageButton->setIcon(style()->standardIcon(QStyle::SP_MediaSeekForward));
+    lastPageButton = makeSpeedButton(pagingGroup, QStringLiteral("Última página"), 25, 25);
+    lastPageButton->setObjectName(QStringLiteral("lastPageButton"));
+    lastPageButton->setIcon(style()->standardIcon(QStyle::SP_MediaSkipForward));
+    firstPageButton->move(9, 20);
+    priorPageButton->move(34, 20);
+    pageBox->setGeometry(60, 20, 34, 24);
+    nextPageButton->move(95, 20);
+    lastPageButton->move(120, 20);
+
+    pageBox->setToolTip(QStringLiteral("Ir para a página ..."));
+    pageBox->setValueAlignment(Qt::AlignHCenter);
+    pageBox->setDecimals(0);
+    pageBox->setShowSeparator(true);
+    QFont pageFont = formFont(true);
+    pageFont.setPixelSize(13);
+    pageBox->setFont(pageFont);
+    pageBox->setValue(1);
+
+    zoomGroup = groupPanel(navigationArea, 138, 49, QStringLiteral("Zoom"), zoomTitle);
+    zoomGroup->setObjectName(QStringLiteral("zoomGroup"));
+    zoomTitle->setObjectName(QStringLiteral("zoomTitle"));
+    zoomGroup->move(157, 0);
+    zoomBox = new QComboBox(zoomGroup);
+    zoomBox->setObjectName(QStringLiteral("zoomBox"));
+    zoomBox->setEditable(false);
+    for (const ZoomChoice &zoom : kZoomChoices)
+        zoomBox->addItem(QString::fromUtf16(zoom.caption));
+    zoomBox->setToolTip(QStringLiteral("Zoom"));
+    // 124 pixels fit the longest caption in the designed font; a wider font
+    // widens the list and its group rather than cutting "Largura da Página".
+    const int zoomWidth = std::max(124, zoomBox->sizeHint().width());
+    zoomBox->setGeometry(7, 21, zoomWidth, 22);
+    zoomGroup->setFixedWidth(zoomWidth + 14);
+    zoomTitle->resize(zoomGroup->width() - 4, zoomTitle->height());
+    zoomBox->setMaxVisibleItems(int(std::size(kZoomChoices)));
+    setTabOrder(pageBox, zoomBox);
+
+    bar->addWidget(closeButton);
+    bar->addWidget(printButton);
+    bar->addWidget(toolBarSeparator);
+    bar->addWidget(navigationArea);
+    bar->addStretch(1);
+}
+
+void PreviewWindow::buildMenu()
+{
+    contextMenu = new QMenu(this);
+    contextMenu->setObjectName(QStringLiteral("contextMenu"));
+    printAction = contextMenu->addAction(QStringLiteral("Imprime"));
+    printAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    menuSeparator = contextMenu->addSeparator();
+    goToPageAction = contextMenu->addAction(QStringLiteral("Ir para página ..."));
+    goToPageAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+    zoomAction = contextMenu->addAction(QStringLiteral("Zoom"));
+    zoomAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    closeSeparator = contextMenu->addSeparator();
+    closeAction = contextMenu->addAction(QStringLiteral("Sair"));
+    closeAction->setShortcut(QKeySequence(Qt::Key_Escape));
+    // On the window as well, so that the shortcuts work while it is active.
+    addActions({printAction, goToPageAction, zoomAction, closeAction});
+}
+
+void PreviewWindow::connectHandlers()
+{
+    // Each handler runs at an event boundary: failures go to the general error box.
+    auto bind = [this](auto *source, auto signal, void (PreviewWindow::*handler)(QObject *)) {
+        connect(
+            source, signal, this, [this, source, handler] { ui::guarded([&] { (this->*handler)(source); }, this); });
+    };
+    bind(closeButton, &QToolButton::clicked, &PreviewWindow::closeClicked);
+    bind(printButton, &QToolButton::clicked, &PreviewWindow::printClicked);
+    bind(firstPageButton, &QToolButton::clicked, &PreviewWindow::firstPageClicked);
+    bind(priorPageButton, &QToolButton::clicked, &PreviewWindow::priorPageClicked);
+    bind(nextPageButton, &QToolButton::clicked, &PreviewWindow::nextPageClicked);
+    bind(lastPageButton, &QToolButton::clicked, &PreviewWindow::lastPageClicked);
+    bind(pageBox, &NumericEdit::entered, &PreviewWindow::pageBoxEntered);
+    bind(pageBox, &NumericEdit::exited, &PreviewWindow::pageBoxExited);
+    bind(viewer, &ReportViewer::pageChanged, &PreviewWindow::viewerPageChanged);
+    bind(viewer, &ReportViewer::statusChanged, &PreviewWindow::viewerStatusChanged);
+    bind(zoomBox, &QComboBox::currentIndexChanged, &PreviewWindow::zoomChosen);
+    bind(printAction, &QAction::triggered, &PreviewWindow::printActionTriggered);
+    bind(goToPageAction, &QAction::triggered, &PreviewWindow::goToPageActionTriggered);
+    bind(zoomAction, &QAction::triggered, &PreviewWindow::zoomActionTriggered);
+    bind(closeAction, &QAction::triggered, &PreviewWindow::closeActionTriggered);
+    pageBox->installEventFilter(this);
+}
+
+void PreviewWindow::showReport(banding::PagedReport &report)
+{
+    viewer->setReport(&report);
+    setWindowState(windowState() | Qt::WindowMaximized);
+    exec();
+    viewer->setReport(nullptr);
+}
+
+bool PreviewWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == pageBox && event->type() == QEvent::KeyPress) {
+        auto *keyEvent = static_cast<QKeyEvent *>(event);
+        int key = keyEvent->key();
+        ui::guarded([&] { pageBoxKeyDown(pageBox, key, keyEvent->modifiers()); }, this);
+        return false; // the box still processes the key
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void PreviewWindow::showEvent(QShowEvent *event)
+{
+    if (!event->spontaneous())
+        prepareToShow(this);
+    QDialog::showEvent(event);
+}
+
+void PreviewWindow::contextMenuEvent(QContextMenuEvent *event)
+{
+    contextMenu->popup(event->globalPos());
+    event->accept();
+}
+
+void PreviewWindow::prepareToShow(QObject *)
+{
+    generated = false;
+    const QSignalBlocker quiet(zoomBox);
+    zoomBox->setCurrentIndex(0);
+}
+
+void PreviewWindow::firstPageClicked(QObject *)
+{
+    viewer->firstPage();
+}
+
+void PreviewWindow::priorPageClicked(QObject *)
+{
+    viewer->priorPage();
+}
+
+void PreviewWindow::nextPageClicked(QObject *)
+{
+    viewer->nextPage();
+}
+
+void PreviewWindow::lastPageClicked(QObject *)
+{
+    viewer->lastPage();
+}
+
+void PreviewWindow::pageBoxEntered(QObject *)
+{
+    if (generated)
+        return;
+    viewer->generatePages();
+    generated = true;
+}
+
+void PreviewWindow::pageBoxExited(QObject *)
+{
+    viewer->gotoPage(strToInt(generalNumberText(pageBox->value())));
+}
+
+void PreviewWindow::pageBoxKeyDown(QObject *sender, int &key, Qt::KeyboardModifiers shift)
+{
+    QScrollBar *vertical = viewer->verticalScrollBar();
+    QScrollBar *horizontal = viewer->horizontalScrollBar();
+    const int bottom = vertical->maximum(); // the range minus the visible height
+    const bool ctrl = (shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+            == Qt::ControlModifier
+        && QGuiApplication::mouseButtons() == Qt::NoButton;
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: pageBoxExited(sender); break;
+    case Qt::Key_PageUp:
+        if (vertical->value() == 0) {
+            viewer->priorPage();
+            vertical->setValue(vertical->maximum());
+        } else {
+            vertical->setValue(vertical->value() - 10 * vertical->singleStep());
+        }
+        break;
+    case Qt::Key_PageDown:
+        if (vertical->value() == bottom) {
+            viewer->nextPage();
+            vertical->setValue(0);
+        } else {
+            vertical->setValue(vertical->value() + 10 * vertical->singleStep());
+        }
+        break;
+    case Qt::Key_End:
+        if (ctrl)
+            viewer->lastPage();
+        else
+            vertical->setValue(bottom);
+        break;
+    case Qt::Key_Home:
+        if (ctrl)
+            viewer->firstPage();
+        else
+            vertical->setValue(0);
+        break;
+    case Qt::Key_Left: horizontal->setValue(horizontal->value() - horizontal->singleStep()); break;
+    case Qt::Key_Up: vertical->setValue(vertical->value() - vertical->singleStep()); break;
+    case Qt::Key_Right: horizontal->setValue(horizontal->value() + horizontal->singleStep()); break;
+    case Qt::Key_Down: vertical->setValue(vertical->value() + vertical->singleStep()); break;
+    default: break;
+    }
+}
+
+void PreviewWindow::viewerPageChanged(QObject *)
+{
+    pageBox->setValue(viewer->currentPageNumber());
+}
+
+void PreviewWindow::viewerStatusChanged(QObject *)
+{
+    statusLabel->setText(viewer->status());
+}
+
+void PreviewWindow::zoomChosen(QObject *)
+{
+    const int index = zoomBox->currentIndex();
+    if (index >= 0 && index < int(std::size(kZoomChoices))) {
+        const int percent = kZoomChoices[index].percent;
+        if (percent == 0)
+            viewer->setZoomSetting(ReportViewer::ZoomSetting::PageWidth);
+        else if (percent < 0)
+            viewer->setZoomSetting(ReportViewer::ZoomSetting::WholePage);
+        else
+            viewer->setZoomPercentage(percent);
+    }
+    pageBox->setFocus();
+}
+
+void PreviewWindow::printClicked(QObject *)
+{
+    viewer->print();
+}
+
+void PreviewWindow::closeClicked(QObject *)
+{
+    close();
+}
+
+void PreviewWindow::printActionTriggered(QObject *)
+{
+    printButton->click();
+}
+
+void PreviewWindow::goToPageActionTriggered(QObject *)
+{
+    pageBox->setFocus();
+}
+
+void PreviewWindow::zoomActionTriggered(QObject *)
+{
+    zoomBox->setFocus();
+}
+
+void PreviewWindow::closeActionTriggered(QObject *)
+{
+    closeButton->click();
+}
+
+} // namespace r11::forms

@@ -1,0 +1,60 @@
+#pragma once
+// The plant database's tables and routines as the production statements name
+// them. One file holds every schema, so a table "SCHEMA.TABLE" is stored under
+// that very name (a quoted identifier with the dot inside); the rewriter only
+// quotes it. Declared types are the production ones so that a result column
+// carries its real precision and scale.
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace r11::sql {
+
+struct CatalogColumn {
+    const char *name;
+    const char *type; // declared type: NUMBER(p,s), DATE, VARCHAR2(n), BLOB
+};
+
+struct CatalogTable {
+    const char *name; // "SCHEMA.TABLE"
+    std::vector<CatalogColumn> columns;
+    const char *primaryKey = nullptr; // column list of the primary key, or null
+    bool temporary = false; // private to each connection
+};
+
+struct CatalogRoutine {
+    const char *name; // "SCHEMA.PACKAGE.ROUTINE" or "SCHEMA.ROUTINE"
+    const char *sqlName; // the function registered on the connection
+    int arguments;
+    bool procedure; // may stand alone in an anonymous block
+};
+
+class Catalog {
+public:
+    static const Catalog &plant();
+
+    const std::vector<CatalogTable> &tables() const { return tables_; }
+    const std::vector<CatalogRoutine> &routines() const { return routines_; }
+
+    // Both without regard to case; null when unknown.
+    const CatalogTable *table(const QString &name) const;
+    const CatalogRoutine *routine(const QString &qualifiedName) const;
+    bool isSchema(const QString &name) const;
+    // A table of the plant (every schema), as opposed to the database's own bookkeeping.
+    bool isPlantTable(const QString &storedName) const;
+
+    // The declared type of a column of a table, empty when either is unknown.
+    QString columnType(const QString &table, const QString &column) const;
+    bool hasColumn(const QString &table, const QString &column) const;
+
+    // CREATE TABLE text of one table.
+    static QString createStatement(const CatalogTable &table);
+
+private:
+    Catalog();
+    std::vector<CatalogTable> tables_;
+    std::vector<CatalogRoutine> routines_;
+    QStringList schemas_;
+};
+
+} // namespace r11::sql

@@ -1,0 +1,293 @@
+// Printing a report: the dialog first (cancel prints nothing and generates
+// nothing), then the report generated for the printer and every page drawn;
+// the file proposed for printing to a file is Report.pdf in the documents folder;
+// beside them the archive, ReportArchive.raf in the documents folder.
+#include "archive/archivereader.h"
+#include "preview/printflow.h"
+#include "support/testsupport.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using r11::test::popplerOutput;
+using r11::test::TestReport;
+
+class tst_PrintFlow : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { r11::forms::setPrintDialogHandler({}); }
+    void printsEveryPageToPdf();
+    void cancelPrintsNothing();
+    void pagesChosenInTheDialog();
+    void generationFailureReachesTheCaller();
+    void realDialogProposesReportPdfInDocuments();
+    void printsToAnArchive_data();
+    void printsToAnArchive();
+    void archiveFailureLeavesNoFile();
+    void realDialogOffersTheArchive_data();
+    void realDialogOffersTheArchive();
+};
+
+namespace {
+
+// The titles of an archive's pages ("Página de teste 2"...).
+QStringList titlesIn(const QString &archivePath)
+{
+    QStringList titles;
+    for (const r11::banding::Page &page : r11::archive::readArchive(archivePath).pages)
+        for (const r11::banding::Primitive &item : page.items)
+            if (const auto *text = std::get_if<r11::banding::TextPrim>(&item))
+                if (text->text.startsWith(QStringLiteral("Página de teste")))
+                    titles << text->text;
+    return titles;
+}
+
+} // namespace
+
+void tst_PrintFlow::printsEveryPageToPdf()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString pdf = dir.filePath(QStringLiteral("out.pdf"));
+    QString jobName;
+    r11::forms::setPrintDialogHandler([&](QPrinter &printer, QWidget *) {
+        jobName = printer.docName();
+        printer.setOutputFileName(pdf);
+        return true;
+    });
+    TestReport report(3);
+    QVERIFY(r11::forms::printReport(report));
+    QCOMPARE(jobName, QStringLiteral("Report"));
+    QCOMPARE(report.devices, QStringList {QStringLiteral("Printer")});
+    QCOMPARE(report.deviceType, QStringLiteral("Screen"));
+
+    const QString info = popplerOutput("pdfinfo", {pdf});
+    QVERIFY2(info.contains(QRegularExpression("Pages:\\s+3\\n")), qPrintable(info));
+    QVERIFY2(info.contains(QRegularExpression("Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts \\(A4\\)")),
+        qPrintable(info));
+    QVERIFY(!info.contains(QRegularExpression("Encrypted:\\s+yes")));
+    const QString second = popplerOutput("pdftotext", {"-f", "2", "-l", "2", pdf, "-"});
+    QVERIFY2(second.contains(QStringLiteral("Página de teste 2")), qPrintable(second));
+    QVERIFY(second.contains(QStringLiteral("Fim da página 2")));
+    QVERIFY(!second.contains(QStringLiteral("Página de teste 3")));
+}
+
+void tst_PrintFlow::cancelPrintsNothing()
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("cancelled.pdf"));
+    r11::forms::setPrintDialogHandler([&](QPrinter &printer, QWidget *) {
+        printer.setOutputFileName(pdf);
+        return false;
+    });
+    TestReport report(2);
+    QVERIFY(!r11::forms::printReport(report));
+    QCOMPARE(report.generations, 0);
+    QVERIFY(!QFile::exists(pdf));
+}
+
+void tst_PrintFlow::pagesChosenInTheDialog()
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("range.pdf"));
+    r11::forms::setPrintDialogHandler([&](QPrinter &printer, QWidget *) {
+        printer.setOutputFileName(pdf);
+        printer.setFromTo(2, 3);
+        return true;
+    });
+    TestReport report(4);
+    QVERIFY(r11::forms::printReport(report));
+    QVERIFY(popplerOutput("pdfinfo", {pdf}).contains(QRegularExpression("Pages:\\s+2\\n")));
+    const QString first = popplerOutput("pdftotext", {"-f", "1", "-l", "1", pdf, "-"});
+    QVERIFY2(first.contains(QStringLiteral("Página de teste 2")), qPrintable(first));
+}
+
+void tst_PrintFlow::generationFailureReachesTheCaller()
+{
+    QTemporaryDir dir;
+    r11::forms::setPrintDialogHandler([&](QPrinter &printer, QWidget *) {
+        printer.setOutputFileName(dir.filePath(QStringLiteral("failed.pdf")));
+        return true;
+    });
+    TestReport report(2);
+    report.failuresLeft = 1;
+    QVERIFY_THROWS_EXCEPTION(r11::Error, r11::forms::printReport(report));
+    QCOMPARE(report.deviceType, QStringLiteral("Screen"));
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("failed.pdf"))));
+}
+
+void tst_PrintFlow::realDialogProposesReportPdfInDocuments()
+{
+    const QString expected
+        = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/Report.pdf");
+    QCOMPARE(r11::forms::defaultPrintFileName(), expected);
+
+    QString proposed;
+    bool sawDialog = false;
+    QTimer poll;
+    poll.setInterval(20);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto *dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        sawDialog = true;
+        if (auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("filename")))
+            proposed = field->text();
+        dialog->reject();
+    });
+    poll.start();
+    TestReport report(1);
+    QVERIFY(!r11::forms::printReport(report));
+    poll.stop();
+    QVERIFY(sawDialog);
+    QCOMPARE(proposed, expected);
+    QCOMPARE(report.generations, 0);
+}
+
+void tst_PrintFlow::printsToAnArchive_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QStringList>("titles");
+    QTest::newRow("every page") << "ReportArchive.raf" << 0 << 0
+                                << QStringList {"Página de teste 1", "Página de teste 2", "Página de teste 3"};
+    QTest::newRow("pages chosen in the dialog")
+        << "ReportArchive.raf" << 2 << 3 << QStringList {"Página de teste 2", "Página de teste 3"};
+    QTest::newRow("suffix in capitals") << "DIA.RAF" << 0 << 0
+                                        << QStringList {"Página de teste 1", "Página de teste 2", "Página de teste 3"};
+}
+
+void tst_PrintFlow::printsToAnArchive()
+{
+    QFETCH(QString, fileName);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QStringList, titles);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(fileName);
+    r11::forms::setPrintDialogHandler([&](QPrinter &printer, QWidget *) {
+        printer.setOutputFileName(path);
+        if (from > 0)
+            printer.setFromTo(from, to);
+        return true;
+    });
+    TestReport report(3);
+    QVERIFY(r11::forms::printReport(report));
+    QCOMPARE(report.devices, QStringList {QStringLiteral("Printer")});
+    QCOMPARE(report.deviceType, QStringLiteral("Screen"));
+    QCOMPARE(titlesIn(path), titles);
+    QCOMPARE(r11::archive::readArchive(path).title, QStringLiteral("Report"));
+}
+
+void tst_PrintFlow::archiveFailureLeavesNoFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ReportArchive.raf"));
+    r11::forms::setPrintDialogHandler([&](QPrinter &printer, QWidget *) {
+        printer.setOutputFileName(path);
+        return true;
+    });
+    TestReport report(2);
+    report.failuresLeft = 1;
+    QVERIFY_THROWS_EXCEPTION(r11::Error, r11::forms::printReport(report));
+    QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+
+    const QString unwritable = dir.filePath(QStringLiteral("missing/ReportArchive.raf"));
+    r11::forms::setPrintDialogHandler([&](QPrinter &printer, QWidget *) {
+        printer.setOutputFileName(unwritable);
+        return true;
+    });
+    QVERIFY_THROWS_EXCEPTION(r11::Error, r11::forms::printReport(report));
+}
+
+void tst_PrintFlow::realDialogOffersTheArchive_data()
+{
+    QTest::addColumn<bool>("acceptFile");
+    QTest::newRow("archive as proposed") << true;
+    QTest::newRow("file dialog given up, then print dialog cancelled") << false;
+}
+
+void tst_PrintFlow::realDialogOffersTheArchive()
+{
+    QFETCH(bool, acceptFile);
+    // A documents folder of the test's own, named where the desktop's settings name it.
+    QTemporaryDir home;
+    const QString documents = home.filePath(QStringLiteral("Documentos"));
+    QVERIFY(QDir().mkpath(documents));
+    QVERIFY(QDir().mkpath(home.filePath(QStringLiteral("config"))));
+    QFile dirs(home.filePath(QStringLiteral("config/user-dirs.dirs")));
+    QVERIFY(dirs.open(QIODevice::WriteOnly));
+    dirs.write(QStringLiteral("XDG_DOCUMENTS_DIR=\"%1\"\n").arg(documents).toUtf8());
+    dirs.close();
+    const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
+    const auto restore = qScopeGuard([&] {
+        if (savedConfig.isEmpty())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", savedConfig);
+    });
+    const QString expected = documents + QStringLiteral("/ReportArchive.raf");
+    QCOMPARE(r11::forms::defaultArchiveFileName(), expected);
+
+    QString buttonText;
+    QString proposed;
+    bool clicked = false;
+    bool fileDialogAnswered = false;
+    bool printDialogCancelled = false;
+    QTimer poll;
+    poll.setInterval(20);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *files = qobject_cast<QFileDialog *>(modal)) {
+            if (!fileDialogAnswered) {
+                fileDialogAnswered = true;
+                proposed = files->selectedFiles().value(0);
+                QTimer::singleShot(0, files, [files, acceptFile] {
+                    if (acceptFile)
+                        QMetaObject::invokeMethod(files, "accept");
+                    else
+                        files->reject();
+                });
+            }
+        } else if (auto *print = qobject_cast<QPrintDialog *>(modal)) {
+            if (!clicked) {
+                clicked = true;
+                auto *button = print->findChild<QPushButton *>(QStringLiteral("archiveButton"));
+                QVERIFY(button);
+                buttonText = button->text();
+                QTimer::singleShot(0, button, &QPushButton::click);
+            } else if (fileDialogAnswered && !acceptFile && !printDialogCancelled) {
+                // Giving up the file goes back to the print dialog, still open.
+                printDialogCancelled = true;
+                QTimer::singleShot(0, print, &QPrintDialog::reject);
+            }
+        }
+    });
+    poll.start();
+    TestReport report(2);
+    const bool printed = r11::forms::printReport(report);
+    poll.stop();
+    QCOMPARE(buttonText, QStringLiteral("Arquivo de &relatório..."));
+    QCOMPARE(proposed, expected);
+    QCOMPARE(printed, acceptFile);
+    QCOMPARE(printDialogCancelled, !acceptFile);
+    if (acceptFile) {
+        QCOMPARE(titlesIn(expected), (QStringList {"Página de teste 1", "Página de teste 2"}));
+    } else {
+        QCOMPARE(report.generations, 0);
+        QVERIFY(!QFile::exists(expected));
+    }
+}
+
+QTEST_MAIN(tst_PrintFlow)
+#include "tst_printflow.moc"

@@ -1,0 +1,154 @@
+// The report window's Visualiza and r11-report run the report through the one
+// run object: for the same line, day, lots and chambers both print the same
+// words at the same places, the legend included.
+#include "banding/output.h"
+#include "base/formatsettings.h"
+#include "data/dataset.h"
+#include "reportwindow/declassifiedcarcasseswindow.h"
+#include "search/searchdialog.h"
+#include "support/data_plantfixture.h"
+#include "support/modalhelper.h"
+#include "support/pdfwords.h"
+#include "widgets/dateedit.h"
+#include "widgets/messages.h"
+
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QTest>
+#include <QToolButton>
+
+using namespace r11;
+using namespace r11::reports::test;
+
+namespace {
+
+const QString kReportTool = QStringLiteral(R11_BINARY_DIR "/tools/r11-report/r11-report");
+const QDate kDay(2024, 3, 1);
+
+// Every word of every page with its box rounded to a tenth of a millimetre,
+// except the emission time, which moves on between the two runs.
+QStringList placedWords(const QString &pdf)
+{
+    static const QRegularExpression time(QStringLiteral(R"(^\d\d:\d\d(:\d\d)?$)"));
+    QStringList out;
+    const int pages = pdfwords::runTool(QStringLiteral("pdfinfo"), {pdf})
+                          .section(QStringLiteral("Pages:"), 1)
+                          .section(QLatin1Char('\n'), 0, 0)
+                          .trimmed()
+                          .toInt();
+    for (int page = 1; page <= pages; ++page)
+        for (const pdfwords::Word &w : pdfwords::wordsOf(pdf, page))
+            if (!time.match(w.text).hasMatch())
+                out << QStringLiteral("%1 %2 %3 %4")
+                           .arg(page)
+                           .arg(w.mm.left(), 0, 'f', 1)
+                           .arg(w.mm.top(), 0, 'f', 1)
+                           .arg(w.text);
+    return out;
+}
+
+QStringList legendRows(data::Dataset &legend)
+{
+    QStringList rows;
+    for (int r = 0; r < legend.recordCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < legend.columnCount(); ++c)
+            cells << legend.valueAt(r, c).toString();
+        rows << cells.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+} // namespace
+
+class tst_SameRun : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir_;
+    QString path_;
+    std::unique_ptr<session::SessionModule> library_;
+
+private slots:
+    void initTestCase()
+    {
+        r11::initFormatSettings(); // from the system's locale, as the plug-in and r11-report take them
+        path_ = makePlantFixture(dir_, QStringLiteral("report_data"), {1, 2, 3});
+        library_ = openSession(path_, 1);
+        search::searchDialog = new search::SearchDialog(&library_->connection);
+        ui::setMessageHandler([](ui::MessageKind, const QString &text) { QFAIL(qPrintable(text)); });
+    }
+
+    void cleanupTestCase()
+    {
+        ui::setMessageHandler({});
+        delete search::searchDialog;
+        search::searchDialog = nullptr;
+    }
+
+    void windowAndToolPrintTheSamePages_data()
+    {
+        QTest::addColumn<QString>("lotLines");
+        QTest::addColumn<QString>("chamberLines");
+        QTest::addColumn<QString>("lotOption");
+        QTest::addColumn<QString>("chamberOption");
+        QTest::newRow("whole day") << "" << "" << "" << "";
+        QTest::newRow("two lots") << "12\n7" << "" << "12,7" << "";
+        QTest::newRow("one chamber") << "" << "101" << "" << "101";
+        QTest::newRow("lot and chambers") << "12" << "101\n102" << "12" << "101,102";
+    }
+
+    void windowAndToolPrintTheSamePages()
+    {
+        QFETCH(QString, lotLines);
+        QFETCH(QString, chamberLines);
+        QFETCH(QString, lotOption);
+        QFETCH(QString, chamberOption);
+
+        reportwindow::DeclassifiedCarcassesWindow window(library_->connection);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.setLineValue(10);
+        window.slaughterDateBox->setDate(kDay);
+        window.lotBox->setPlainText(lotLines);
+        window.chamberBox->setPlainText(chamberLines);
+        bool previewSeen = false;
+        onNextModal(
+            [&](QWidget *preview) {
+                previewSeen = QTest::qWaitFor([&] { return !window.run.report().pages().empty(); }, 10000);
+                preview->close();
+            },
+            &window);
+        QTest::mouseClick(window.previewButton, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return previewSeen; }, 20000));
+        const QString windowPdf = dir_.filePath(QStringLiteral("window.pdf"));
+        banding::writePdf(window.run.report().pages(), windowPdf, window.run.report().printJobName);
+
+        const QString toolPdf = dir_.filePath(QStringLiteral("tool.pdf"));
+        QStringList args {"--server", "sqlite:" + path_, "--user", kUser, "--company", "1", "--line", "10", "--date",
+            kDay.toString(QStringLiteral("dd/MM/yyyy")), "--pdf", toolPdf};
+        if (!lotOption.isEmpty())
+            args << "--lots" << lotOption;
+        if (!chamberOption.isEmpty())
+            args << "--chambers" << chamberOption;
+        QProcess tool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("R11_PASSWORD"), kUserPassword);
+        env.insert(QStringLiteral("R11_ROLE_PASSWORD"), kRolePassword);
+        tool.setProcessEnvironment(env);
+        tool.start(kReportTool, args);
+        QVERIFY(tool.waitForFinished(60000));
+        QVERIFY2(tool.exitCode() == 0, tool.readAllStandardError().constData());
+
+        const QStringList windowWords = placedWords(windowPdf);
+        QVERIFY(windowWords.size() > 20);
+        QCOMPARE(placedWords(toolPdf), windowWords);
+        // The legend the window's run read back is the one printed.
+        const QStringList legend = legendRows(window.run.data.legend);
+        QVERIFY(!legend.isEmpty());
+        const QString printed = windowWords.join(QLatin1Char(' '));
+        for (const QString &row : legend)
+            QVERIFY2(printed.contains(row.section(QLatin1Char('|'), 0, 0)), qPrintable(row));
+    }
+};
+
+QTEST_MAIN(tst_SameRun)
+#include "tst_samerun.moc"
