@@ -219,22 +219,20 @@ private:
     std::vector<std::pair<const char *, quint32>> dataChunks_;
 };
 
-// The image with samples the writer stores: 8 bits at most.
+// The image in a format the encoder writes with 8-bit samples at most; any
+// other is converted, deeper ones losing what no printed page shows.
 QImage eightBitSamples(const QImage &image)
 {
     switch (image.format()) {
+    case QImage::Format_Mono:
+    case QImage::Format_MonoLSB:
+    case QImage::Format_Indexed8:
+    case QImage::Format_Grayscale8:
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied: return image;
     case QImage::Format_Grayscale16: return image.convertToFormat(QImage::Format_Grayscale8);
-    case QImage::Format_RGBX64:
-    case QImage::Format_RGBA64:
-    case QImage::Format_RGBA64_Premultiplied:
-    case QImage::Format_RGBX16FPx4:
-    case QImage::Format_RGBA16FPx4:
-    case QImage::Format_RGBA16FPx4_Premultiplied:
-    case QImage::Format_RGBX32FPx4:
-    case QImage::Format_RGBA32FPx4:
-    case QImage::Format_RGBA32FPx4_Premultiplied:
-        return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    default: return image;
+    default: return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     }
 }
 

@@ -210,6 +210,8 @@ void tst_ArchivePictures::aPictureIsStoredWithItsPixelsOnly_data()
     // 16-bit samples are stored as 8: what a printed page shows of them.
     const QImage deep = patterned(40, 30, QImage::Format_RGBA64);
     QTest::newRow("16-bit samples") << deep << deep.convertToFormat(QImage::Format_ARGB32);
+    const QImage tenBits = patterned(40, 30, QImage::Format_A2RGB30_Premultiplied);
+    QTest::newRow("10-bit samples") << tenBits << tenBits.convertToFormat(QImage::Format_ARGB32);
     const QImage deepGrey = patterned(40, 30, QImage::Format_Grayscale16);
     QTest::newRow("16-bit grey")
         << deepGrey << deepGrey.convertToFormat(QImage::Format_Grayscale8).convertToFormat(QImage::Format_ARGB32);
