@@ -1,10 +1,9 @@
 #include "archivereader.h"
 
 #include "bytes.h"
+#include "picture.h"
 
-#include <QBuffer>
 #include <QFile>
-#include <QImageReader>
 #include <cmath>
 #include <limits>
 #include <zlib.h>
@@ -232,20 +231,17 @@ private:
         const quint32 height = r.u32();
         if (width == 0 || height == 0)
             damaged(QStringLiteral("uma imagem não tem tamanho"));
-        if (width > quint32(limits_.imageSide) || height > quint32(limits_.imageSide)
-            || imagePixels_ + qint64(width) * height > limits_.imagePixels)
-            tooLarge(QStringLiteral("uma imagem de %1 × %2 pontos").arg(width).arg(height));
-        QByteArray png = r.rest();
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::ReadOnly);
-        // Only the PNG decoder, and only once it agrees with the declared size.
-        QImageReader decoder(&buffer, "png");
-        decoder.setDecideFormatFromContent(false);
-        if (decoder.size() != QSize(int(width), int(height)))
-            damaged(QStringLiteral("uma imagem não confere com o seu tamanho"));
-        QImage image;
-        if (!decoder.read(&image) || image.size() != QSize(int(width), int(height)))
-            damaged(QStringLiteral("uma imagem não pode ser lida"));
+        if (width > quint32(limits_.imageSide) || height > quint32(limits_.imageSide))
+            tooLarge(QStringLiteral("uma imagem de %1 × %2 pontos, acima de %3 pontos de lado")
+                         .arg(width)
+                         .arg(height)
+                         .arg(limits_.imageSide));
+        if (imagePixels_ + qint64(width) * height > limits_.imagePixels)
+            tooLarge(QStringLiteral("imagens de mais de %1 pontos ao todo").arg(limits_.imagePixels));
+        QString why;
+        const QImage image = decodePicture(r.rest(), QSize(int(width), int(height)), why);
+        if (image.isNull())
+            damaged(why);
         imagePixels_ += qint64(width) * height;
         images_.push_back(image);
     }
@@ -269,6 +265,9 @@ private:
             tooLarge(QStringLiteral("uma página de %1 itens").arg(count));
         if (qint64(count) > r.left() / kSmallestItem)
             damaged(QStringLiteral("uma página declara mais itens do que traz"));
+        items_ += count;
+        if (items_ > limits_.items)
+            tooLarge(QStringLiteral("mais de %1 itens em todas as páginas").arg(limits_.items));
         page.items.reserve(count);
         for (quint32 i = 0; i < count; ++i)
             page.items.push_back(readItem(r));
@@ -314,6 +313,9 @@ private:
             t.align = align == 0 ? banding::Align::Left : align == 1 ? banding::Align::Right : banding::Align::Center;
             t.color = QColor::fromRgba(r.u32());
             t.text = text(r, limits_.textLength);
+            textUnits_ += t.text.size();
+            if (textUnits_ > limits_.textUnits)
+                tooLarge(QStringLiteral("mais de %1 caracteres de texto em todas as páginas").arg(limits_.textUnits));
             return t;
         }
         case ItemKind::Image: {
@@ -350,6 +352,8 @@ private:
     std::vector<QImage> images_;
     qint64 totalBytes_ = 0;
     qint64 imagePixels_ = 0;
+    qint64 items_ = 0;
+    qint64 textUnits_ = 0;
     bool started_ = false;
 };
 

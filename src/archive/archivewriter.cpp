@@ -3,10 +3,9 @@
 #include "banding/fontcache.h"
 #include "base/errors.h"
 #include "bytes.h"
+#include "picture.h"
 
-#include <QBuffer>
 #include <QIODevice>
-#include <QImageWriter>
 #include <QSaveFile>
 #include <cmath>
 
@@ -68,14 +67,16 @@ ArchiveWriter::ArchiveWriter(QIODevice &device, const QString &title, const Limi
 
 void ArchiveWriter::write(Tag tag, const QByteArray &body)
 {
+    const QString what
+        = tag == Tag::Image ? QStringLiteral("imagem de %1 bytes") : QStringLiteral("página de %1 bytes");
     if (body.size() > limits_.chunkBytes)
-        tooLarge(QStringLiteral("página de %1 bytes").arg(body.size()));
+        tooLarge(what.arg(body.size()));
     totalBytes_ += body.size();
     if (totalBytes_ > limits_.totalBytes)
         tooLarge(QStringLiteral("mais de %1 bytes de páginas").arg(limits_.totalBytes));
     const QByteArray chunk = encodeChunk(tag, body);
     if (chunk.size() - kChunkHeaderSize > limits_.chunkBytes)
-        tooLarge(QStringLiteral("página de %1 bytes").arg(chunk.size()));
+        tooLarge(what.arg(chunk.size()));
     if (device_.write(chunk) != chunk.size())
         throw Error(QStringLiteral("Não foi possível gravar o arquivo de relatório: %1").arg(device_.errorString()));
 }
@@ -123,20 +124,17 @@ quint32 ArchiveWriter::imageIndex(const QImage &image)
     }
     if (int(images_.size()) >= limits_.images)
         tooLarge(QStringLiteral("mais de %1 imagens").arg(limits_.images));
-    if (image.width() > limits_.imageSide || image.height() > limits_.imageSide
-        || imagePixels_ + qint64(image.width()) * image.height() > limits_.imagePixels)
-        tooLarge(QStringLiteral("imagem de %1 × %2 pontos").arg(image.width()).arg(image.height()));
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter encoder(&buffer, "png");
-    if (!encoder.write(image))
-        throw Error(
-            QStringLiteral("Não foi possível guardar a imagem no arquivo de relatório: %1").arg(encoder.errorString()));
+    if (image.width() > limits_.imageSide || image.height() > limits_.imageSide)
+        tooLarge(QStringLiteral("imagem de %1 × %2 pontos, acima de %3 pontos de lado")
+                     .arg(image.width())
+                     .arg(image.height())
+                     .arg(limits_.imageSide));
+    if (imagePixels_ + qint64(image.width()) * image.height() > limits_.imagePixels)
+        tooLarge(QStringLiteral("imagens de mais de %1 pontos ao todo").arg(limits_.imagePixels));
     ByteWriter body;
     body.u32(quint32(image.width()));
     body.u32(quint32(image.height()));
-    body.raw(png);
+    body.raw(encodePicture(image));
     write(Tag::Image, body.bytes());
     imagePixels_ += qint64(image.width()) * image.height();
     images_.push_back(image);
@@ -151,6 +149,8 @@ void ArchiveWriter::add(const banding::Page &page)
         tooLarge(QStringLiteral("mais de %1 páginas").arg(limits_.pages));
     if (page.items.size() > size_t(limits_.itemsPerPage))
         tooLarge(QStringLiteral("página com %1 itens").arg(page.items.size()));
+    if (items_ + qint64(page.items.size()) > limits_.items)
+        tooLarge(QStringLiteral("mais de %1 itens em todas as páginas").arg(limits_.items));
     checkMm(page.size.width(), kMaxPaperMm);
     checkMm(page.size.height(), kMaxPaperMm);
     if (page.size.width() <= 0 || page.size.height() <= 0)
@@ -178,6 +178,9 @@ void ArchiveWriter::add(const banding::Page &page)
         } else if (const auto *text = std::get_if<banding::TextPrim>(&item)) {
             if (text->text.size() > limits_.textLength)
                 tooLarge(QStringLiteral("texto de %1 caracteres").arg(text->text.size()));
+            textUnits_ += text->text.size();
+            if (textUnits_ > limits_.textUnits)
+                tooLarge(QStringLiteral("mais de %1 caracteres de texto em todas as páginas").arg(limits_.textUnits));
             const quint16 font = fontIndex(text->font);
             body.u8(quint8(ItemKind::Text));
             rect(body, text->rect);
@@ -194,6 +197,7 @@ void ArchiveWriter::add(const banding::Page &page)
     }
     write(Tag::Page, body.bytes());
     ++pages_;
+    items_ += qint64(page.items.size());
 }
 
 void ArchiveWriter::finish()

@@ -39,6 +39,8 @@ private:
     Limits limits_;
     qint64 totalBytes_ = 0;
     int pages_ = 0;
+    qint64 items_ = 0;
+    qint64 textUnits_ = 0; // of the pages written and the one being written
     std::vector<banding::FontSpec> fonts_;
     int lastFont_ = -1;
     std::vector<QImage> images_;

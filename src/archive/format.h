@@ -40,21 +40,31 @@ enum class ItemKind : quint8 { Box = 1, Line = 2, Text = 3, Image = 4 };
 inline constexpr quint32 kNoImage = 0xffffffffu; // an image item with an empty picture
 
 // Sizes beyond these are refused, by the reader before it allocates and by the
-// writer before it writes what no reader would take. The defaults are far
-// above any real report (a 100,000-row run is 2,476 pages, 58 MiB inflated)
-// and keep what one hostile file can make the reader hold below a gigabyte.
+// writer before it writes what no reader would take: the one list both keep.
+// The defaults are about twice a 100,000-row run (2,476 pages, 967,460 items,
+// 7.8 million characters of text, 58 MiB inflated) and bound what one file can
+// make a program build from it: a file at every limit at once is reopened into
+// a PDF within kReopenMemoryBound.
 struct Limits {
     qint64 chunkBytes = 64ll << 20; // one chunk, stored or inflated
-    qint64 totalBytes = 256ll << 20; // all chunks inflated (100,000 rows take 58 MiB)
+    qint64 totalBytes = 256ll << 20; // all chunks inflated
     int pages = 100000;
     int itemsPerPage = 1000000;
+    qint64 items = 2000000; // page items of all pages together
     int fonts = 1024;
     int images = 1024;
     int textLength = 1 << 20; // UTF-16 units of one text
+    qint64 textUnits = 16ll << 20; // UTF-16 units of the texts of all pages together: the text to shape
     int familyLength = 256;
     int imageSide = 20000; // pixels
-    qint64 imagePixels = 64ll << 20; // all pictures together
+    // All pictures together. Decoded at most 4 bytes a pixel (the writer keeps
+    // 8-bit samples), which stays inside the 128 MiB an image decoder allocates.
+    qint64 imagePixels = 16ll << 20;
 };
+
+// What reopening a file within the default limits takes at most, the archive
+// held whole and its pages written to a PDF (r11-report --open-raf --pdf).
+inline constexpr qint64 kReopenMemoryBound = 1ll << 30;
 
 // Coordinates and sizes in millimetres stay within these; anything else (a NaN
 // or an absurd number) is damage, never drawn.

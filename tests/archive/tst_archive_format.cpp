@@ -270,12 +270,24 @@ void tst_ArchiveFormat::writerRefusesWhatNoReaderTakes_data()
     Limits image;
     image.imageSide = 64;
     QTest::newRow("a picture above the limit") << 1 << image << QStringLiteral("imagem de 96 × 32 pontos");
-    Limits items;
-    items.itemsPerPage = 5;
-    QTest::newRow("a page with more items than the limit") << 1 << items << QStringLiteral("página com 12 itens");
+    Limits perPage;
+    perPage.itemsPerPage = 5;
+    QTest::newRow("a page with more items than the limit") << 1 << perPage << QStringLiteral("página com 12 itens");
     Limits total;
     total.totalBytes = 1000;
     QTest::newRow("more bytes than the limit") << 3 << total << QStringLiteral("mais de 1000 bytes");
+    Limits items;
+    items.items = 20;
+    QTest::newRow("more items in all than the limit")
+        << 2 << items << QStringLiteral("mais de 20 itens em todas as páginas");
+    Limits characters;
+    characters.textUnits = 100;
+    QTest::newRow("more text in all than the limit")
+        << 2 << characters << QStringLiteral("mais de 100 caracteres de texto em todas as páginas");
+    Limits pixels;
+    pixels.imagePixels = 3000;
+    QTest::newRow("more picture than the limit")
+        << 1 << pixels << QStringLiteral("imagens de mais de 3000 pontos ao todo");
 }
 
 void tst_ArchiveFormat::writerRefusesWhatNoReaderTakes()

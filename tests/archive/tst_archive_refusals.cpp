@@ -4,6 +4,7 @@
 #include "archive/archivereader.h"
 #include "archive/archivewriter.h"
 #include "archive/bytes.h"
+#include "rawarchive.h"
 #include "samplepages.h"
 
 #include <QBuffer>
@@ -13,6 +14,7 @@
 #include <cstring>
 
 using namespace r11::archive;
+using namespace archivetest;
 
 Q_DECLARE_METATYPE(r11::archive::Limits)
 Q_DECLARE_METATYPE(r11::archive::Refusal)
@@ -47,54 +49,6 @@ QByteArray framed(Tag tag, quint32 rawSize, const QByteArray &stored, quint32 st
     return chunk.bytes();
 }
 
-QByteArray documentChunk()
-{
-    ByteWriter w;
-    w.string(QStringLiteral("Report"));
-    return encodeChunk(Tag::Document, w.bytes());
-}
-
-QByteArray fontChunk(const QString &family = QStringLiteral("Arial"))
-{
-    ByteWriter w;
-    w.string(family);
-    w.f64(8);
-    w.u8(0);
-    return encodeChunk(Tag::Font, w.bytes());
-}
-
-QByteArray endChunk(quint32 pages, quint32 fonts = 0, quint32 images = 0)
-{
-    ByteWriter w;
-    w.u32(pages);
-    w.u32(fonts);
-    w.u32(images);
-    return encodeChunk(Tag::End, w.bytes());
-}
-
-// A page body of A4 with the items that `items` writes, declaring `count` of them.
-QByteArray pageBody(quint32 count, const std::function<void(ByteWriter &)> &items)
-{
-    ByteWriter w;
-    w.u32(1);
-    w.f64(210);
-    w.f64(297);
-    w.u32(count);
-    items(w);
-    return w.bytes();
-}
-
-void rect(ByteWriter &w, double x = 10, double y = 10, double width = 20, double height = 5)
-{
-    for (const double v : {x, y, width, height})
-        w.f64(v);
-}
-
-QByteArray withPage(const QByteArray &body, const QByteArray &before = {})
-{
-    return fileHeader() + documentChunk() + before + encodeChunk(Tag::Page, body) + endChunk(1);
-}
-
 QByteArray pngOf(const QImage &image)
 {
     QByteArray png;
@@ -102,15 +56,6 @@ QByteArray pngOf(const QImage &image)
     b.open(QIODevice::WriteOnly);
     image.save(&b, "PNG");
     return png;
-}
-
-QByteArray imageChunk(quint32 width, quint32 height, const QByteArray &encoded)
-{
-    ByteWriter w;
-    w.u32(width);
-    w.u32(height);
-    w.raw(encoded);
-    return encodeChunk(Tag::Image, w.bytes());
 }
 
 // Offset of the n-th chunk (0: the document chunk) of a well-formed archive.
@@ -312,7 +257,7 @@ void tst_ArchiveRefusals::refusals_data()
         b.open(QIODevice::WriteOnly);
         archivetest::sampleLogo().save(&b, "BMP");
         return bmp;
-    }())) << none << Refusal::Damaged << QStringLiteral("uma imagem não confere com o seu tamanho");
+    }())) << none << Refusal::Damaged << QStringLiteral("uma imagem não é um PNG válido");
     QTest::newRow("a font of a negative size") << withPage(pageBody(0, [](ByteWriter &) {}), [] {
         ByteWriter w;
         w.string(QStringLiteral("Arial"));
@@ -345,7 +290,8 @@ void tst_ArchiveRefusals::refusals_data()
     }()) << none << Refusal::TooLarge << QStringLiteral("um texto de mais de 256 caracteres");
     QTest::newRow("a picture of 100000 × 100000")
         << withPage(pageBody(0, [](ByteWriter &) {}), imageChunk(100000, 100000, pngOf(archivetest::sampleLogo())))
-        << none << Refusal::TooLarge << QStringLiteral("uma imagem de 100000 × 100000 pontos");
+        << none << Refusal::TooLarge
+        << QStringLiteral("uma imagem de 100000 × 100000 pontos, acima de 20000 pontos de lado");
 
     Limits pages;
     pages.pages = 1;
@@ -363,6 +309,19 @@ void tst_ArchiveRefusals::refusals_data()
     chunk.chunkBytes = 100;
     QTest::newRow("a chunk above the reader's limit")
         << good << chunk << Refusal::TooLarge << QStringLiteral("um bloco de ");
+    // What the reader builds, counted over all pages: each page is small, two are too many.
+    Limits items;
+    items.items = 20;
+    QTest::newRow("more items in all than the reader takes")
+        << good << items << Refusal::TooLarge << QStringLiteral("(mais de 20 itens em todas as páginas)");
+    Limits text;
+    text.textUnits = 100;
+    QTest::newRow("more text in all than the reader takes")
+        << good << text << Refusal::TooLarge << QStringLiteral("(mais de 100 caracteres de texto em todas as páginas)");
+    Limits pixels;
+    pixels.imagePixels = 96 * 32 - 1;
+    QTest::newRow("more picture than the reader takes")
+        << good << pixels << Refusal::TooLarge << QStringLiteral("(imagens de mais de 3071 pontos ao todo)");
 }
 
 void tst_ArchiveRefusals::refusals()

@@ -5,7 +5,7 @@
 // fail with one line that says so, leave the file that was there before
 // byte for byte, and leave no temporary, named or not, whichever kind of
 // temporary the file system allows.
-#include "toolharness.h"
+#include "support/toolharness.h"
 
 #include <QDir>
 #include <QFile>

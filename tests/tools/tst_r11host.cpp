@@ -5,7 +5,7 @@
 // what reached standard output, and every file of the folder afterwards.
 // Then report archives shown without the plug-in, and the ones it refuses.
 #include "archive/archivewriter.h"
-#include "toolharness.h"
+#include "support/toolharness.h"
 
 #include <QFile>
 #include <QProcess>

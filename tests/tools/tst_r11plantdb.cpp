@@ -4,7 +4,7 @@
 // without end, and plant and settings files that are locked, cut short,
 // damaged or no files at all. Each row says the exit code, the message, what
 // reached a FIFO or standard output, and every file of the folder afterwards.
-#include "toolharness.h"
+#include "support/toolharness.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,7 @@
 // closed, repeated options, numbers that are none, an endless password. Each
 // row says the exit code, the message, what reached a FIFO or standard
 // output, and every file of the folder afterwards.
-#include "toolharness.h"
+#include "support/toolharness.h"
 
 #include <QDir>
 #include <QFile>

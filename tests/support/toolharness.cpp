@@ -1,4 +1,4 @@
-#include "toolharness.h"
+#include "support/toolharness.h"
 
 #include <QDir>
 #include <QProcessEnvironment>
