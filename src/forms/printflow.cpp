@@ -89,6 +89,24 @@ bool runPrintDialog(QPrinter &printer, QWidget *parent, int shownPages)
     return result == QDialog::Accepted;
 }
 
+// Where a page of pageMm millimetres lands on a sheet of sheetMm millimetres:
+// the page's own size when it fits, else scaled down to the sheet; centred.
+QRectF placeOnSheet(const QSizeF &pageMm, const QSizeF &sheetMm)
+{
+    // A hundredth of a millimetre is rounding of the paper's own size, not a
+    // smaller sheet: the page keeps its size and its millimetres.
+    constexpr double tolerance = 0.01;
+    if (pageMm.isEmpty() || sheetMm.isEmpty())
+        return QRectF(QPointF(), pageMm);
+    double scale = 1;
+    if (pageMm.width() > sheetMm.width() + tolerance || pageMm.height() > sheetMm.height() + tolerance)
+        scale = std::min(sheetMm.width() / pageMm.width(), sheetMm.height() / pageMm.height());
+    const QSizeF placed = pageMm * scale;
+    return QRectF(QPointF(std::max(0.0, (sheetMm.width() - placed.width()) / 2),
+                      std::max(0.0, (sheetMm.height() - placed.height()) / 2)),
+        placed);
+}
+
 } // namespace
 
 void setPrintDialogHandler(PrintDialogHandler handler)
@@ -111,22 +129,6 @@ QString defaultArchiveFileName()
 bool isArchiveFileName(const QString &fileName)
 {
     return QFileInfo(fileName).suffix().compare(QLatin1String("raf"), Qt::CaseInsensitive) == 0;
-}
-
-QRectF placeOnSheet(const QSizeF &pageMm, const QSizeF &sheetMm)
-{
-    // A hundredth of a millimetre is rounding of the paper's own size, not a
-    // smaller sheet: the page keeps its size and its millimetres.
-    constexpr double tolerance = 0.01;
-    if (pageMm.isEmpty() || sheetMm.isEmpty())
-        return QRectF(QPointF(), pageMm);
-    double scale = 1;
-    if (pageMm.width() > sheetMm.width() + tolerance || pageMm.height() > sheetMm.height() + tolerance)
-        scale = std::min(sheetMm.width() / pageMm.width(), sheetMm.height() / pageMm.height());
-    const QSizeF placed = pageMm * scale;
-    return QRectF(QPointF(std::max(0.0, (sheetMm.width() - placed.width()) / 2),
-                      std::max(0.0, (sheetMm.height() - placed.height()) / 2)),
-        placed);
 }
 
 bool printReport(banding::PagedReport &report, QWidget *parent, int shownPages)

@@ -11,7 +11,6 @@
 // Whatever paper and orientation the user picks in the dialog's properties,
 // each report page is drawn whole on the sheet: at its own size when it fits,
 // otherwise scaled down to fit, keeping its proportions, and centred.
-#include <QRectF>
 #include <QString>
 #include <functional>
 
@@ -39,10 +38,6 @@ QString defaultArchiveFileName();
 
 // True when printing to this file means writing an archive.
 bool isArchiveFileName(const QString &fileName);
-
-// Where a page of pageMm millimetres lands on a sheet of sheetMm millimetres:
-// the page's own size when it fits, else scaled down to the sheet; centred.
-QRectF placeOnSheet(const QSizeF &pageMm, const QSizeF &sheetMm);
 
 // Returns false when the dialog was cancelled. Throws r11::Error when the
 // generation fails or the printer cannot be opened. shownPages is the count
