@@ -110,6 +110,10 @@ bool BaseForm::eventFilter(QObject *watched, QEvent *event)
 
 void BaseForm::showEvent(QShowEvent *event)
 {
+    // The control that has the focus shows it from the start: these forms are
+    // worked from the keyboard, and Qt's styles draw the focus frame only after
+    // a first Tab unless told that the keyboard is in use.
+    setAttribute(Qt::WA_KeyboardFocusChange);
     if (!placed_ && !event->spontaneous()) {
         placed_ = true;
         QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();

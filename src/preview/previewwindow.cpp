@@ -1,6 +1,7 @@
 #include "previewwindow.h"
 
 #include "banding/pagedreport.h"
+#include "base/errors.h"
 #include "base/formatsettings.h"
 #include "base/texts.h"
 #include "widgets/formstyle.h"
@@ -34,6 +35,10 @@ struct ZoomChoice {
     const char16_t *caption;
     int percent; // 0: page width, -1: whole page
 };
+// The page box as designed: wide enough for three digits. It widens to the
+// report's last page number once the pages are generated.
+constexpr int kPageBoxWidth = 34;
+
 constexpr ZoomChoice kZoomChoices[] = {
     {u"Largura da Página", 0},
     {u"Página Inteira", -1},
@@ -169,9 +174,7 @@ void PreviewWindow::buildToolBar()
     lastPageButton->setIcon(style()->standardIcon(QStyle::SP_MediaSkipForward));
     firstPageButton->move(9, 20);
     priorPageButton->move(34, 20);
-    pageBox->setGeometry(60, 20, 34, 24);
-    nextPageButton->move(95, 20);
-    lastPageButton->move(120, 20);
+    pageBox->setGeometry(60, 20, kPageBoxWidth, 24);
 
     pageBox->setToolTip(QStringLiteral("Ir para a página ..."));
     pageBox->setValueAlignment(Qt::AlignHCenter);
@@ -198,6 +201,7 @@ void PreviewWindow::buildToolBar()
     zoomBox->setGeometry(7, 21, zoomWidth, 22);
     zoomGroup->setFixedWidth(zoomWidth + 14);
     zoomTitle->resize(zoomGroup->width() - 4, zoomTitle->height());
+    placePagingControls();
     zoomBox->setMaxVisibleItems(int(std::size(kZoomChoices)));
     setTabOrder(pageBox, zoomBox);
 
@@ -206,6 +210,28 @@ void PreviewWindow::buildToolBar()
     bar->addWidget(toolBarSeparator);
     bar->addWidget(navigationArea);
     bar->addStretch(1);
+}
+
+// The controls after the page box follow its width: the next and last
+// buttons, the paging group's edge, the zoom group beside it.
+void PreviewWindow::placePagingControls()
+{
+    const int boxRight = pageBox->x() + pageBox->width();
+    nextPageButton->move(boxRight + 1, 20);
+    lastPageButton->move(nextPageButton->x() + nextPageButton->width(), 20);
+    pagingGroup->setFixedWidth(lastPageButton->x() + lastPageButton->width() + 10);
+    pagingTitle->resize(pagingGroup->width() - 4, pagingTitle->height());
+    zoomGroup->move(pagingGroup->width() + 2, 0);
+    navigationArea->setFixedWidth(std::max(543, zoomGroup->x() + zoomGroup->width()));
+}
+
+void PreviewWindow::fitPageBox()
+{
+    const int width = std::max(kPageBoxWidth, pageBox->widthFor(viewer->pageCount()));
+    if (width == pageBox->width())
+        return;
+    pageBox->resize(width, pageBox->height());
+    placePagingControls();
 }
 
 void PreviewWindow::buildMenu()
@@ -320,7 +346,16 @@ void PreviewWindow::pageBoxEntered(QObject *)
 
 void PreviewWindow::pageBoxExited(QObject *)
 {
-    viewer->gotoPage(strToInt(generalNumberText(pageBox->value())));
+    int page = 0;
+    try {
+        page = strToInt(generalNumberText(pageBox->value()));
+    } catch (const Error &) {
+        // Not a page number (a pasted fraction): the box shows the page on
+        // show again, selected, so the next digit typed replaces it.
+        pageBox->setValue(viewer->currentPageNumber());
+        throw;
+    }
+    viewer->gotoPage(page);
 }
 
 void PreviewWindow::pageBoxKeyDown(QObject *sender, int &key, Qt::KeyboardModifiers shift)
@@ -372,6 +407,7 @@ void PreviewWindow::pageBoxKeyDown(QObject *sender, int &key, Qt::KeyboardModifi
 
 void PreviewWindow::viewerPageChanged(QObject *)
 {
+    fitPageBox();
     pageBox->setValue(viewer->currentPageNumber());
 }
 

@@ -86,6 +86,9 @@ protected:
 
 private:
     void buildToolBar();
+    void placePagingControls();
+    // The page box takes the width of the report's last page number.
+    void fitPageBox();
     void buildMenu();
     void connectHandlers();
 };

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QStandardPaths>
+#include <algorithm>
 
 namespace r11::forms {
 
@@ -46,7 +47,7 @@ QString chooseArchiveFile(QWidget *parent)
     return dialog.selectedFiles().first();
 }
 
-bool runPrintDialog(QPrinter &printer, QWidget *parent)
+bool runPrintDialog(QPrinter &printer, QWidget *parent, int shownPages)
 {
     // Qt would propose the current folder for printing to a file; the report
     // goes to the documents folder. Naming the file makes the printer a PDF
@@ -59,6 +60,12 @@ bool runPrintDialog(QPrinter &printer, QWidget *parent)
     }
     QPrintDialog dialog(&printer, parent);
     dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+    // The range starts as the whole report and cannot run past its last page.
+    // Unknown (no pages generated yet), Qt's own range stays.
+    if (shownPages > 0) {
+        dialog.setMinMax(1, shownPages);
+        dialog.setFromTo(1, shownPages);
+    }
     // The archive sits beside the printers and the PDF file as one more button
     // of the dialog; it asks for its file and ends the dialog with its own result.
     QString archive;
@@ -80,6 +87,24 @@ bool runPrintDialog(QPrinter &printer, QWidget *parent)
         return true;
     }
     return result == QDialog::Accepted;
+}
+
+// Where a page of pageMm millimetres lands on a sheet of sheetMm millimetres:
+// the page's own size when it fits, else scaled down to the sheet; centred.
+QRectF placeOnSheet(const QSizeF &pageMm, const QSizeF &sheetMm)
+{
+    // A hundredth of a millimetre is rounding of the paper's own size, not a
+    // smaller sheet: the page keeps its size and its millimetres.
+    constexpr double tolerance = 0.01;
+    if (pageMm.isEmpty() || sheetMm.isEmpty())
+        return QRectF(QPointF(), pageMm);
+    double scale = 1;
+    if (pageMm.width() > sheetMm.width() + tolerance || pageMm.height() > sheetMm.height() + tolerance)
+        scale = std::min(sheetMm.width() / pageMm.width(), sheetMm.height() / pageMm.height());
+    const QSizeF placed = pageMm * scale;
+    return QRectF(QPointF(std::max(0.0, (sheetMm.width() - placed.width()) / 2),
+                      std::max(0.0, (sheetMm.height() - placed.height()) / 2)),
+        placed);
 }
 
 } // namespace
@@ -106,7 +131,7 @@ bool isArchiveFileName(const QString &fileName)
     return QFileInfo(fileName).suffix().compare(QLatin1String("raf"), Qt::CaseInsensitive) == 0;
 }
 
-bool printReport(banding::PagedReport &report, QWidget *parent)
+bool printReport(banding::PagedReport &report, QWidget *parent, int shownPages)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(report.printJobName);
@@ -116,7 +141,7 @@ bool printReport(banding::PagedReport &report, QWidget *parent)
     printer.setDuplex(QPrinter::DuplexNone);
 
     const PrintDialogHandler handler = dialogHandler();
-    const bool accepted = handler ? handler(printer, parent) : runPrintDialog(printer, parent);
+    const bool accepted = handler ? handler(printer, parent) : runPrintDialog(printer, parent, shownPages);
     if (!accepted)
         return false;
 
@@ -141,25 +166,28 @@ bool printReport(banding::PagedReport &report, QWidget *parent)
         archive::writeArchive(from > 0 ? chosen : all, report.printJobName, printer.outputFileName());
         return true;
     }
+    // The sheet is the paper and orientation chosen in the dialog, whole (the
+    // printer prints from the paper's corner); each page is placed on it.
     const double pixelsPerMm = printer.resolution() / 25.4;
+    const QSizeF sheet = printer.pageLayout().fullRect(QPageLayout::Millimeter).size();
     QPainter painter;
     int position = 0;
     for (const banding::Page &page : report.pages()) {
         ++position;
         if (from > 0 && (position < from || position > to))
             continue;
-        const QPageSize size(page.size, QPageSize::Millimeter);
         if (!painter.isActive()) {
-            printer.setPageSize(size);
             if (!painter.begin(&printer))
                 throw Error(QStringLiteral("Não foi possível iniciar a impressão do relatório."));
-        } else {
-            if (!printer.pageLayout().pageSize().isEquivalentTo(size))
-                printer.setPageSize(size);
-            if (!printer.newPage())
-                throw Error(QStringLiteral("Não foi possível continuar a impressão do relatório."));
+        } else if (!printer.newPage()) {
+            throw Error(QStringLiteral("Não foi possível continuar a impressão do relatório."));
         }
-        banding::paintPage(painter, page, pixelsPerMm);
+        const QRectF placed = placeOnSheet(page.size, sheet);
+        painter.save();
+        painter.translate(placed.topLeft() * pixelsPerMm);
+        const double scale = page.size.isEmpty() ? 1.0 : placed.width() / page.size.width();
+        banding::paintPage(painter, page, pixelsPerMm * scale);
+        painter.restore();
     }
     if (painter.isActive())
         painter.end();

@@ -7,6 +7,10 @@
 // (ReportArchive.raf in the documents folder): the generated pages kept as
 // they are, to be opened again without the database. A file name ending in
 // .raf always means an archive.
+//
+// Whatever paper and orientation the user picks in the dialog's properties,
+// each report page is drawn whole on the sheet: at its own size when it fits,
+// otherwise scaled down to fit, keeping its proportions, and centred.
 #include <QString>
 #include <functional>
 
@@ -19,8 +23,8 @@ class PagedReport;
 
 namespace r11::forms {
 
-// Answers the print dialog: may adjust the printer (destination, pages) and
-// returns true to print, false to cancel.
+// Answers the print dialog: may adjust the printer (destination, pages, paper,
+// orientation) and returns true to print, false to cancel.
 using PrintDialogHandler = std::function<bool(QPrinter &printer, QWidget *parent)>;
 
 // Replaces the real print dialog (tests). An empty function restores it.
@@ -36,7 +40,9 @@ QString defaultArchiveFileName();
 bool isArchiveFileName(const QString &fileName);
 
 // Returns false when the dialog was cancelled. Throws r11::Error when the
-// generation fails or the printer cannot be opened.
-bool printReport(banding::PagedReport &report, QWidget *parent = nullptr);
+// generation fails or the printer cannot be opened. shownPages is the count
+// of pages the user has just seen (the preview): the dialog offers them as its
+// page range. 0 means not known, as before a first generation.
+bool printReport(banding::PagedReport &report, QWidget *parent = nullptr, int shownPages = 0);
 
 } // namespace r11::forms

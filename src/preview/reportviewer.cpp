@@ -90,7 +90,8 @@ void ReportViewer::print()
             viewer->updatePageStatus();
         }
     } refresh {this};
-    printReport(*report_, window());
+    // The pages on show are the report's: the dialog offers them as its range.
+    printReport(*report_, window(), current_ > 0 ? pageCount() : 0);
 }
 
 void ReportViewer::firstPage()

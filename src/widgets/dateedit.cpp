@@ -1,8 +1,10 @@
 #include "dateedit.h"
 
 #include "base/formatsettings.h"
+#include "messages.h"
 
 #include <QCalendarWidget>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -30,6 +32,12 @@ DateEdit::DateEdit(QWidget *parent) : QWidget(parent)
     calendar_ = new QCalendarWidget(this);
     calendar_->setWindowFlags(Qt::Popup);
     calendar_->setGridVisible(true);
+    // Portuguese like every other text of the library, whatever the host's
+    // locale (often C): month and day names, weeks from Sunday to Saturday.
+    // Week numbers count from Monday, so they are left out.
+    calendar_->setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    calendar_->setFirstDayOfWeek(Qt::Sunday);
+    calendar_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     calendar_->hide();
     connect(calendar_, &QCalendarWidget::clicked, this, [this](const QDate &d) {
         calendar_->hide();
@@ -64,11 +72,28 @@ void DateEdit::setDate(const QDate &date)
         return;
     }
     edit_->setText(formatSettings().formatDate(date));
+    lastValid_ = date;
 }
 
 void DateEdit::clear()
 {
     edit_->clear();
+    lastValid_ = QDate();
+}
+
+void DateEdit::checkLeftText()
+{
+    const QString typed = text();
+    if (typed.isEmpty() || date().isValid()) {
+        lastValid_ = date();
+        return;
+    }
+    // The box goes back first, so nothing reads the refused text meanwhile.
+    setDate(lastValid_);
+    const QString back = lastValid_.isValid()
+        ? QStringLiteral("A data volta a ser %1.").arg(formatSettings().formatDate(lastValid_))
+        : QStringLiteral("A data fica em branco.");
+    ui::showWarning(QStringLiteral("%1 não é uma data válida. %2").arg(typed, back), window());
 }
 
 double DateEdit::value() const
@@ -82,11 +107,18 @@ void DateEdit::showCalendar()
     calendar_->setSelectedDate(date().isValid() ? date() : QDate::currentDate());
     calendar_->move(mapToGlobal(QPoint(0, height())));
     calendar_->show();
-    calendar_->setFocus();
+    calendar_->setFocus(Qt::PopupFocusReason);
 }
 
 bool DateEdit::eventFilter(QObject *watched, QEvent *event)
 {
+    // The focus leaves when it moves to another control (or is taken away); a
+    // pop-up or another window taking it for a while keeps the box active.
+    if (watched == edit_ && event->type() == QEvent::FocusOut) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            checkLeftText();
+    }
     if (watched == edit_ && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Down && (key->modifiers() & Qt::AltModifier)) {

@@ -1,7 +1,9 @@
 #pragma once
 // A date box: typed through the mask __/__/____ in the library's short date
-// format, with a calendar pop-up, and allowed to be empty. Its value is the
-// date it shows, or no date when the text is empty or not a whole date.
+// format, with a calendar pop-up in Portuguese, and allowed to be empty. Its
+// value is the date it shows, or no date when the text is empty. A text that
+// is no date (31/02/2026, or only part of one) never stays once the focus
+// leaves: a message says so and the box goes back to its last valid date.
 #include <QDate>
 #include <QWidget>
 
@@ -27,6 +29,7 @@ public:
 
     QLineEdit *lineEdit() const { return edit_; }
     QToolButton *calendarButton() const { return button_; }
+    QCalendarWidget *calendar() const { return calendar_; }
 
     // Opens the calendar pop-up under the box (also Alt+Down in the box).
     void showCalendar();
@@ -38,9 +41,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // On leaving the box: keeps a valid date or an empty box, refuses anything else.
+    void checkLeftText();
+
     QLineEdit *edit_ = nullptr;
     QToolButton *button_ = nullptr;
     QCalendarWidget *calendar_ = nullptr;
+    QDate lastValid_; // invalid: the box was empty
 };
 
 } // namespace r11::widgets

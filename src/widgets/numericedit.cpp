@@ -142,6 +142,32 @@ QString NumericEdit::paintedText() const
     return showSeparator_ ? formatNumber(value(), decimals_) : formatFixed(value(), decimals_);
 }
 
+int NumericEdit::widthFor(double largest) const
+{
+    // Each digit measured as the widest one, so that any number of that many
+    // digits fits, whichever digits it has.
+    const QFontMetrics metrics(font());
+    QChar widest = QLatin1Char('0');
+    for (char16_t d = u'1'; d <= u'9'; ++d)
+        if (metrics.horizontalAdvance(QChar(d)) > metrics.horizontalAdvance(widest))
+            widest = QChar(d);
+    auto widthOf = [&](QString text) {
+        for (QChar &c : text)
+            if (isDigit(c))
+                c = widest;
+        return metrics.horizontalAdvance(text);
+    };
+    const int text = std::max(widthOf(formatFixed(largest, decimals_)), widthOf(formatNumber(largest, decimals_)));
+    // Around the text: the frame, the margins, and room for the caret after
+    // the last digit, so that the line edit does not scroll its text.
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    const QRect area = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+    const int around = width() - area.width() + textMargins().left() + textMargins().right() + 2 * lineEditTextMargin
+        + style()->pixelMetric(QStyle::PM_TextCursorWidth, &option, this) + 1;
+    return text + around;
+}
+
 int NumericEdit::selStart() const
 {
     return hasSelectedText() ? selectionStart() : cursorPosition();

@@ -49,6 +49,9 @@ public:
 
     // What the control paints while it does not have the focus.
     QString paintedText() const;
+    // The width that shows and takes every number with as many digits as
+    // `largest`, typed or painted, in the control's own font.
+    int widthFor(double largest) const;
 
 signals:
     void entered();

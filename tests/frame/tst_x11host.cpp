@@ -5,6 +5,8 @@
 // its platform plug-in differently from X at the end of a run, and hid a crash
 // there; so this test starts its own Xvfb (a free display chosen by the
 // server) and openbox, and presses keys as a user would, with xdotool.
+// A refused date is also shown there: its message box comes up in the middle
+// of a focus move, which only a real window manager plays out.
 #include <QDate>
 #include <QElapsedTimer>
 #include <QFile>
@@ -30,6 +32,8 @@ const QString kPassword = QStringLiteral("Tela-Usuario-4120");
 const QString kRolePassword = QStringLiteral("Tela-Papel-8836");
 const QString kReportWindow = QStringLiteral("^R11 - Carca");
 const QString kPreview = QStringLiteral("^Visualiza");
+const QString kMessageBox = QStringLiteral("^r11ph$"); // the plug-in's application names its boxes
+const QString kSearchDialog = QStringLiteral("^Pesquisa");
 
 } // namespace
 
@@ -240,6 +244,46 @@ private slots:
         QVERIFY2(host.exitStatus() == QProcess::NormalExit && host.exitCode() == 0, errors.constData());
         QVERIFY2(host.readAllStandardOutput().contains("Sessão configurada"), errors.constData());
         QVERIFY2(!errors.contains(kPassword.toUtf8()) && !errors.contains(kRolePassword.toUtf8()), errors.constData());
+    }
+
+    // 31/02 typed in the date box and Tab: the real message box comes up while
+    // the focus moves on; once it is answered the box holds today again and
+    // the focus is in the lot box, where F3 opens the lot picker (with no date
+    // it would warn instead).
+    void anImpossibleDateIsRefusedAndTheWindowGoesOn()
+    {
+        QProcess host;
+        host.setProcessEnvironment(env_);
+        host.start(kHost, QStringList {"--server", server_, "--user", "demo", "--company", "1"});
+        QVERIFY(host.waitForStarted());
+        const QString window = waitForWindow(kReportWindow);
+        QVERIFY2(!window.isEmpty(), host.readAllStandardError().constData());
+
+        press(window, QStringLiteral("Tab")); // from the line picker to the date box
+        client(QStringLiteral("xdotool"), {"key", "--clearmodifiers", "ctrl+a"});
+        client(QStringLiteral("xdotool"), {"type", "--delay", "50", "31022026"});
+        client(QStringLiteral("xdotool"), {"key", "--clearmodifiers", "Tab"});
+        const QString box = waitForWindow(kMessageBox, 10000);
+        QVERIFY2(!box.isEmpty(), "no message for 31/02/2026");
+        press(box, QStringLiteral("Return"));
+        QVERIFY(waitUntilGone(kMessageBox));
+
+        press(window, QStringLiteral("F3"));
+        const QString picker = waitForWindow(kSearchDialog, 10000);
+        QVERIFY2(!picker.isEmpty(),
+            qPrintable(QStringLiteral("F3 in the lot box opened no picker%1")
+                           .arg(waitForWindow(kMessageBox, 500).isEmpty() ? QString()
+                                                                          : QStringLiteral(" but a message box"))));
+        press(picker, QStringLiteral("Escape"));
+        QVERIFY(waitUntilGone(kSearchDialog));
+
+        press(window, QStringLiteral("alt+F4"));
+        QVERIFY(waitUntilGone(kReportWindow));
+        const bool ended = host.waitForFinished(60000);
+        const QByteArray errors = host.readAllStandardError();
+        if (!ended)
+            host.kill();
+        QVERIFY2(ended && host.exitStatus() == QProcess::NormalExit && host.exitCode() == 0, errors.constData());
     }
 };
 

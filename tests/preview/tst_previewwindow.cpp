@@ -224,6 +224,14 @@ void tst_PreviewWindow::fractionIsNotAPageNumber()
     QCOMPARE(p.feedback.messages, QStringList {QStringLiteral("'4,5' is not a valid integer value")});
     QCOMPARE(p.page(), 2);
     QVERIFY(p.window.isVisible());
+    // The box shows the page on show again, selected: the next number typed replaces it.
+    QCOMPARE(p.window.pageBox->text(), QStringLiteral("2"));
+    QCOMPARE(p.window.pageBox->selectedText(), QStringLiteral("2"));
+    p.key(Qt::Key_3);
+    p.key(Qt::Key_Return);
+    QCOMPARE(p.page(), 3);
+    QCOMPARE(p.feedback.messages.size(), 1);
+    QCOMPARE(p.feedback.beeps, 0);
 }
 
 void tst_PreviewWindow::pagingButtons()

@@ -7,11 +7,13 @@
 #include "support/testsupport.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,6 +36,7 @@ private slots:
     void archiveFailureLeavesNoFile();
     void realDialogOffersTheArchive_data();
     void realDialogOffersTheArchive();
+    void landscapeChosenInTheRealDialogKeepsThePageWhole();
 };
 
 namespace {
@@ -286,6 +289,66 @@ void tst_PrintFlow::realDialogOffersTheArchive()
     } else {
         QCOMPARE(report.generations, 0);
         QVERIFY(!QFile::exists(expected));
+    }
+}
+
+// Print, Properties, Landscape, OK, Print to a PDF file: as a user does it.
+// The report's A4 portrait page lands whole on the A4 landscape sheet.
+void tst_PrintFlow::landscapeChosenInTheRealDialogKeepsThePageWhole()
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("paisagem.pdf"));
+    // A control missing from the dialogs closes them, and the step reached says where.
+    enum { Start, PropertiesOpen, PropertiesDone, Printed, Missing } step = Start;
+    QTimer poll;
+    poll.setInterval(20);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        auto *print = qobject_cast<QPrintDialog *>(modal);
+        auto press = [&](QDialogButtonBox *buttons) {
+            if (buttons)
+                QTimer::singleShot(0, buttons->button(QDialogButtonBox::Ok), &QPushButton::click);
+            else
+                step = Missing;
+        };
+        if (step == Start && print) {
+            auto *field = print->findChild<QLineEdit *>(QStringLiteral("filename"));
+            auto *properties = print->findChild<QPushButton *>(QStringLiteral("properties"));
+            if (!field || !properties) {
+                step = Missing;
+                print->reject();
+                return;
+            }
+            field->setText(pdf);
+            step = PropertiesOpen;
+            QTimer::singleShot(0, properties, &QPushButton::click);
+        } else if (step == PropertiesOpen && modal && !print) {
+            auto *landscape = modal->findChild<QRadioButton *>(QStringLiteral("landscape"));
+            if (landscape)
+                landscape->click();
+            step = landscape ? PropertiesDone : Missing;
+            press(modal->findChild<QDialogButtonBox *>());
+        } else if (step == PropertiesDone && print) {
+            step = Printed;
+            press(print->findChild<QDialogButtonBox *>());
+        } else if (step == Missing && modal) {
+            modal->close();
+        }
+    });
+    poll.start();
+    TestReport report(3);
+    const bool printed = r11::forms::printReport(report);
+    poll.stop();
+    QCOMPARE(step, Printed);
+    QVERIFY(printed);
+
+    const QString info = popplerOutput("pdfinfo", {pdf});
+    QVERIFY2(info.contains(QRegularExpression("Pages:\\s+3\\n")), qPrintable(info));
+    QVERIFY2(info.contains(QRegularExpression("Page size:\\s+84[12](\\.\\d+)? x 595(\\.\\d+)? pts")), qPrintable(info));
+    for (int page = 1; page <= 3; ++page) {
+        const QString text
+            = popplerOutput("pdftotext", {"-f", QString::number(page), "-l", QString::number(page), pdf, "-"});
+        QVERIFY2(text.contains(QStringLiteral("Fim da página %1").arg(page)), qPrintable(text));
     }
 }
 

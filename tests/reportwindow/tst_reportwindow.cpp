@@ -13,6 +13,7 @@
 #include "widgets/dateedit.h"
 #include "widgets/messages.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCursor>
 #include <QGuiApplication>
@@ -135,6 +136,36 @@ private slots:
         QVERIFY(w().run.printsEmissionDate()); // company 1 prints the emission date
         QCOMPARE(w().lotSummary->text(), QStringLiteral("<Todos>"));
         QCOMPARE(w().chamberSummary->text(), QStringLiteral("<Todas>"));
+    }
+
+    // The line picker has the focus when the window opens, and shows it.
+    void theLinePickerShowsItsFocusAtStart()
+    {
+        window_ = std::make_unique<DeclassifiedCarcassesWindow>(connection());
+        w().show();
+        QVERIFY(QTest::qWaitForWindowActive(&w()));
+        QTRY_COMPARE(QApplication::focusWidget(), w().lineBox);
+        const QImage focused = w().lineBox->grab().toImage();
+        w().lotBox->setFocus(Qt::MouseFocusReason);
+        QCOMPARE(QApplication::focusWidget(), w().lotBox);
+        QVERIFY(focused != w().lineBox->grab().toImage());
+    }
+
+    // 31/02 typed in the date box and Visualiza clicked at once: the box is
+    // refused and back on its day before the run, which reads that day.
+    void anImpossibleDateIsRefusedBeforeTheRun()
+    {
+        QLineEdit *edit = w().slaughterDateBox->lineEdit();
+        edit->setFocus(Qt::TabFocusReason);
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("31022024"));
+        QCOMPARE(w().slaughterDateBox->text(), QStringLiteral("31/02/2024"));
+        runPreview();
+        QCOMPARE(messages_.size(), 1);
+        QCOMPARE(messages_.front().second,
+            QStringLiteral("31/02/2024 não é uma data válida. A data volta a ser 01/03/2024."));
+        QCOMPARE(w().slaughterDateBox->date(), kDay);
+        QCOMPARE(w().reportData.reportRows.recordCount(), 7);
     }
 
     void typedListsBecomeKeysSwitchesAndHeaderLists()
