@@ -3,7 +3,7 @@
 # sanitizers. Suppressions name only code outside ours, each with its reason.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh build test
 BUILD=${BUILD:-build-asan}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DR11_SANITIZE=ON
 cmake --build "$BUILD" -j "$(nproc)"
