@@ -6,7 +6,9 @@
 // printed.
 #include "base/errors.h"
 #include "base/smallfile.h"
+#include "common/arguments.h"
 #include "common/processguard.h"
+#include "common/runtimefolder.h"
 #include "common/secretinput.h"
 #include "common/visibletext.h"
 #include "forms/archivepreview.h"
@@ -30,6 +32,7 @@ using namespace r11::host;
 namespace {
 
 enum ExitCode { Ok = 0, PluginFailed = 1, BadUsage = 2, LoadFailed = 3, OutputFailed = 4, ArchiveFailed = 5 };
+static_assert(BadUsage == r11::tools::kUsageExitCode, "a refused command line ends alike in every program");
 
 // The parameter text holds four short lines; anything far larger is no parameter file.
 constexpr qint64 kParamsFileLimit = 64 * 1024;
@@ -169,6 +172,8 @@ int showArchive(const std::string &path, int &argc, char **argv)
 int main(int argc, char **argv)
 {
     r11::tools::guardProcess();
+    // Also while the plug-in makes its own application object.
+    r11::tools::quietRuntimeFolderWarning();
     if (const int code = r11::tools::answerVersion(argc, argv, "r11-host"); code >= 0)
         return code;
     HostOptions options;
@@ -176,6 +181,10 @@ int main(int argc, char **argv)
     std::string password;
     try {
         options = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const std::exception &e) {
+        return r11::tools::refuseCommandLine("r11-host", QString::fromStdString(e.what()));
+    }
+    try {
         if (options.help) {
             if (std::fputs(usage(), stdout) >= 0 && std::fflush(stdout) == 0)
                 return Ok;
@@ -191,7 +200,7 @@ int main(int argc, char **argv)
             text = readFile(options.paramsFile);
         }
     } catch (const std::exception &e) {
-        std::cerr << "r11-host: " << oneLine(e.what(), password) << "\n" << usage();
+        std::cerr << "r11-host: " << oneLine(e.what(), password) << std::endl;
         return BadUsage;
     }
 
