@@ -13,5 +13,5 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTAL
 cmake --build "$BUILD" -j "$(nproc)"
 rm -f "$BUILD"/*.deb
 (cd "$BUILD" && cpack)
-lintian --fail-on error --info "$BUILD"/*.deb
-ls "$PWD/$BUILD"/*.deb
+lintian --fail-on error,warning --display-info "$BUILD"/*.deb
+ls "$(realpath "$BUILD")"/*.deb
