@@ -1,7 +1,11 @@
-# cmake -DPROGRAM=path -DNAME=name -DSUMMARY=text -DVERSION=x.y.z -DOUTPUT=name.1.gz -P manpage.cmake
+# cmake -DPROGRAM=path -DNAME=name -DSUMMARY=text -DVERSION=x.y.z -DSECTIONS=file.roff -DLIBDIR=dir
+#       -DOUTPUT=name.1.gz -P manpage.cmake
 # A section-1 manual page whose body is the program's own --help, word for
-# word, so the two never disagree; gzip-compressed as Debian installs them.
-foreach(var PROGRAM NAME SUMMARY VERSION OUTPUT)
+# word, so the two never disagree, followed by the sections --help leaves to
+# the manual (exit status, environment, files: troff in SECTIONS, where
+# @LIBDIR@ is the installed library folder); gzip-compressed as Debian
+# installs them.
+foreach(var PROGRAM NAME SUMMARY VERSION SECTIONS LIBDIR OUTPUT)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "manpage.cmake: ${var} not given")
   endif()
@@ -31,6 +35,9 @@ string(TOUPPER "${NAME}" title)
 troff_escape("${title}" title)
 string(REGEX REPLACE "\n$" "" body "${body}")
 
+file(READ "${SECTIONS}" sections)
+string(CONFIGURE "${sections}" sections @ONLY)
+
 get_filename_component(page "${OUTPUT}" NAME_WLE)
 set(page_path "${OUTPUT}.tmp/${page}")
 file(WRITE "${page_path}" ".TH ${title} 1 \"\" \"r11ph ${VERSION}\" \"Comandos do usuário\"
@@ -40,7 +47,7 @@ ${name} \\- ${summary}
 .nf
 ${body}
 .fi
-")
+${sections}")
 
 find_program(GZIP gzip REQUIRED)
 execute_process(COMMAND ${GZIP} -n -9 -f "${page_path}" RESULT_VARIABLE rc)

@@ -5,7 +5,7 @@
 # the demo report as a PDF when there is none.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh build
 BUILD=${BUILD:-build}
 if [ ! -f "$BUILD/build.ninja" ]; then
   cmake --preset default -B "$BUILD"

@@ -12,7 +12,7 @@
 #                 any crash they meet can be met again here
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh build test
 BUILD=${BUILD:-build-fuzz}
 SECONDS_EACH=${FUZZ_SECONDS:-20}
 TARGETS=(${FUZZ_TARGETS:-parametertext dialectrewriter textvalue numericedit logo boxlines searchcondition archive})

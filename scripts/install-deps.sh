@@ -1,20 +1,41 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the project builds, tests and demonstrates with.
+# Installs the Debian packages the project builds, packages, tests and
+# demonstrates with, by group; with no group named, all of them:
+#   build    compile and run what ships
+#   package  the Debian packages: Debian's build flags, dpkg-shlibdeps, lintian
+#   test     the tests, benchmarks and fuzzing (X server, PDF tools, clang, 32-bit)
 # Only what is missing is installed, so a second run costs nothing.
 set -euo pipefail
-PACKAGES=(
+BUILD=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev libqt6sql6-sqlite libsqlite3-dev libssl-dev sqlite3 libgl1-mesa-dev zlib1g-dev
+  qt6-base-dev libqt6sql6-sqlite libsqlite3-dev libssl-dev libgl1-mesa-dev zlib1g-dev
   fonts-liberation2 fonts-dejavu-core fontconfig
   qt6-translations-l10n
-  poppler-utils xvfb xauth openbox xdotool x11-utils
-  dpkg-dev   # scripts/package.sh: dpkg-shlibdeps reads the package's dependencies
+)
+PACKAGE=(
+  dpkg-dev   # dpkg-buildflags, dpkg-shlibdeps
+  file       # cpack tells binaries from other files with it
+  lintian
+)
+TEST=(
+  sqlite3 poppler-utils xvfb xauth openbox xdotool x11-utils
   python3 python3-reportlab time
   clang libclang-rt-14-dev
   gcc-multilib g++-multilib qemu-user
 )
+groups=("$@")
+[ ${#groups[@]} -eq 0 ] && groups=(build package test)
+wanted=()
+for group in "${groups[@]}"; do
+  case "$group" in
+    build) wanted+=("${BUILD[@]}") ;;
+    package) wanted+=("${PACKAGE[@]}") ;;
+    test) wanted+=("${TEST[@]}") ;;
+    *) echo "install-deps.sh: grupo desconhecido: $group (build, package ou test)" >&2; exit 2 ;;
+  esac
+done
 missing=()
-for p in "${PACKAGES[@]}"; do
+for p in "${wanted[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# The Debian package from a fresh clone: installs what the build needs,
-# configures a build of what ships for /usr (no tests), builds it and runs
-# `cpack -G DEB`. The package lands in the build folder (BUILD, default
-# build-package); its path is the last line printed.
+# The Debian packages from a fresh clone: installs what building and
+# packaging need (not the test tools), configures a build of what ships for
+# /usr with Debian's build flags (no tests), builds it, runs cpack and checks
+# the packages with lintian. They land in the build folder (BUILD, default
+# build-package); their paths are the last lines printed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh build package
 BUILD=${BUILD:-build-package}
 cmake --preset package -B "$BUILD"
 cmake --build "$BUILD" -j "$(nproc)"
-rm -f "$BUILD"/r11ph_*.deb
-(cd "$BUILD" && cpack -G DEB)
-ls "$PWD/$BUILD"/r11ph_*.deb
+rm -f "$BUILD"/*.deb
+(cd "$BUILD" && cpack)
+lintian --fail-on error,warning --display-info "$BUILD"/*.deb
+ls "$(realpath "$BUILD")"/*.deb

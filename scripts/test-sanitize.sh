@@ -3,7 +3,7 @@
 # sanitizers. Suppressions name only code outside ours, each with its reason.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh build test
 BUILD=${BUILD:-build-asan}
 cmake --preset sanitize -B "$BUILD"
 cmake --build "$BUILD" -j "$(nproc)"

@@ -1,10 +1,10 @@
 # cmake -DBUILD_DIR= -DWORK= -DEXPECTED= -DVERSION= -DVERSION_MAJOR= -DBINDIR= -DLIBDIR= -DINCLUDEDIR= -DMANDIR=
-#       -DGENERATOR= -DHOST_SOURCE= -P check_install.cmake
+#       -DDOCDIR= -DHOST_CHECK=check_readme_host.sh -P check_install.cmake
 # Installs the build into WORK/root as a package would (stripped) and checks
 # what is there: the exact file list, the soname and version note of the
 # plug-in, no trace of the build folder, each program's --version and manual
 # page, the demo through the installed programs, and a host's build through
-# find_package and pkg-config.
+# README's CMake sample and through pkg-config.
 set(root ${WORK}/root)
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
@@ -109,15 +109,9 @@ if(NOT text MATCHES "Carcaças Desclassificadas - pH")
   fail("the installed r11-report's PDF has no report title:\n${text}")
 endif()
 
-# A host's build: find_package(r11ph) gives the header and the library.
-run(ignored ${CMAKE_COMMAND} -S ${HOST_SOURCE} -B ${WORK}/host -G ${GENERATOR} -DCMAKE_PREFIX_PATH=${root})
-run(ignored ${CMAKE_COMMAND} --build ${WORK}/host)
-run(plugin ${WORK}/host/host)
-string(STRIP "${plugin}" plugin)
-get_filename_component(plugin "${plugin}" REALPATH)
-if(NOT plugin STREQUAL library)
-  fail("find_package(r11ph) names ${plugin}, not ${library}")
-endif()
+# A host's build with README's CMake sample (find_package(r11ph)): it links
+# the plug-in by its soname and names that for dlopen.
+run(ignored bash ${HOST_CHECK} ${root} ${root}/${DOCDIR}/README.md ${WORK}/host)
 
 # pkg-config r11ph gives the same folders.
 run(flags ${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${root}/${LIBDIR}/pkgconfig pkg-config --cflags --libs r11ph)

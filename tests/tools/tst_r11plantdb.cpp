@@ -70,6 +70,8 @@ private slots:
 
     void hostileInput_data();
     void hostileInput();
+    void companiesAnswer_data();
+    void companiesAnswer();
     void twoCreatesOnOneName();
     void interruptedCreateLeavesNothing_data();
     void interruptedCreateLeavesNothing();
@@ -288,6 +290,36 @@ void tst_R11PlantDb::hostileInput()
     QCOMPARE(fifoGot.isEmpty() ? QString() : describeContent(reachedFifo), fifoGot);
     QCOMPARE(snapshot(folder.path()), changed(standardEntries() << QStringLiteral("plant.db: 644 banco"), files));
     QCOMPARE(snapshot(scratch.path()), QStringList());
+}
+
+void tst_R11PlantDb::companiesAnswer_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("grant one company") << QStringList {"grant", "plant.db", "demo", "3"} << "DEMO vê a empresa 3.\n";
+    QTest::newRow("grant two companies") << QStringList {"grant", "plant.db", "demo", "2", "3"}
+                                         << "DEMO vê as empresas 2, 3.\n";
+    QTest::newRow("grant two companies as one list")
+        << QStringList {"grant", "plant.db", "demo", "2,3"} << "DEMO vê as empresas 2, 3.\n";
+    QTest::newRow("revoke one company") << QStringList {"revoke", "plant.db", "demo", "1"}
+                                        << "DEMO não vê mais a empresa 1.\n";
+    QTest::newRow("revoke two companies")
+        << QStringList {"revoke", "plant.db", "demo", "1", "2"} << "DEMO não vê mais as empresas 1, 2.\n";
+}
+
+void tst_R11PlantDb::companiesAnswer()
+{
+    // One company is "a empresa 3", several "as empresas 2, 3".
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, answer);
+    Folder folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(QFile::copy(plant_, folder.filePath(QStringLiteral("plant.db"))));
+    QVERIFY(QFile::setPermissions(folder.filePath(QStringLiteral("plant.db")), QFile::ReadOwner | QFile::WriteOwner));
+    const Outcome o = run({kTool, bytes(arguments), cleanEnvironment(), QFile::encodeName(folder.path())});
+    QCOMPARE(o.err, QByteArray());
+    QCOMPARE(o.exitCode, 0);
+    QCOMPARE(QString::fromUtf8(o.out), answer);
 }
 
 void tst_R11PlantDb::twoCreatesOnOneName()

@@ -8,6 +8,21 @@
 
 namespace r11::tools {
 
+const char *const kServerNameHelp
+    = "SERVIDOR: sqlite:ARQUIVO é o banco de dados de planta embutido, um arquivo que já existe;\n"
+      "qualquer outro nome é o identificador de conexão do servidor de produção (driver QOCI do Qt).\n";
+
+UsageError unknownOption(const QString &name)
+{
+    return UsageError(QStringLiteral("opção desconhecida: %1").arg(name));
+}
+
+int refuseCommandLine(const char *program, const QString &message)
+{
+    printFailure(program, message + QStringLiteral(" (--help mostra o uso)"));
+    return kUsageExitCode;
+}
+
 QList<QByteArray> rawArguments(int argc, char **argv)
 {
     QList<QByteArray> out;

@@ -1,5 +1,7 @@
 #include "hostoptions.h"
 
+#include "common/arguments.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <set>
@@ -28,16 +30,20 @@ double companyCode(const std::string &option, const std::string &text)
 
 const char *usage()
 {
-    return "uso: r11-host [--plugin ARQUIVO] (--server SERVIDOR --user USUARIO [--company N] | --params-file ARQUIVO)\n"
-           "              [--set-company N] [--modeless] [--session-only] [--keep-loaded]\n"
-           "     r11-host --open-raf ARQUIVO\n"
-           "     r11-host --help | --version\n"
-           "A senha vem da variável R11_PASSWORD ou é pedida sem eco; nunca da linha de comando.\n"
-           "--keep-loaded: depois de LibExit a biblioteca não é descarregada (sem dlclose) e fica até o fim do\n"
-           "processo, como fazem os hospedeiros que nunca a descarregam.\n"
-           "O arquivo de parâmetros é um arquivo comum de até 64 KiB. Cada opção vale uma vez só.\n"
-           "--open-raf: mostra um arquivo de relatório (.raf) na janela de visualização, sem biblioteca,\n"
-           "sem banco de dados e sem senha; um arquivo recusado termina com código 5.\n";
+    static const std::string text
+        = std::string("uso: r11-host [--plugin ARQUIVO] (--server SERVIDOR --user USUARIO [--company N] | "
+                      "--params-file ARQUIVO)\n"
+                      "              [--set-company N] [--modeless] [--session-only] [--keep-loaded]\n"
+                      "     r11-host --open-raf ARQUIVO\n"
+                      "     r11-host --help | --version\n")
+        + r11::tools::kServerNameHelp
+        + "A senha vem da variável R11_PASSWORD ou é pedida sem eco; nunca da linha de comando.\n"
+          "--keep-loaded: depois de LibExit a biblioteca não é descarregada (sem dlclose) e fica até o fim do\n"
+          "processo, como fazem os hospedeiros que nunca a descarregam.\n"
+          "O arquivo de parâmetros é um arquivo comum de até 64 KiB. Cada opção vale uma vez só.\n"
+          "--open-raf: mostra um arquivo de relatório (.raf) na janela de visualização, sem biblioteca,\n"
+          "sem banco de dados e sem senha; um arquivo recusado termina com código 5.\n";
+    return text.c_str();
 }
 
 HostOptions parseOptions(const std::vector<std::string> &args)
@@ -83,7 +89,7 @@ HostOptions parseOptions(const std::vector<std::string> &args)
         } else if (a == "--help" || a == "-h")
             o.help = true;
         else
-            throw std::invalid_argument("opção desconhecida: " + a);
+            throw std::invalid_argument(r11::tools::unknownOption(QString::fromStdString(a)).what());
     }
     if (o.help)
         return o;

@@ -6,8 +6,10 @@
 // printed.
 #include "base/errors.h"
 #include "base/smallfile.h"
+#include "common/arguments.h"
 #include "common/outputdevice.h"
 #include "common/processguard.h"
+#include "common/runtimefolder.h"
 #include "common/secretinput.h"
 #include "common/visibletext.h"
 #include "preview/archivepreview.h"
@@ -31,6 +33,7 @@ using namespace r11::host;
 namespace {
 
 enum ExitCode { Ok = 0, PluginFailed = 1, BadUsage = 2, LoadFailed = 3, OutputFailed = 4, ArchiveFailed = 5 };
+static_assert(BadUsage == r11::tools::kUsageExitCode, "a refused command line ends alike in every program");
 
 // The parameter text holds four short lines; anything far larger is no parameter file.
 constexpr qint64 kParamsFileLimit = 64 * 1024;
@@ -180,6 +183,8 @@ int showArchive(const std::string &path, int &argc, char **argv)
 int main(int argc, char **argv)
 {
     r11::tools::guardProcess();
+    // Also while the plug-in makes its own application object.
+    r11::tools::quietRuntimeFolderWarning();
     if (const int code = r11::tools::answerVersion(argc, argv, "r11-host"); code >= 0)
         return code;
     HostOptions options;
@@ -187,6 +192,10 @@ int main(int argc, char **argv)
     std::string password;
     try {
         options = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const std::exception &e) {
+        return r11::tools::refuseCommandLine("r11-host", QString::fromStdString(e.what()));
+    }
+    try {
         if (options.help) {
             try {
                 r11::tools::writeStandardOutput(usage());
@@ -205,7 +214,7 @@ int main(int argc, char **argv)
             text = readFile(options.paramsFile);
         }
     } catch (const std::exception &e) {
-        std::cerr << "r11-host: " << oneLine(e.what(), password) << "\n" << usage();
+        std::cerr << "r11-host: " << oneLine(e.what(), password) << std::endl;
         return BadUsage;
     }
 

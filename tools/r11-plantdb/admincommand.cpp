@@ -1,6 +1,7 @@
 #include "admincommand.h"
 
 #include "base/errors.h"
+#include "common/arguments.h"
 #include "common/outputfiles.h"
 #include "plantdb/plantfile.h"
 #include "session/sessionmodule.h"
@@ -143,11 +144,11 @@ void adminCommand(const QString &name, const QStringList &args)
         throw Error(QStringLiteral("Comando desconhecido: %1").arg(name));
     for (const QString &a : args)
         if (a.startsWith(QLatin1String("--")))
-            throw Error(QStringLiteral("Opção desconhecida: %1").arg(a));
+            throw unknownOption(a);
     const qsizetype extra = args.size() - 1;
     if (args.isEmpty() || extra < command->minimum || (command->maximum >= 0 && extra > command->maximum))
-        throw Error(QStringLiteral("Uso: r11-plantdb %1 %2")
-                        .arg(QLatin1String(command->name), QLatin1String(command->arguments)));
+        throw UsageError(QStringLiteral("uso: r11-plantdb %1 %2")
+                             .arg(QLatin1String(command->name), QLatin1String(command->arguments)));
     const QString path = args.first();
     const QString user = extra > 0 ? args.at(1).trimmed().toUpper() : QString();
     const QList<int> codes = companies(args.mid(2));
@@ -180,10 +181,14 @@ void adminCommand(const QString &name, const QStringList &args)
         say(QStringLiteral("Usuário %1 removido.").arg(user));
     } else if (name == QLatin1String("grant")) {
         plantdb::PlantFile::grantCompanies(db, user, codes);
-        say(QStringLiteral("%1 vê as empresas %2.").arg(user, companyList(codes)));
+        say(QStringLiteral("%1 vê %2 %3.")
+                .arg(user, codes.size() == 1 ? QStringLiteral("a empresa") : QStringLiteral("as empresas"),
+                    companyList(codes)));
     } else if (name == QLatin1String("revoke")) {
         plantdb::PlantFile::revokeCompanies(db, user, codes);
-        say(QStringLiteral("%1 não vê mais as empresas %2.").arg(user, companyList(codes)));
+        say(QStringLiteral("%1 não vê mais %2 %3.")
+                .arg(user, codes.size() == 1 ? QStringLiteral("a empresa") : QStringLiteral("as empresas"),
+                    companyList(codes)));
     } else if (name == QLatin1String("role-password")) {
         plantdb::PlantFile::setRolePassword(db, password);
         say(QStringLiteral("Senha do papel %1 trocada.").arg(QLatin1String(plantdb::PlantFile::kRole)));

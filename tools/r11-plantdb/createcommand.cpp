@@ -55,6 +55,11 @@ void createCommand(const QList<QByteArray> &args)
             continue;
         }
         const QString a = textArgument(args[i], QStringLiteral("argumento"));
+        static const QStringList known {QStringLiteral("--carcasses"), QStringLiteral("--days"),
+            QStringLiteral("--lines"), QStringLiteral("--seed"), QStringLiteral("--first-day"),
+            QStringLiteral("--clock-offset-seconds"), QStringLiteral("--ph-rate")};
+        if (!known.contains(a))
+            throw unknownOption(a);
         once.check(a);
         if (i + 1 >= args.size())
             throw Error(QStringLiteral("Falta o valor de %1.").arg(a));
@@ -78,8 +83,7 @@ void createCommand(const QList<QByteArray> &args)
             options.phRate = v.toDouble(&ok);
             if (!ok || !std::isfinite(options.phRate) || options.phRate < 0 || options.phRate > 1)
                 throw Error(QStringLiteral("--ph-rate: valor inválido '%1' (de 0 a 1).").arg(v));
-        } else
-            throw Error(QStringLiteral("Opção desconhecida: %1").arg(a));
+        }
     }
     if (path.isEmpty())
         throw Error(QStringLiteral("Informe o arquivo a criar."));
@@ -143,14 +147,16 @@ void createCommand(const QList<QByteArray> &args)
         lines << QString::number(id);
     notes
         += (outputs.isStream(output) ? QStringLiteral("Banco enviado para %1") : QStringLiteral("Criado %1")).arg(shown)
-        + QStringLiteral(" em %1 s: %2 empresas, %3 linhas de produção, %4 lotes, %5 carcaças "
-                         "(%6 desclassificadas por pH).\n")
+        + QStringLiteral(" em %1 s: %2 empresas, %3 linhas de produção, %4 lotes, %5 carcaças: as %6 pedidas "
+                         "(%7 desclassificadas por pH) e %8 que o relatório deixa de fora, 3 por linha e dia.\n")
               .arg(double(timer.elapsed()) / 1000.0, 0, 'f', 2)
               .arg(summary.companies)
               .arg(summary.lines)
               .arg(summary.lots)
               .arg(summary.carcasses)
-              .arg(summary.declassified);
+              .arg(options.carcasses)
+              .arg(summary.declassified)
+              .arg(summary.carcasses - options.carcasses);
     notes += QStringLiteral("Abates nas linhas %1, de %2 a %3. Usuário: DEMO (todas as empresas).\n")
                  .arg(lines.join(QStringLiteral(", ")), options.firstDay.toString(QStringLiteral("dd/MM/yyyy")),
                      options.firstDay.addDays(options.days - 1).toString(QStringLiteral("dd/MM/yyyy")));

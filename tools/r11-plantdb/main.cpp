@@ -16,13 +16,15 @@
 namespace {
 
 const char *const kUsage
-    = "Uso: r11-plantdb create ARQUIVO [--carcasses N] [--days D] [--lines L] [--ph-rate P] [--seed S]\n"
+    = "uso: r11-plantdb create ARQUIVO [--carcasses N] [--days D] [--lines L] [--ph-rate P] [--seed S]\n"
       "                        [--first-day dd/mm/aaaa] [--clock-offset-seconds X]\n"
       "     r11-plantdb query ARQUIVO --user USUARIO [--company N] [--param NOME=VALOR]... \"<comando>\"\n"
       "     r11-plantdb --help | --version";
 
 const char *const kNotes
-    = "create nunca substitui um arquivo que existe; ARQUIVO pode ser - (a saída padrão), um dispositivo\n"
+    = "create faz N carcaças (--carcasses) e mais 3 por linha e dia que o relatório deixa de fora (uma sem\n"
+      "tipificação e duas de uma fazenda sem CEP), para que cada dia mostre o que o relatório exclui.\n"
+      "create nunca substitui um arquivo que existe; ARQUIVO pode ser - (a saída padrão), um dispositivo\n"
       "ou um FIFO, que recebem o banco pronto. Cada opção vale uma vez só (--param, uma vez por nome).\n"
       "Nas mensagens, um caractere de controle aparece como \\t, \\n, \\r ou \\xHH.\n";
 
@@ -53,10 +55,17 @@ int main(int argc, char **argv)
             r11::tools::adminCommand(QString::fromUtf8(command), words);
         } else if (command == "--help" || command == "-h") {
             r11::tools::writeStandardOutput(usage().toUtf8());
-        } else {
+        } else if (command.isEmpty()) {
             std::fputs(usage().toUtf8().constData(), stderr);
-            return 2;
+            return r11::tools::kUsageExitCode;
+        } else if (command.startsWith("-")) {
+            throw r11::tools::unknownOption(r11::tools::textArgument(command, QStringLiteral("opção")));
+        } else {
+            throw r11::tools::UsageError(QStringLiteral("comando desconhecido: %1")
+                                             .arg(r11::tools::textArgument(command, QStringLiteral("comando"))));
         }
+    } catch (const r11::tools::UsageError &e) {
+        return r11::tools::refuseCommandLine("r11-plantdb", e.message());
     } catch (const r11::Error &e) {
         r11::tools::printFailure("r11-plantdb", e.message());
         return 1;

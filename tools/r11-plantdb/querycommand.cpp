@@ -75,17 +75,17 @@ void queryCommand(const QList<QByteArray> &args)
                 params.append({name, parameterValue(v.mid(equals + 1))});
             }
         } else if (a.startsWith(QLatin1String("--"))) {
-            throw Error(QStringLiteral("Opção desconhecida: %1").arg(a));
+            throw unknownOption(a);
         } else if (path.isEmpty()) {
             path = a;
         } else if (sql.isEmpty()) {
             sql = a;
         } else {
-            throw Error(QStringLiteral("Argumento a mais: %1").arg(a));
+            throw UsageError(QStringLiteral("argumento a mais: %1").arg(a));
         }
     }
     if (path.isEmpty() || user.isEmpty() || sql.isEmpty())
-        throw Error(QStringLiteral("Uso: r11-plantdb query ARQUIVO --user USUARIO [--company N] \"<comando>\""));
+        throw UsageError(QStringLiteral("uso: r11-plantdb query ARQUIVO --user USUARIO [--company N] \"<comando>\""));
     const std::optional<QString> password = secretFrom("R11_PASSWORD", QStringLiteral("Senha de %1: ").arg(user));
     if (!password)
         throw Error(QStringLiteral("Defina R11_PASSWORD ou rode num terminal para digitar a senha."));

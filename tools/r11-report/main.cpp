@@ -8,6 +8,7 @@
 #include "common/arguments.h"
 #include "common/outputfiles.h"
 #include "common/processguard.h"
+#include "common/runtimefolder.h"
 #include "common/visibletext.h"
 #include "options.h"
 #include "pageoutputs.h"
@@ -58,6 +59,7 @@ int main(int argc, char **argv)
 {
     keepHeapPages();
     r11::tools::guardProcess();
+    r11::tools::quietRuntimeFolderWarning();
     if (const int code = r11::tools::answerVersion(argc, argv, "r11-report"); code >= 0)
         return code;
     const QList<QByteArray> arguments = r11::tools::rawArguments(argc, argv);
@@ -87,8 +89,7 @@ int main(int argc, char **argv)
         if (!options.rafPath.isEmpty())
             raf = outputs.add(QStringLiteral("--raf"), options.rafPath);
     } catch (const r11::Error &e) {
-        fail(e.message() + QStringLiteral(" (--help mostra o uso)"));
-        return 2;
+        return r11::tools::refuseCommandLine("r11-report", e.message());
     }
 
     const auto app = makeApplication(argc, argv, pdf >= 0 || raf >= 0);

@@ -28,21 +28,23 @@ void checkKeys(const QString &option, const QStringList &lines)
 QString reportUsage()
 {
     return QStringLiteral(
-        "uso: r11-report --server sqlite:ARQUIVO --user USUARIO --line ID --date dd/mm/aaaa\n"
-        "                [--lots 12,7] [--chambers 3,5] [--company N] [--csv ARQUIVO|-] [--pdf ARQUIVO|-]\n"
-        "                [--raf ARQUIVO|-]\n"
-        "     r11-report --open-raf ARQUIVO --pdf ARQUIVO|-\n"
-        "     r11-report --help | --version\n"
-        "A senha vem de R11_PASSWORD ou é pedida sem eco; a senha do papel vem da configuração\n"
-        "da sessão (R11_ROLE_PASSWORD ou o arquivo de configuração).\n"
-        "CSV: RFC 4180, UTF-8, linhas CRLF; números com ponto decimal, datas dd/mm/aaaa.\n"
-        "PDF: o relatório impresso (A4), com barra de progresso no terminal quando demora.\n"
-        "RAF: o arquivo de relatório, as páginas como foram impressas (as mesmas do PDF da execução);\n"
-        "--open-raf o transforma de novo no mesmo PDF, sem banco de dados e sem senha.\n"
-        "Saídas: um arquivo comum é gravado inteiro e só então posto no lugar (um link é seguido);\n"
-        "um dispositivo, um FIFO ou - recebe os bytes direto; uma pasta é recusada. Com duas saídas,\n"
-        "nenhuma é gravada se a outra falhar. Cada opção vale uma vez só.\n"
-        "Nas mensagens, um caractere de controle aparece como \\t, \\n, \\r ou \\xHH.\n");
+               "uso: r11-report --server SERVIDOR --user USUARIO --line ID --date dd/mm/aaaa\n"
+               "                [--lots 12,7] [--chambers 3,5] [--company N] [--csv ARQUIVO|-] [--pdf ARQUIVO|-]\n"
+               "                [--raf ARQUIVO|-]\n"
+               "     r11-report --open-raf ARQUIVO --pdf ARQUIVO|-\n"
+               "     r11-report --help | --version\n")
+        + QString::fromUtf8(kServerNameHelp)
+        + QStringLiteral(
+            "A senha vem de R11_PASSWORD ou é pedida sem eco; a senha do papel vem da configuração\n"
+            "da sessão (R11_ROLE_PASSWORD ou o arquivo de configuração).\n"
+            "CSV: RFC 4180, UTF-8, linhas CRLF; números com ponto decimal, datas dd/mm/aaaa.\n"
+            "PDF: o relatório impresso (A4), com barra de progresso no terminal quando demora.\n"
+            "RAF: o arquivo de relatório, as páginas como foram impressas (as mesmas do PDF da execução);\n"
+            "--open-raf o transforma de novo no mesmo PDF, sem banco de dados e sem senha.\n"
+            "Saídas: um arquivo comum é gravado inteiro e só então posto no lugar (um link é seguido);\n"
+            "um dispositivo, um FIFO ou - recebe os bytes direto; uma pasta é recusada. Com duas saídas,\n"
+            "nenhuma é gravada se a outra falhar. Cada opção vale uma vez só.\n"
+            "Nas mensagens, um caractere de controle aparece como \\t, \\n, \\r ou \\xHH.\n");
 }
 
 ReportOptions parseReportOptions(const QList<QByteArray> &arguments)
@@ -100,7 +102,7 @@ ReportOptions parseReportOptions(const QList<QByteArray> &arguments)
             if (o.openRafPath.isEmpty())
                 throw Error(QStringLiteral("--open-raf: informe um arquivo"));
         } else {
-            throw Error(QStringLiteral("opção desconhecida: %1").arg(name));
+            throw unknownOption(name);
         }
     }
     if (!o.openRafPath.isEmpty()) {

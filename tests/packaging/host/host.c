@@ -1,6 +1,7 @@
-/* Built through find_package(r11ph): the header's declarations link against
- * the installed library, and the path the package names is the very library
- * this program has loaded, with the four functions under their names. */
+/* Built with README's CMake sample (check_readme_host.sh): the header's
+ * declarations link against the installed library, and the path the sample
+ * gives for dlopen (R11PH_PLUGIN) is the very library this program has
+ * loaded, with the four functions under their names. Prints that path. */
 #include "r11ph.h"
 
 #include <dlfcn.h>

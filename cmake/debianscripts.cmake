@@ -1,0 +1,36 @@
+# Run by cpack after it made the packages (CPACK_POST_BUILD_SCRIPTS). CPack
+# gives a package with a library under /usr/lib a postinst and a postrm that
+# only call ldconfig; Debian wants the ldconfig trigger instead (which the
+# library's package carries), so those two scripts are taken out and the
+# package is put together again, unchanged otherwise.
+find_program(R11_DPKG_DEB dpkg-deb REQUIRED)
+foreach(package IN LISTS CPACK_PACKAGE_FILES)
+  set(tree ${package}.tree)
+  file(REMOVE_RECURSE ${tree})
+  execute_process(COMMAND ${R11_DPKG_DEB} --raw-extract ${package} ${tree} RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "dpkg-deb --raw-extract ${package} failed")
+  endif()
+  set(changed FALSE)
+  foreach(script postinst postrm)
+    set(file ${tree}/DEBIAN/${script})
+    if(EXISTS ${file})
+      file(READ ${file} text)
+      string(REGEX REPLACE "if \\[ \"\\$1\" = \"[a-z]+\" \\]; then[ \t\n]*ldconfig[ \t\n]*fi" "" rest "${text}")
+      string(REGEX REPLACE "#![^\n]*|set -e|[ \t\n]" "" rest "${rest}")
+      if(NOT rest STREQUAL "")
+        message(FATAL_ERROR "${package}: its ${script} does more than call ldconfig:\n${text}")
+      endif()
+      file(REMOVE ${file})
+      set(changed TRUE)
+    endif()
+  endforeach()
+  if(changed)
+    execute_process(COMMAND ${R11_DPKG_DEB} --root-owner-group -Zxz --build ${tree} ${package}
+                    OUTPUT_QUIET RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "dpkg-deb --build ${package} failed")
+    endif()
+  endif()
+  file(REMOVE_RECURSE ${tree})
+endforeach()
