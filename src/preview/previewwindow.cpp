@@ -3,10 +3,10 @@
 #include "banding/pagedreport.h"
 #include "base/formatsettings.h"
 #include "base/texts.h"
-#include "widgets/formstyle.h"
-#include "widgets/numericedit.h"
 #include "reportviewer.h"
+#include "widgets/formstyle.h"
 #include "widgets/guard.h"
+#include "widgets/numericedit.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -9,12 +9,12 @@
 #include "common/outputfiles.h"
 #include "common/processguard.h"
 #include "common/visibletext.h"
+#include "headlessreport.h"
 #include "options.h"
 #include "pageoutputs.h"
 #include "password.h"
 #include "plantdb/plantdialect.h"
 #include "programversion.h"
-#include "headlessreport.h"
 #include "reports/csvexport.h"
 
 #include <QCoreApplication>
