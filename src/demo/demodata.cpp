@@ -10,8 +10,8 @@
 namespace r11::demo {
 
 using plantdb::PlantInsert;
-using plantdb::SqliteStatement;
 using plantdb::sqliteExec;
+using plantdb::SqliteStatement;
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 namespace r11::demo {
 
-using plantdb::SqliteStatement;
 using plantdb::sqliteExec;
+using plantdb::SqliteStatement;
 
 namespace {
 

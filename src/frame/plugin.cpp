@@ -10,6 +10,7 @@
 #include "plantdb/plantdialect.h"
 #include "r11ph.h"
 #include "search/searchdialog.h"
+#include "session/routines.h"
 #include "session/sessionmodule.h"
 #include "session/settings.h"
 
@@ -130,8 +131,9 @@ void DBSyncXE(const char *parameters)
     const ParameterText text = ParameterText::fromLocal8Bit(parameters);
     const QString serverName = QStringLiteral("SERVER NAME");
     const QString server = text.value(serverName);
-    session::setLogin(connection, {server, text.value(QStringLiteral("USER NAME")),
-                                      text.value(QStringLiteral("PASSWORD")), text.value(session::kDefaultCompany)});
+    session::setLogin(connection,
+        {server, text.value(QStringLiteral("USER NAME")), text.value(QStringLiteral("PASSWORD")),
+            text.value(session::kDefaultCompany)});
 
     if (server.isEmpty()) {
         const QString written = text.nameWithBlanks(serverName);
@@ -151,10 +153,7 @@ void SetEmpresa(double empresa)
         throw Error(QStringLiteral("SetEmpresa recebeu um código de empresa que não é um número finito (%1); "
                                    "a empresa da sessão não mudou.")
                         .arg(empresa));
-    data::Statement q(session::globalConnection());
-    q.setText(QStringLiteral("BEGIN TALVEX.PKG_TALVEX.SET_EMPRESA(:empresa); END;"));
-    q.bind(QStringLiteral("empresa"), empresa);
-    q.execute();
+    session::setCurrentCompany(session::globalConnection(), empresa);
 }
 
 void LibExit()

@@ -1,8 +1,8 @@
 #include "authorizer.h"
 
-#include "sql/catalog.h"
 #include "plantfile.h"
 #include "session.h"
+#include "sql/catalog.h"
 
 #include <QSet>
 

@@ -3,8 +3,8 @@
 #include "authorizer.h"
 #include "base/errors.h"
 #include "data/connection.h"
-#include "sql/dialectrewriter.h"
 #include "plantfile.h"
+#include "sql/dialectrewriter.h"
 
 #include <QDateTime>
 #include <QSqlDriver>

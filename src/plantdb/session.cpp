@@ -3,9 +3,9 @@
 #include "authorizer.h"
 #include "base/errors.h"
 #include "builtins.h"
+#include "plantfile.h"
 #include "sql/catalog.h"
 #include "sql/dialectrewriter.h"
-#include "plantfile.h"
 #include "sqlitestatement.h"
 
 #include <QDateTime>

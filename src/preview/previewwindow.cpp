@@ -4,10 +4,10 @@
 #include "base/errors.h"
 #include "base/formatsettings.h"
 #include "base/texts.h"
-#include "widgets/formstyle.h"
-#include "widgets/numericedit.h"
 #include "reportviewer.h"
+#include "widgets/formstyle.h"
 #include "widgets/guard.h"
+#include "widgets/numericedit.h"
 
 #include <QAction>
 #include <QComboBox>

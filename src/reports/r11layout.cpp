@@ -1,5 +1,7 @@
 #include "r11layout.h"
 
+#include "keyfilter.h"
+
 namespace r11::reports {
 
 using banding::Align;
@@ -117,10 +119,10 @@ void R11Layout::buildPageHeader()
         = true;
     band.add<Label>(QRectF(188.384, 24.871, 7.144, 4.763), QStringLiteral("R11"), arial(11, true), Align::Right);
     band.add<Label>(QRectF(28.310, 28.575, 6.879, 3.440), QStringLiteral("Lote:"), arial(8, true), Align::Right);
-    lotList_ = &band.add<Label>(QRectF(36.513, 28.840, 0, 3.260), QStringLiteral("<Todos>"), arial(8));
+    lotList_ = &band.add<Label>(QRectF(36.513, 28.840, 0, 3.260), kAllLots, arial(8));
     lotList_->name = QStringLiteral("lotListLabel");
     band.add<Label>(QRectF(23.813, 32.808, 11.377, 3.440), QStringLiteral("Câmara:"), arial(8, true), Align::Right);
-    chamberList_ = &band.add<Label>(QRectF(36.513, 33.073, 0, 3.260), QStringLiteral("<Todas>"), arial(8));
+    chamberList_ = &band.add<Label>(QRectF(36.513, 33.073, 0, 3.260), kAllChambers, arial(8));
     chamberList_->name = QStringLiteral("chamberListLabel");
 }
 

@@ -7,8 +7,7 @@
 
 namespace r11::reports {
 
-ReportRun::ReportRun(data::Connection &connection)
-    : data(connection), layout(data.reportRows, data.legend)
+ReportRun::ReportRun(data::Connection &connection) : data(connection), layout(data.reportRows, data.legend)
 {
     layout.loadCompanyLogo = [this] {
         const std::optional<QImage> logo = session::loadCompanyLogo(data.connection());

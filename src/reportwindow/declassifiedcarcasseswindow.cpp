@@ -3,14 +3,14 @@
 #include "base/errors.h"
 #include "base/formatsettings.h"
 #include "base/texts.h"
-#include "widgets/controlevents.h"
-#include "widgets/formstyle.h"
 #include "preview/previewwindow.h"
 #include "preview/printflow.h"
 #include "reports/keyfilter.h"
 #include "search/searchdialog.h"
 #include "session/routines.h"
+#include "widgets/controlevents.h"
 #include "widgets/dateedit.h"
+#include "widgets/formstyle.h"
 #include "widgets/guard.h"
 #include "widgets/messages.h"
 #include "widgets/waitcursor.h"
@@ -27,9 +27,9 @@
 
 namespace r11::reportwindow {
 
+using reports::boxLines;
 using reports::kAllChambers;
 using reports::kAllLots;
-using reports::boxLines;
 using reports::R11Data;
 
 namespace {

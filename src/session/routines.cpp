@@ -73,6 +73,14 @@ std::optional<QImage> loadCompanyLogo()
     return loadCompanyLogo(sessionModule->connection);
 }
 
+void setCurrentCompany(data::Connection &connection, double company)
+{
+    data::Statement q(connection);
+    q.setText(QStringLiteral("BEGIN TALVEX.PKG_TALVEX.SET_EMPRESA(:empresa); END;"));
+    q.bind(QStringLiteral("empresa"), company);
+    q.execute();
+}
+
 void clearInClause(data::Connection &connection, qint32 key)
 {
     data::Statement q(connection);

@@ -42,6 +42,9 @@ std::optional<QImage> loadCompanyLogo();
 // Reads a logo value: a BMP picture, possibly behind the 8-byte header.
 std::optional<QImage> readLogo(const QByteArray &value);
 
+// Makes the company current in the session (TALVEX.PKG_TALVEX.SET_EMPRESA).
+void setCurrentCompany(data::Connection &connection, double company);
+
 void clearInClause(data::Connection &connection, qint32 key);
 void clearInClause(qint32 key);
 

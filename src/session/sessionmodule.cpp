@@ -4,6 +4,7 @@
 #include "base/formatsettings.h"
 #include "base/secrets.h"
 #include "data/statement.h"
+#include "routines.h"
 #include "settings.h"
 
 #include <cmath>
@@ -75,9 +76,7 @@ void SessionModule::setUpSession(data::Connection &connected)
     q.setText(QStringLiteral("BEGIN TALVEX.SET_NLS_PARAMETERS; END;"));
     q.execute();
 
-    q.setText(QStringLiteral("BEGIN TALVEX.PKG_TALVEX.SET_EMPRESA(:empresa); END;"));
-    q.bind(QStringLiteral("empresa"), companyFromText(connected.param(kDefaultCompany)));
-    q.execute();
+    setCurrentCompany(connected, companyFromText(connected.param(kDefaultCompany)));
 }
 
 void setLogin(data::Connection &connection, const Login &login)

@@ -4,8 +4,8 @@
 #include "archive/archivereader.h"
 #include "archive/archivewriter.h"
 #include "banding/output.h"
-#include "support/pdfwords.h"
 #include "support/layout_fixture.h"
+#include "support/pdfwords.h"
 
 #include <QPainter>
 #include <QRegularExpression>

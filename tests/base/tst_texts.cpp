@@ -2,11 +2,11 @@
 // The grid and the report's page are checked to show the same text for the
 // same value: they once disagreed (1e15 as "1000000000000000" and "1e+15").
 #include "banding/report.h"
-#include "support/tablepipeline.h"
 #include "base/errors.h"
 #include "base/formatsettings.h"
 #include "base/texts.h"
 #include "data/dataset.h"
+#include "support/tablepipeline.h"
 #include "widgets/datagridmodel.h"
 
 #include <QTest>

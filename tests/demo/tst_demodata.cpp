@@ -3,12 +3,12 @@
 // starts from the day, numbers held at their columns' scale, and bad input
 // that changes nothing.
 #include "data/connection.h"
-#include "sql/catalog.h"
 #include "demo/demodata.h"
 #include "plantdb/plantdialect.h"
 #include "plantdb/plantfile.h"
 #include "plantdb/plantinsert.h"
 #include "plantdb/sqlitestatement.h"
+#include "sql/catalog.h"
 #include "support/plantfixture.h"
 #include "support/statements.h"
 

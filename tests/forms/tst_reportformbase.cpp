@@ -1,9 +1,9 @@
 // The report form base: its tool bar, the guarded Visualiza/Imprime handlers
 // (exit handling first, no re-entry, reset after an error) and the access
 // keys and menu items that click the buttons.
-#include "widgets/controlevents.h"
 #include "forms/reportformbase.h"
 #include "support/testsupport.h"
+#include "widgets/controlevents.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,8 +2,8 @@
 // name, failures caught as r11ph::Error, and really gone after unloading.
 // Built twice: without an application object of the test's own (the plug-in
 // makes one at DBSyncXE) and with one (the plug-in uses the host's).
-#include "support/plantsession.h"
 #include "r11ph.h"
+#include "support/plantsession.h"
 
 #include <QAbstractButton>
 #include <QApplication>

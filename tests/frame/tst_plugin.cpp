@@ -1,6 +1,5 @@
 // The plug-in's life and its three session exports, run in this process with
 // the test's own QApplication as the host's application object.
-#include "support/plantsession.h"
 #include "base/formatsettings.h"
 #include "frame/application.h"
 #include "frame/plugin.h"
@@ -8,6 +7,7 @@
 #include "r11ph.h"
 #include "search/searchdialog.h"
 #include "session/sessionmodule.h"
+#include "support/plantsession.h"
 
 #include <QApplication>
 #include <QDialog>

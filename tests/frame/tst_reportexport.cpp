@@ -1,10 +1,10 @@
 // The report export's showing rule: modal only when the server's clock is
 // within three hours of ours, modeless always; a plain dialog stands in for
 // the report window, which this test is not about.
-#include "support/plantsession.h"
 #include "frame/application.h"
 #include "frame/reportexport.h"
 #include "session/sessionmodule.h"
+#include "support/plantsession.h"
 #include "widgets/messages.h"
 
 #include <QDialog>

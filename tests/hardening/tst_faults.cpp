@@ -5,13 +5,13 @@
 // change, and a report window that is open stays usable.
 #include "data/dataset.h"
 #include "data/statement.h"
-#include "support/data_plantfixture.h"
 #include "faultfixture.h"
 #include "frame/plugin.h"
-#include "support/modalhelper.h"
 #include "plantdb/plantdialect.h"
 #include "reportwindow/declassifiedcarcasseswindow.h"
 #include "search/searchdialog.h"
+#include "support/data_plantfixture.h"
+#include "support/modalhelper.h"
 #include "widgets/dateedit.h"
 #include "widgets/messages.h"
 
@@ -25,10 +25,10 @@
 
 using namespace r11;
 using namespace r11::hardening;
-using r11::reportwindow::DeclassifiedCarcassesWindow;
 using r11::reports::test::kUser;
 using r11::reports::test::kUserPassword;
 using r11::reports::test::makePlantFixture;
+using r11::reportwindow::DeclassifiedCarcassesWindow;
 
 namespace {
 

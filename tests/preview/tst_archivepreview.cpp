@@ -4,11 +4,11 @@
 #include "archive/archivereader.h"
 #include "archive/archivewriter.h"
 #include "preview/archivepreview.h"
-#include "widgets/numericedit.h"
 #include "preview/previewwindow.h"
 #include "preview/printflow.h"
 #include "preview/reportviewer.h"
 #include "support/testsupport.h"
+#include "widgets/numericedit.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -3,11 +3,11 @@
 // the typed page, the page keys moving through pages at the scroll ends, the
 // zoom list, printing, and closing.
 #include "base/formatsettings.h"
-#include "widgets/numericedit.h"
 #include "preview/previewwindow.h"
 #include "preview/printflow.h"
 #include "preview/reportviewer.h"
 #include "support/testsupport.h"
+#include "widgets/numericedit.h"
 
 #include <QAction>
 #include <QApplication>

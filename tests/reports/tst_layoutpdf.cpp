@@ -1,8 +1,8 @@
 // The R11 page written to a PDF and read back with poppler: the title, "R11",
 // the column titles and the footer at their places within half a millimetre.
-#include "support/pdfwords.h"
 #include "banding/output.h"
 #include "support/layout_fixture.h"
+#include "support/pdfwords.h"
 
 #include <QTemporaryDir>
 #include <QTest>

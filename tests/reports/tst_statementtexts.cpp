@@ -3,10 +3,10 @@
 // CSV form of the report rows.
 #include "data/connection.h"
 #include "data/dataset.h"
-#include "support/statements.h"
 #include "reports/csvexport.h"
 #include "reports/r11data.h"
 #include "reports/r11statements.h"
+#include "support/statements.h"
 
 #include <QDateTime>
 #include <QTest>

@@ -3,13 +3,13 @@
 // (tests/fixtures/report_data.sql). F3 in a box opens one search dialog,
 // Ctrl+Enter starts a line in a box, and every access key of every window
 // works from every kind of control of that window that can hold the focus.
-#include "support/data_plantfixture.h"
 #include "preview/previewwindow.h"
 #include "preview/printflow.h"
-#include "support/testsupport.h"
-#include "support/modalhelper.h"
 #include "reportwindow/declassifiedcarcasseswindow.h"
 #include "search/searchdialog.h"
+#include "support/data_plantfixture.h"
+#include "support/modalhelper.h"
+#include "support/testsupport.h"
 #include "widgets/dateedit.h"
 
 #include <QApplication>

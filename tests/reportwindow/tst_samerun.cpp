@@ -90,10 +90,22 @@ private slots:
         QTest::addColumn<QString>("chamberLines");
         QTest::addColumn<QString>("lotOption");
         QTest::addColumn<QString>("chamberOption");
-        QTest::newRow("whole day") << "" << "" << "" << "";
-        QTest::newRow("two lots") << "12\n7" << "" << "12,7" << "";
-        QTest::newRow("one chamber") << "" << "101" << "" << "101";
-        QTest::newRow("lot and chambers") << "12" << "101\n102" << "12" << "101,102";
+        QTest::newRow("whole day") << ""
+                                   << ""
+                                   << ""
+                                   << "";
+        QTest::newRow("two lots") << "12\n7"
+                                  << ""
+                                  << "12,7"
+                                  << "";
+        QTest::newRow("one chamber") << ""
+                                     << "101"
+                                     << ""
+                                     << "101";
+        QTest::newRow("lot and chambers") << "12"
+                                          << "101\n102"
+                                          << "12"
+                                          << "101,102";
     }
 
     void windowAndToolPrintTheSamePages()

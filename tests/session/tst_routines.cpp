@@ -1,8 +1,8 @@
 #include "base/errors.h"
 #include "base/formatsettings.h"
-#include "support/plantsession.h"
 #include "session/routines.h"
 #include "session/sessionmodule.h"
+#include "support/plantsession.h"
 #include "widgets/messages.h"
 
 #include <QBuffer>

@@ -1,8 +1,8 @@
 // The production dialect as the embedded database reads it: one row per
 // construct for the text, and one per semantic difference for the answer.
 #include "base/errors.h"
-#include "sql/dialectrewriter.h"
 #include "plantdb/session.h"
+#include "sql/dialectrewriter.h"
 #include "support/statements.h"
 
 #include <QRegularExpression>

@@ -1,9 +1,9 @@
 #pragma once
 // A plant database file made from a readable SQL fixture in tests/fixtures,
 // with one user, and a session on it set up the way the plug-in sets it up.
-#include "support/plantfixturefile.h"
 #include "plantdb/plantdialect.h"
 #include "session/sessionmodule.h"
+#include "support/plantfixturefile.h"
 
 #include <QTemporaryDir>
 #include <memory>

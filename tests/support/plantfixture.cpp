@@ -2,10 +2,10 @@
 
 #include "base/errors.h"
 #include "data/statement.h"
-#include "sql/dialectrewriter.h"
 #include "plantdb/plantdialect.h"
 #include "plantdb/plantfile.h"
 #include "plantdb/sqlitestatement.h"
+#include "sql/dialectrewriter.h"
 #include "support/statements.h"
 
 #include <QFile>

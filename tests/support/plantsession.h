@@ -3,13 +3,13 @@
 // temporary directory from tests/fixtures/session.sql, with one user; and a
 // log of the statement texts that reach the database, taken at the dialect.
 #include "base/errors.h"
-#include "support/plantfixturefile.h"
 #include "data/connection.h"
 #include "data/dataset.h"
 #include "data/statement.h"
 #include "plantdb/plantdialect.h"
 #include "plantdb/plantfile.h"
 #include "plantdb/sqlitestatement.h"
+#include "support/plantfixturefile.h"
 
 #include <QFile>
 #include <QStringList>

@@ -4,8 +4,8 @@
 // of keys and clicks, and checks the text, caret, selection, value, beeps,
 // the text painted without focus, where the focus is and the events raised.
 #include "base/formatsettings.h"
-#include "widgets/numericedit.h"
 #include "support/testsupport.h"
+#include "widgets/numericedit.h"
 
 #include <QApplication>
 #include <QLineEdit>

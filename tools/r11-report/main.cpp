@@ -10,12 +10,12 @@
 #include "common/processguard.h"
 #include "common/runtimefolder.h"
 #include "common/visibletext.h"
+#include "headlessreport.h"
 #include "options.h"
 #include "pageoutputs.h"
 #include "password.h"
 #include "plantdb/plantdialect.h"
 #include "programversion.h"
-#include "headlessreport.h"
 #include "reports/csvexport.h"
 
 #include <QCoreApplication>
