@@ -12,7 +12,7 @@ namespace r11::frame {
 // database.
 void onLoad();
 
-// At unload (or at the process's end, see LibExit): report windows still
+// At unload (or at the process's end, see fileReleaseAtExit): report windows still
 // open, whatever LibExit left, the report engine's fonts and the library's
 // own application object. Runs its work once; a second call finds nothing.
 void onUnload();
@@ -35,6 +35,13 @@ void requireDBSyncXE();
 // open, its own application object) for the unload or the process's end,
 // whichever comes first.
 void LibExit();
+
+// Files onUnload to run at the unload or the process's end, whichever comes
+// first, before every Qt global object made so far. DBSyncXE, the report
+// export and LibExit file it on their way out, so that a host that never
+// calls LibExit or never unloads still has the library's Qt state (the
+// connection, windows, its own application object) released while Qt can.
+void fileReleaseAtExit();
 
 // Runs work for the export exportName: any failure leaves as r11ph::Error
 // (see r11ph.h) carrying the message; a message in which a password stands is

@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 #include <QDialog>
+#include <QScopeGuard>
 #include <cmath>
 #include <memory>
 
@@ -65,6 +66,8 @@ void showReportWindow(QDialog *form, bool modal)
 
 void Ex_F_RCarcacasDesclassificadasPHV6(bool modal)
 {
+    // A window made now brings Qt globals of its own, which must outlive its release.
+    const auto fileRelease = qScopeGuard(&fileReleaseAtExit);
     if (!createReportForm)
         throw Error(QStringLiteral("A janela do relatório \"R11 - Carcaças Desclassificadas - pH\" não está "
                                    "disponível nesta versão da biblioteca."));
