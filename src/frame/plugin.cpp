@@ -172,19 +172,22 @@ void fileReleaseAtExit()
 
 void atExportBoundary(const std::function<void()> &work, const char *exportName)
 {
-    // Our own messages never hold a secret; a driver's might echo what it was given.
+    // Our own messages never hold a secret, and the database's words were
+    // checked where they came in (data::Connection); a foreign text might echo
+    // what it was given. What the connection names anyway (its server, file,
+    // user) is no secret, whatever letters it shares with one.
     auto safe = [exportName](const QString &message) {
-        const QString instead = QStringLiteral("%1 falhou; a mensagem do banco de dados foi omitida porque continha "
-                                               "uma senha.")
+        const QString instead = QStringLiteral("%1 falhou; a mensagem do erro foi omitida porque continha uma senha.")
                                     .arg(QLatin1String(exportName));
-        return r11ph::Error(withoutSecrets(message, secrets(), instead).toStdString());
+        const QStringList named = sessionModule ? sessionModule->connection.namedTexts() : QStringList();
+        return r11ph::Error(withoutSecrets(message, secrets(), instead, named).toStdString());
     };
     try {
         work();
     } catch (const r11ph::Error &) {
         throw;
     } catch (const Error &e) {
-        throw safe(e.message());
+        throw r11ph::Error(e.message().toStdString());
     } catch (const std::exception &e) {
         throw safe(QString::fromLocal8Bit(e.what()));
     } catch (...) {

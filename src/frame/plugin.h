@@ -44,8 +44,10 @@ void LibExit();
 void fileReleaseAtExit();
 
 // Runs work for the export exportName: any failure leaves as r11ph::Error
-// (see r11ph.h) carrying the message; a message in which a password stands is
-// replaced whole by one that says which export failed.
+// (see r11ph.h) carrying the message. The library's r11::Error passes as it
+// is (the database's words in it were checked where they came in); a foreign
+// message in which a password stands, other than inside the server, file or
+// user it names, is replaced whole by one that says which export failed.
 void atExportBoundary(const std::function<void()> &work, const char *exportName);
 
 } // namespace r11::frame

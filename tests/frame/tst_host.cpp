@@ -156,6 +156,43 @@ private slots:
         }
         checkNoSecret(r);
     }
+
+    // A password that shares letters with the file a message names hides
+    // nothing: the library's own messages, and the database's naming only the
+    // file, are shown whole.
+    void aPasswordHidesNoMessageAboutSomethingElse_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("content"); // null: no such file
+        QTest::addColumn<QString>("says"); // %1: the file
+        QTest::newRow("missing file, the password's letters in its name")
+            << "demo"
+            << "demo2.db" << QByteArray() << "Banco de dados não encontrado: %1";
+        QTest::newRow("missing file, a one-letter password")
+            << "o"
+            << "nenhum.db" << QByteArray() << "Banco de dados não encontrado: %1";
+        QTest::newRow("not a plant file, the password's letters in its name")
+            << "demo"
+            << "demo2-texto.db" << QByteArray(4096, 'x') << "O arquivo %1 não é um banco de dados de planta.";
+    }
+
+    void aPasswordHidesNoMessageAboutSomethingElse()
+    {
+        QFETCH(QString, password);
+        QFETCH(QString, file);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, says);
+        const QString path = dir_.filePath(file);
+        if (!content.isNull()) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(content) == content.size());
+        }
+        const Run r = run(kHost, {"--server", "sqlite:" + path, "--user", "demo", "--session-only"},
+            environment(password, kRolePassword));
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.err, QStringLiteral("r11-host: %1\n").arg(says.arg(path)));
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_Host)
