@@ -193,6 +193,31 @@ private slots:
         QCOMPARE(r.exitCode, 1);
         QCOMPARE(r.err, QStringLiteral("r11-host: %1\n").arg(says.arg(path)));
     }
+
+    // No display and no platform chosen: the window would be offscreen, where
+    // nobody can close it. Both ways of opening it are refused at once.
+    void withoutADisplayTheWindowIsRefusedAtOnce_data()
+    {
+        QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<QString>("way");
+        QTest::newRow("modal") << QStringList {} << "de forma modal.";
+        QTest::newRow("modeless") << QStringList {"--modeless"} << "de forma não modal (--modeless).";
+    }
+
+    void withoutADisplayTheWindowIsRefusedAtOnce()
+    {
+        QFETCH(QStringList, extra);
+        QFETCH(QString, way);
+        QProcessEnvironment env = environment(kPassword, kRolePassword);
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QLatin1String(name));
+        const Run r = run(kHost, QStringList {"--server", server_, "--user", "demo"} + extra, env);
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.err,
+            QStringLiteral("r11-host: Não há tela neste processo (DISPLAY vazio): a janela do relatório não pode ser "
+                           "aberta %1 Abra-a numa sessão com tela, ou gere o relatório com o r11-report.\n")
+                .arg(way));
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_Host)

@@ -190,6 +190,16 @@ int main(int argc, char **argv)
         }
         if (!options.openArchive.empty())
             return showArchive(options.openArchive, argc, argv);
+        // This program waits until the last modeless window closes, and an
+        // offscreen one nobody can close: refused before anything, as the
+        // plug-in refuses a modal one.
+        if (options.modeless && !options.sessionOnly && withoutDisplay()) {
+            std::cerr << "r11-host: Não há tela neste processo (DISPLAY vazio): a janela do relatório não pode ser "
+                         "aberta de forma não modal (--modeless). Abra-a numa sessão com tela, ou gere o relatório "
+                         "com o r11-report."
+                      << std::endl;
+            return PluginFailed;
+        }
         if (options.paramsFile.empty()) {
             password = readPassword();
             text = parameterText(options, password);
