@@ -66,7 +66,8 @@ void showReportWindow(QDialog *form, bool modal)
 
 void Ex_F_RCarcacasDesclassificadasPHV6(bool modal)
 {
-    // A window made now brings Qt globals of its own, which must outlive its release.
+    // The window made now, and the first connect when DBSyncXE could not make
+    // it, bring Qt globals of their own, which must outlive their release.
     const auto fileRelease = qScopeGuard(&fileReleaseAtExit);
     if (!createReportForm)
         throw Error(QStringLiteral("A janela do relatório \"R11 - Carcaças Desclassificadas - pH\" não está "
