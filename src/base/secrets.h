@@ -8,8 +8,12 @@
 
 namespace r11 {
 
-// message itself when none of the (non-empty) secrets occurs in it, letter case
-// aside; otherwise instead.
-QString withoutSecrets(const QString &message, const QStringList &secrets, const QString &instead);
+// message itself when none of the (non-empty) secrets stands in it, letter case
+// aside; otherwise instead. An occurrence lying wholly inside one of the named
+// texts (what the message may name and its reader knows anyway: the server,
+// the database file, the user) does not count: a file demo2.db gives nothing
+// of a password "demo" away. A named text that is itself a secret names nothing.
+QString withoutSecrets(
+    const QString &message, const QStringList &secrets, const QString &instead, const QStringList &named = {});
 
 } // namespace r11

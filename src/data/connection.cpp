@@ -62,9 +62,33 @@ bool Connection::isConnectionLoss(const QString &driverName, const QSqlError &er
     return lost.contains(serverErrorNumber(error));
 }
 
+QStringList Connection::namedTexts() const
+{
+    const QString server = param(kDatabase);
+    QStringList named {server, param(kUserName)};
+    if (server.startsWith(kEmbeddedPrefix, Qt::CaseInsensitive)) {
+        const QString path = server.mid(kEmbeddedPrefix.size());
+        const QFileInfo file(path);
+        named << path << file.absoluteFilePath() << file.canonicalFilePath();
+    }
+    return named;
+}
+
+QString Connection::shown(const QString &driverText, const QString &instead) const
+{
+    return withoutSecrets(driverText, {param(kPassword)}, instead, namedTexts());
+}
+
+void Connection::checkShown(const DatabaseError &error, const QString &instead) const
+{
+    const QString message = shown(error.message(), instead);
+    if (message != error.message())
+        throw DatabaseError(message);
+}
+
 void Connection::raise(const QSqlError &error) const
 {
-    const QString message = withoutSecrets(errorMessage(driverMessage(error)), {param(kPassword)},
+    const QString message = shown(errorMessage(driverMessage(error)),
         QStringLiteral("O banco de dados recusou o comando; a mensagem dele foi omitida porque continha a senha."));
     if (isConnectionLoss(db_.isValid() ? db_.driverName() : QString(), error))
         throw ConnectionLost(message);
@@ -177,7 +201,7 @@ void Connection::open()
         QSqlDatabase::removeDatabase(connectionName_);
     };
     if (!db.open()) {
-        const QString message = withoutSecrets(driverMessage(db.lastError()), {password},
+        const QString message = shown(driverMessage(db.lastError()),
             QStringLiteral("Não foi possível conectar ao banco de dados; a mensagem do servidor foi omitida porque "
                            "continha a senha."));
         discard();
@@ -187,6 +211,12 @@ void Connection::open()
     if (dialect) {
         try {
             dialect->attach(db, user, password);
+        } catch (const DatabaseError &e) {
+            discard();
+            checkShown(e,
+                QStringLiteral("O banco de dados recusou a conexão; a mensagem dele foi omitida porque "
+                               "continha a senha."));
+            throw;
         } catch (...) {
             discard();
             throw;
@@ -311,7 +341,9 @@ void Connection::inOneTransaction(const std::function<void()> &work)
         if (connectCount_ != session || !open_)
             return;
         if (!db_.commit()) {
-            const QString message = errorMessage(driverMessage(db_.lastError()));
+            const QString message = shown(errorMessage(driverMessage(db_.lastError())),
+                QStringLiteral("O banco de dados não confirmou a transação; a mensagem dele foi omitida porque "
+                               "continha a senha."));
             db_.rollback();
             throw DatabaseError(
                 message.isEmpty() ? QStringLiteral("Não foi possível confirmar a transação.") : message);

@@ -21,6 +21,10 @@
 #include <map>
 #include <memory>
 
+namespace r11 {
+class DatabaseError;
+}
+
 namespace r11::data {
 
 class Connection : public QObject {
@@ -68,6 +72,10 @@ public:
     // carrying this connection's password.
     [[noreturn]] void raise(const QSqlError &error) const;
 
+    // What a message about this connection may name and is no secret: the
+    // server, the embedded database's file as given and as a full path, the user.
+    QStringList namedTexts() const;
+
     // True when an error of that driver means the session is gone: for the
     // production driver the server's codes for end-of-file on the channel,
     // not connected, not logged on, session killed, idle or connect time
@@ -98,6 +106,13 @@ signals:
     void closed();
 
 private:
+    // What the database says is checked where it comes in, so that every
+    // r11::Error holds no secret from there on: a driver's text whole, or
+    // instead when the password stands in it (see withoutSecrets). checkShown
+    // throws the replacement for such a refusal, and returns for any other.
+    QString shown(const QString &driverText, const QString &instead) const;
+    void checkShown(const DatabaseError &error, const QString &instead) const;
+
     std::map<QString, std::pair<QString, QString>> params_; // upper-case name -> (name, value)
     std::function<void(Connection &)> afterConnect_;
     QString connectionName_;

@@ -15,6 +15,7 @@
 #include "session/settings.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <cmath>
 
 // The handle under which the C++ run time files this library's own exit work.
@@ -28,9 +29,6 @@ using session::sessionModule;
 namespace {
 
 using search::searchDialog;
-
-// The at-exit release is filed at most once per load.
-bool gReleaseFiled = false;
 
 // A widget can only exist once there is an application object, so the search
 // dialog is made at load when the host has one, else right after DBSyncXE made ours.
@@ -59,21 +57,6 @@ void destroySessionModule()
 void releaseAtExit(void *)
 {
     onUnload();
-}
-
-// What the library still holds in Qt (report windows left open, its own
-// application object) must go while Qt's own global objects still exist.
-// When the library is unloaded, its static destructor would be in time; but
-// a host may keep the library until the process ends, and then that
-// destructor runs after Qt has destroyed its globals. Exit work filed now,
-// after every Qt global made so far, runs before all of them at exit, and
-// first of this library's own work when it is unloaded.
-void fileReleaseAtExit()
-{
-    if (gReleaseFiled)
-        return;
-    gReleaseFiled = true;
-    __cxa_atexit(&releaseAtExit, nullptr, &__dso_handle);
 }
 
 // The passwords a message must not carry: the user's and the role's.
@@ -123,6 +106,8 @@ void onUnload()
 void DBSyncXE(const char *parameters)
 {
     data::Connection &connection = session::globalConnection();
+    // Also when it fails: the application object may be made before the connect fails.
+    const auto fileRelease = qScopeGuard(&fileReleaseAtExit);
     QApplication *app = ensureApplication();
     createSearchDialog();
     if (!sessionModule->parent())
@@ -163,21 +148,38 @@ void LibExit()
     fileReleaseAtExit();
 }
 
+// Exit work runs in the reverse order of its filing. The library's static
+// destructor was filed at load, before Qt made the globals that the library's
+// Qt state needs when it goes: the SQL connection registry (made at the first
+// connect), the application's and the windows' own. A host that keeps the
+// library until the process ends, with or without LibExit, would have that
+// destructor close the connection after the registry is gone. Filed again
+// after each call that can make new Qt globals, the release runs before all
+// of them; at unload it runs first of the library's own work. Only its first
+// run finds anything to do.
+void fileReleaseAtExit()
+{
+    __cxa_atexit(&releaseAtExit, nullptr, &__dso_handle);
+}
+
 void atExportBoundary(const std::function<void()> &work, const char *exportName)
 {
-    // Our own messages never hold a secret; a driver's might echo what it was given.
+    // Our own messages never hold a secret, and the database's words were
+    // checked where they came in (data::Connection); a foreign text might echo
+    // what it was given. What the connection names anyway (its server, file,
+    // user) is no secret, whatever letters it shares with one.
     auto safe = [exportName](const QString &message) {
-        const QString instead = QStringLiteral("%1 falhou; a mensagem do banco de dados foi omitida porque continha "
-                                               "uma senha.")
+        const QString instead = QStringLiteral("%1 falhou; a mensagem do erro foi omitida porque continha uma senha.")
                                     .arg(QLatin1String(exportName));
-        return r11ph::Error(withoutSecrets(message, secrets(), instead).toStdString());
+        const QStringList named = sessionModule ? sessionModule->connection.namedTexts() : QStringList();
+        return r11ph::Error(withoutSecrets(message, secrets(), instead, named).toStdString());
     };
     try {
         work();
     } catch (const r11ph::Error &) {
         throw;
     } catch (const Error &e) {
-        throw safe(e.message());
+        throw r11ph::Error(e.message().toStdString());
     } catch (const std::exception &e) {
         throw safe(QString::fromLocal8Bit(e.what()));
     } catch (...) {

@@ -12,7 +12,7 @@ namespace r11::frame {
 // database.
 void onLoad();
 
-// At unload (or at the process's end, see LibExit): report windows still
+// At unload (or at the process's end, see fileReleaseAtExit): report windows still
 // open, whatever LibExit left, the report engine's fonts and the library's
 // own application object. Runs its work once; a second call finds nothing.
 void onUnload();
@@ -36,9 +36,18 @@ void requireDBSyncXE();
 // whichever comes first.
 void LibExit();
 
+// Files onUnload to run at the unload or the process's end, whichever comes
+// first, before every Qt global object made so far. DBSyncXE, the report
+// export and LibExit file it on their way out, so that a host that never
+// calls LibExit or never unloads still has the library's Qt state (the
+// connection, windows, its own application object) released while Qt can.
+void fileReleaseAtExit();
+
 // Runs work for the export exportName: any failure leaves as r11ph::Error
-// (see r11ph.h) carrying the message; a message in which a password stands is
-// replaced whole by one that says which export failed.
+// (see r11ph.h) carrying the message. The library's r11::Error passes as it
+// is (the database's words in it were checked where they came in); a foreign
+// message in which a password stands, other than inside the server, file or
+// user it names, is replaced whole by one that says which export failed.
 void atExportBoundary(const std::function<void()> &work, const char *exportName);
 
 } // namespace r11::frame

@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 #include <QDialog>
+#include <QScopeGuard>
 #include <cmath>
 #include <memory>
 
@@ -65,6 +66,9 @@ void showReportWindow(QDialog *form, bool modal)
 
 void Ex_F_RCarcacasDesclassificadasPHV6(bool modal)
 {
+    // The window made now, and the first connect when DBSyncXE could not make
+    // it, bring Qt globals of their own, which must outlive their release.
+    const auto fileRelease = qScopeGuard(&fileReleaseAtExit);
     if (!createReportForm)
         throw Error(QStringLiteral("A janela do relatório \"R11 - Carcaças Desclassificadas - pH\" não está "
                                    "disponível nesta versão da biblioteca."));

@@ -70,7 +70,8 @@ void SessionModule::setUpSession(data::Connection &connected)
         // Whatever the server says, the password never travels on in a message.
         throw DatabaseError(withoutSecrets(e.message(), {*password},
             QStringLiteral("O banco de dados recusou a ativação do papel TALVEX_USER; "
-                           "a mensagem dele foi omitida porque continha a senha do papel.")));
+                           "a mensagem dele foi omitida porque continha a senha do papel."),
+            connected.namedTexts()));
     }
 
     q.setText(QStringLiteral("BEGIN TALVEX.SET_NLS_PARAMETERS; END;"));

@@ -156,6 +156,68 @@ private slots:
         }
         checkNoSecret(r);
     }
+
+    // A password that shares letters with the file a message names hides
+    // nothing: the library's own messages, and the database's naming only the
+    // file, are shown whole.
+    void aPasswordHidesNoMessageAboutSomethingElse_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("content"); // null: no such file
+        QTest::addColumn<QString>("says"); // %1: the file
+        QTest::newRow("missing file, the password's letters in its name")
+            << "demo"
+            << "demo2.db" << QByteArray() << "Banco de dados não encontrado: %1";
+        QTest::newRow("missing file, a one-letter password")
+            << "o"
+            << "nenhum.db" << QByteArray() << "Banco de dados não encontrado: %1";
+        QTest::newRow("not a plant file, the password's letters in its name")
+            << "demo"
+            << "demo2-texto.db" << QByteArray(4096, 'x') << "O arquivo %1 não é um banco de dados de planta.";
+    }
+
+    void aPasswordHidesNoMessageAboutSomethingElse()
+    {
+        QFETCH(QString, password);
+        QFETCH(QString, file);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, says);
+        const QString path = dir_.filePath(file);
+        if (!content.isNull()) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(content) == content.size());
+        }
+        const Run r = run(kHost, {"--server", "sqlite:" + path, "--user", "demo", "--session-only"},
+            environment(password, kRolePassword));
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.err, QStringLiteral("r11-host: %1\n").arg(says.arg(path)));
+    }
+
+    // No display and no platform chosen: the window would be offscreen, where
+    // nobody can close it. Both ways of opening it are refused at once.
+    void withoutADisplayTheWindowIsRefusedAtOnce_data()
+    {
+        QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<QString>("way");
+        QTest::newRow("modal") << QStringList {} << "de forma modal.";
+        QTest::newRow("modeless") << QStringList {"--modeless"} << "de forma não modal (--modeless).";
+    }
+
+    void withoutADisplayTheWindowIsRefusedAtOnce()
+    {
+        QFETCH(QStringList, extra);
+        QFETCH(QString, way);
+        QProcessEnvironment env = environment(kPassword, kRolePassword);
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QLatin1String(name));
+        const Run r = run(kHost, QStringList {"--server", server_, "--user", "demo"} + extra, env);
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.err,
+            QStringLiteral("r11-host: Não há tela neste processo (DISPLAY vazio): a janela do relatório não pode ser "
+                           "aberta %1 Abra-a numa sessão com tela, ou gere o relatório com o r11-report.\n")
+                .arg(way));
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_Host)

@@ -312,21 +312,30 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("expected");
         const QString omitted
-            = QStringLiteral("SetEmpresa falhou; a mensagem do banco de dados foi omitida porque continha "
-                             "uma senha.");
+            = QStringLiteral("SetEmpresa falhou; a mensagem do erro foi omitida porque continha uma senha.");
         QTest::newRow("library error") << QStringLiteral("S3gr3d0") << 0 << QStringLiteral("Tipo de dado inválido!")
                                        << QStringLiteral("Tipo de dado inválido!");
-        QTest::newRow("database error naming the password")
-            << QStringLiteral("S3gr3d0") << 1 << QStringLiteral("login S3gr3d0 recusado") << omitted;
-        QTest::newRow("the password in other letter case")
-            << QStringLiteral("S3gr3d0") << 1 << QStringLiteral("LOGIN S3GR3D0 RECUSADO") << omitted;
+        // Our own messages hold no secret, whatever letters they share with one;
+        // the database's words were checked where they came in (tst_sessionmodule).
+        QTest::newRow("library error sharing the password's letters")
+            << QStringLiteral("o") << 0 << QStringLiteral("Banco de dados não encontrado: demo2.db")
+            << QStringLiteral("Banco de dados não encontrado: demo2.db");
+        QTest::newRow("database error, checked where it came in")
+            << QStringLiteral("demo") << 1 << QStringLiteral("O arquivo demo2.db não é um banco de dados de planta.")
+            << QStringLiteral("O arquivo demo2.db não é um banco de dados de planta.");
         QTest::newRow("standard exception naming the password")
             << QStringLiteral("S3gr3d0") << 2 << QStringLiteral("falhou: S3gr3d0") << omitted;
+        QTest::newRow("the password in other letter case")
+            << QStringLiteral("S3gr3d0") << 2 << QStringLiteral("LOGIN S3GR3D0 RECUSADO") << omitted;
         // Masked in place, a one-letter password would show through: "Usuári*** ***u senha inválid***s".
         QTest::newRow("one-letter password inside words")
-            << QStringLiteral("o") << 1 << QStringLiteral("Usuário ou senha inválidos") << omitted;
+            << QStringLiteral("o") << 2 << QStringLiteral("Usuário ou senha inválidos") << omitted;
         QTest::newRow("the role password")
-            << QStringLiteral("S3gr3d0") << 1 << QStringLiteral("papel %1 recusado").arg(kRolePassword) << omitted;
+            << QStringLiteral("S3gr3d0") << 2 << QStringLiteral("papel %1 recusado").arg(kRolePassword) << omitted;
+        QTest::newRow("the password's letters only in the file named") << QStringLiteral(
+            "demo") << 2 << QStringLiteral("cannot open demo2.db") << QStringLiteral("cannot open demo2.db");
+        QTest::newRow("the file named and the password besides")
+            << QStringLiteral("demo") << 2 << QStringLiteral("demo2.db: login demo recusado") << omitted;
         QTest::newRow("no password in it")
             << QStringLiteral("S3gr3d0") << 1 << QStringLiteral("ORA-00942: tabela não existe")
             << QStringLiteral("ORA-00942: tabela não existe");
@@ -342,6 +351,7 @@ private slots:
         QFETCH(int, kind);
         QFETCH(QString, message);
         QFETCH(QString, expected);
+        connection().setParam(data::Connection::kDatabase, QStringLiteral("sqlite:demo2.db"));
         connection().setParam(data::Connection::kPassword, password);
         try {
             frame::atExportBoundary(

@@ -253,6 +253,56 @@ private slots:
         session::sessionModule = nullptr;
     }
 
+    // What the database says is checked for the password where it comes in;
+    // what the library says itself is shown as it is. A password sharing
+    // letters with the file named hides nothing; a short one inside the
+    // database's own words still hides them whole (masked in place, it would
+    // show through: "Usuári*** ***u senha inválid***s").
+    void connectFailuresShowWhatHoldsNoPassword_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("file"); // empty: the plant database
+        QTest::addColumn<QByteArray>("content"); // of file; null: no such file
+        QTest::addColumn<QString>("says"); // %1: the file's path
+        const QString refused = QStringLiteral("Usuário ou senha inválidos; conexão recusada.");
+        QTest::newRow("wrong password") << "Errada-3361" << QString() << QByteArray() << refused;
+        QTest::newRow("one-letter wrong password inside the database's words")
+            << "o" << QString() << QByteArray()
+            << "O banco de dados recusou a conexão; a mensagem dele foi omitida porque continha a senha.";
+        QTest::newRow("missing file holding the password's letters")
+            << "demo"
+            << "demo2.db" << QByteArray() << "Banco de dados não encontrado: %1";
+        QTest::newRow("missing file, one-letter password")
+            << "o"
+            << "demo2.db" << QByteArray() << "Banco de dados não encontrado: %1";
+        QTest::newRow("the database naming a file that holds the password's letters")
+            << "demo"
+            << "demo2-texto.db" << QByteArray(4096, 'x') << "O arquivo %1 não é um banco de dados de planta.";
+    }
+
+    void connectFailuresShowWhatHoldsNoPassword()
+    {
+        QFETCH(QString, password);
+        QFETCH(QString, file);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, says);
+        const QString path = file.isEmpty() ? path_ : dir_.filePath(file);
+        if (!content.isNull()) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(content) == content.size());
+        }
+        SessionModule library;
+        connectTo(library.connection, path);
+        library.connection.setParam(data::Connection::kPassword, password);
+        try {
+            library.connection.open();
+            QFAIL("connected");
+        } catch (const DatabaseError &e) {
+            QCOMPARE(e.message(), says.arg(path));
+        }
+        QVERIFY(!library.connection.isOpen());
+    }
+
     void destroyingTheLibraryClosesTheConnection()
     {
         auto library = std::make_unique<SessionModule>();

@@ -38,14 +38,21 @@ static_assert(BadUsage == r11::tools::kUsageExitCode, "a refused command line en
 // The parameter text holds four short lines; anything far larger is no parameter file.
 constexpr qint64 kParamsFileLimit = 64 * 1024;
 
-// A message in which the password stands is not printed at all: masking it
-// in place would still show its length, and a short one would take letters
-// out of ordinary words. Control characters are shown as escapes.
-std::string oneLine(std::string text, const std::string &secret)
+// Control characters are shown as escapes. The password is in none of these
+// messages: this program only puts it in the parameter text, and the plug-in
+// lets none through (it checks what the database says where it comes in).
+// Looking for its letters here would only hide messages about something else,
+// like a file whose name happens to contain them.
+std::string oneLine(const std::string &text)
 {
-    if (!secret.empty() && text.find(secret) != std::string::npos)
-        return "a mensagem do erro foi omitida porque continha a senha";
     return r11::tools::visibleText(QString::fromStdString(text)).toStdString();
+}
+
+// No display, no platform chosen: the plug-in's windows would be offscreen.
+bool withoutDisplay()
+{
+    return qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
 }
 
 std::string executableDir()
@@ -148,8 +155,7 @@ int showArchive(const std::string &path, int &argc, char **argv)
 {
     const QByteArray bytes = QByteArray::fromStdString(path);
     const std::string name = r11::tools::visibleName(bytes).toStdString();
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    if (withoutDisplay()) {
         std::cerr << "r11-host: não há tela para mostrar o arquivo de relatório " << name
                   << " (DISPLAY ou WAYLAND_DISPLAY)" << std::endl;
         return ArchiveFailed;
@@ -207,6 +213,16 @@ int main(int argc, char **argv)
         }
         if (!options.openArchive.empty())
             return showArchive(options.openArchive, argc, argv);
+        // This program waits until the last modeless window closes, and an
+        // offscreen one nobody can close: refused before anything, as the
+        // plug-in refuses a modal one.
+        if (options.modeless && !options.sessionOnly && withoutDisplay()) {
+            std::cerr << "r11-host: Não há tela neste processo (DISPLAY vazio): a janela do relatório não pode ser "
+                         "aberta de forma não modal (--modeless). Abra-a numa sessão com tela, ou gere o relatório "
+                         "com o r11-report."
+                      << std::endl;
+            return PluginFailed;
+        }
         if (options.paramsFile.empty()) {
             password = readPassword();
             text = parameterText(options, password);
@@ -214,7 +230,7 @@ int main(int argc, char **argv)
             text = readFile(options.paramsFile);
         }
     } catch (const std::exception &e) {
-        std::cerr << "r11-host: " << oneLine(e.what(), password) << std::endl;
+        std::cerr << "r11-host: " << oneLine(e.what()) << std::endl;
         return BadUsage;
     }
 
@@ -241,13 +257,13 @@ int main(int argc, char **argv)
                     QCoreApplication::exec();
             }
         } catch (const r11ph::Error &e) {
-            std::cerr << "r11-host: " << oneLine(e.what(), password) << std::endl;
+            std::cerr << "r11-host: " << oneLine(e.what()) << std::endl;
             code = PluginFailed;
         }
         plugin.libExit();
         return code;
     } catch (const std::exception &e) {
-        std::cerr << "r11-host: " << oneLine(e.what(), password) << std::endl;
+        std::cerr << "r11-host: " << oneLine(e.what()) << std::endl;
         return LoadFailed;
     }
 }
