@@ -171,6 +171,7 @@ sqlite3 *PlantFile::open(const QString &path)
         sqlite3_close(db);
         throw DatabaseError(QStringLiteral("Não foi possível abrir %1: %2").arg(path, message));
     }
+    sqlite3_busy_timeout(db, kChangeWaitMs);
     try {
         checkMark(db);
     } catch (...) {
@@ -394,7 +395,8 @@ void PlantFile::revokeCompanies(sqlite3 *db, const QString &name, const QList<in
 
 void PlantFile::setRolePassword(sqlite3 *db, const QString &password, int iterations)
 {
-    storeHash(db, "R11_PAPEL", QLatin1String(kRole), PasswordHash::make(password, iterations));
+    const PasswordHash hash = PasswordHash::make(password, iterations);
+    inTransaction(db, [&] { storeHash(db, "R11_PAPEL", QLatin1String(kRole), hash); });
 }
 
 bool PlantFile::userHash(sqlite3 *db, const QString &name, PasswordHash &out, QString *storedName)

@@ -17,8 +17,16 @@ public:
     static constexpr const char *kRole = "TALVEX_USER";
     static constexpr const char *kClockOffsetKey = "DESVIO_RELOGIO_SEGUNDOS";
 
-    // Opens an existing plant database (never creates one). Throws r11::DatabaseError
-    // when the file is missing or is not a plant database.
+    // How long a connection waits for another's lock on the file. A change
+    // of the accounts holds the file for milliseconds, but first waits for
+    // the sessions reading it; a session waits longer than that, so that it
+    // never gives up while a change waits for other sessions.
+    static constexpr int kChangeWaitMs = 10000;
+    static constexpr int kSessionWaitMs = 15000;
+
+    // Opens an existing plant database (never creates one), waiting up to
+    // kChangeWaitMs for a lock. Throws r11::DatabaseError when the file is
+    // missing or is not a plant database.
     static sqlite3 *open(const QString &path);
     // Writes the schema, the mark and the role's password into an empty database.
     static void createSchema(sqlite3 *db, const QString &rolePassword, int iterations = PasswordHash::kIterations);

@@ -63,8 +63,7 @@ public:
             throw Error(QStringLiteral("Somente quem pode gravar o arquivo %1 e a sua pasta (o dono do arquivo) "
                                        "administra usuários, empresas e senhas; nada foi alterado.")
                             .arg(path));
-        db_ = plantdb::PlantFile::open(path);
-        sqlite3_busy_timeout(db_, 10000); // a session reading right now finishes first
+        db_ = plantdb::PlantFile::open(path); // waits a while for the sessions reading it
     }
     ~AdminFile() { sqlite3_close(db_); }
     AdminFile(const AdminFile &) = delete;
