@@ -68,8 +68,12 @@ void PlantDialect::attachHandle(sqlite3 *db, const QString &user, const QString 
     PlantFile::checkObjects(db);
     PasswordHash hash;
     QString stored;
-    // One answer for an unknown user and a wrong password, so that neither tells the other.
-    if (!PlantFile::userHash(db, user, hash, &stored) || !hash.matches(password))
+    // One answer for an unknown user and a wrong password, so that neither
+    // tells the other; and one derivation of the same strength for both, so
+    // that the time of the answer does not tell either.
+    const bool known = PlantFile::userHash(db, user, hash, &stored);
+    const bool matches = (known ? hash : PasswordHash::decoy()).matches(password);
+    if (!known || !matches)
         throw DatabaseError(QStringLiteral("Usuário ou senha inválidos; conexão recusada."));
     state_->user = stored;
     prepareSession(db, state_);

@@ -69,9 +69,45 @@ template <typename Change> void inTransaction(sqlite3 *db, Change change)
     }
 }
 
-QString storedUserName(const QString &name)
+QString upperAscii(QString name)
 {
-    return name.trimmed().toUpper();
+    for (QChar &c : name)
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            c = QChar(c.unicode() - 'a' + 'A');
+    return name;
+}
+
+// A character that shows nothing or moves what follows: controls, format
+// characters (direction marks, zero widths), line and paragraph separators,
+// and halves of a character.
+bool isInvisible(uint c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph: return true;
+    default: return false;
+    }
+}
+
+// Why a name (as stored) cannot be a user's; empty when it can.
+QString nameProblem(const QString &stored)
+{
+    if (stored.isEmpty())
+        return QStringLiteral("Nome de usuário vazio.");
+    const QList<uint> characters = stored.toUcs4();
+    if (characters.size() > PlantFile::kMaxUserNameLength)
+        return QStringLiteral("O nome de usuário tem %1 caracteres; o limite é %2.")
+            .arg(characters.size())
+            .arg(PlantFile::kMaxUserNameLength);
+    for (const uint c : characters)
+        if (isInvisible(c))
+            return QStringLiteral("O nome de usuário %1 tem um caractere de controle ou invisível (U+%2); use só "
+                                  "letras, números e sinais visíveis.")
+                .arg(stored, QStringLiteral("%1").arg(quint32(c), 4, 16, QLatin1Char('0')).toUpper());
+    return {};
 }
 
 void requireUser(sqlite3 *db, const QString &stored)
@@ -141,7 +177,7 @@ bool loadHash(sqlite3 *db, const char *table, const QString &name, PasswordHash 
 {
     SqliteStatement q(
         db, QStringLiteral("SELECT NOME, SAL, ITERACOES, HASH FROM %1 WHERE NOME = ?").arg(QLatin1String(table)));
-    q.bind(1, name.toUpper());
+    q.bind(1, upperAscii(name));
     if (!q.step())
         return false;
     if (stored)
@@ -284,12 +320,23 @@ bool PlantFile::isBookkeepingTable(const QString &name)
     return name.startsWith(QLatin1String("R11_"), Qt::CaseInsensitive);
 }
 
+QString PlantFile::storedUserName(const QString &name)
+{
+    return upperAscii(name.trimmed());
+}
+
+QString PlantFile::newUserName(const QString &name)
+{
+    const QString stored = storedUserName(name);
+    if (const QString problem = nameProblem(stored); !problem.isEmpty())
+        throw DatabaseError(problem);
+    return stored;
+}
+
 void PlantFile::addUser(
     sqlite3 *db, const QString &name, const QString &password, const QList<int> &companies, int iterations)
 {
-    const QString stored = storedUserName(name);
-    if (stored.isEmpty())
-        throw DatabaseError(QStringLiteral("Nome de usuário vazio."));
+    const QString stored = newUserName(name);
     storeHash(db, "R11_USUARIO", stored, PasswordHash::make(password, iterations));
     SqliteStatement grant(
         db, QStringLiteral("INSERT OR IGNORE INTO \"TALVEX.USUARIO_EMPRESA\" (USUARIO, CODIGO_EMPRESA) VALUES (?, ?)"));
@@ -327,7 +374,7 @@ bool PlantFile::hasUser(sqlite3 *db, const QString &name)
 void PlantFile::createUser(
     sqlite3 *db, const QString &name, const QString &password, const QList<int> &companies, int iterations)
 {
-    const QString stored = storedUserName(name);
+    const QString stored = newUserName(name);
     inTransaction(db, [&] {
         if (hasUser(db, stored))
             throw DatabaseError(QStringLiteral("O usuário %1 já existe.").arg(stored));
@@ -401,7 +448,10 @@ void PlantFile::setRolePassword(sqlite3 *db, const QString &password, int iterat
 
 bool PlantFile::userHash(sqlite3 *db, const QString &name, PasswordHash &out, QString *storedName)
 {
-    return loadHash(db, "R11_USUARIO", name.trimmed(), out, storedName);
+    const QString stored = storedUserName(name);
+    if (!nameProblem(stored).isEmpty())
+        return false;
+    return loadHash(db, "R11_USUARIO", stored, out, storedName);
 }
 
 bool PlantFile::roleHash(sqlite3 *db, const QString &role, PasswordHash &out)
