@@ -86,7 +86,9 @@ void PlantDialect::attachHandle(sqlite3 *db, const QString &user, const QString 
 
 void PlantDialect::limitStatementTime(std::chrono::milliseconds limit)
 {
-    state_->statementTimeLimit = limit;
+    if (!state_->db)
+        throw Error(QStringLiteral("A conexão com o banco de dados de planta não está aberta."));
+    plantdb::limitStatementTime(state_->db, state_.get(), limit);
 }
 
 void PlantDialect::detach(QSqlDatabase &db)

@@ -370,11 +370,18 @@ void rowChanged(void *data, int, const char *, const char *, sqlite3_int64)
 
 } // namespace
 
+void limitStatementTime(sqlite3 *db, SessionState *state, std::chrono::milliseconds limit)
+{
+    state->statementTimeLimit = limit;
+    state->deadline = std::chrono::steady_clock::now() + limit; // until the next statement starts
+    // Asked every few thousand steps: a cost only for sessions with a limit.
+    sqlite3_progress_handler(db, 4096, overtime, state);
+}
+
 void watchStatements(sqlite3 *db, SessionState *state)
 {
     sqlite3_trace_v2(db, SQLITE_TRACE_STMT, statementStarts, state);
     sqlite3_update_hook(db, rowChanged, state);
-    sqlite3_progress_handler(db, 4096, overtime, state);
 }
 
 } // namespace r11::plantdb

@@ -58,6 +58,9 @@ private:
     std::map<std::pair<const char *, qint64>, RoutineResult> results_;
 };
 
+// Interrupts each later statement of the session still running after
+// `limit`, with overtimeMessage as the reason (called once watched).
+void limitStatementTime(sqlite3 *db, SessionState *state, std::chrono::milliseconds limit);
 // What a statement interrupted at its time limit says.
 QString overtimeMessage(std::chrono::milliseconds limit);
 
@@ -65,8 +68,7 @@ QString overtimeMessage(std::chrono::milliseconds limit);
 // connection and creates its private CLAUSULA_IN.
 void prepareSession(sqlite3 *db, const std::shared_ptr<SessionState> &state);
 // Lets the routines' results live exactly as long as one statement of the
-// session and no change of a row by it, and holds each statement to the
-// session's time limit.
+// session and no change of a row by it, and starts each statement's time.
 void watchStatements(sqlite3 *db, SessionState *state);
 
 } // namespace r11::plantdb
