@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "catalog.h"
 #include "sqlitestatement.h"
+#include "username.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -67,47 +68,6 @@ template <typename Change> void inTransaction(sqlite3 *db, Change change)
         }
         throw;
     }
-}
-
-QString upperAscii(QString name)
-{
-    for (QChar &c : name)
-        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-            c = QChar(c.unicode() - 'a' + 'A');
-    return name;
-}
-
-// A character that shows nothing or moves what follows: controls, format
-// characters (direction marks, zero widths), line and paragraph separators,
-// and halves of a character.
-bool isInvisible(uint c)
-{
-    switch (QChar::category(c)) {
-    case QChar::Other_Control:
-    case QChar::Other_Format:
-    case QChar::Other_Surrogate:
-    case QChar::Separator_Line:
-    case QChar::Separator_Paragraph: return true;
-    default: return false;
-    }
-}
-
-// Why a name (as stored) cannot be a user's; empty when it can.
-QString nameProblem(const QString &stored)
-{
-    if (stored.isEmpty())
-        return QStringLiteral("Nome de usuário vazio.");
-    const QList<uint> characters = stored.toUcs4();
-    if (characters.size() > PlantFile::kMaxUserNameLength)
-        return QStringLiteral("O nome de usuário tem %1 caracteres; o limite é %2.")
-            .arg(characters.size())
-            .arg(PlantFile::kMaxUserNameLength);
-    for (const uint c : characters)
-        if (isInvisible(c))
-            return QStringLiteral("O nome de usuário %1 tem um caractere de controle ou invisível (U+%2); use só "
-                                  "letras, números e sinais visíveis.")
-                .arg(stored, QStringLiteral("%1").arg(quint32(c), 4, 16, QLatin1Char('0')).toUpper());
-    return {};
 }
 
 void requireUser(sqlite3 *db, const QString &stored)
@@ -177,7 +137,7 @@ bool loadHash(sqlite3 *db, const char *table, const QString &name, PasswordHash 
 {
     SqliteStatement q(
         db, QStringLiteral("SELECT NOME, SAL, ITERACOES, HASH FROM %1 WHERE NOME = ?").arg(QLatin1String(table)));
-    q.bind(1, upperAscii(name));
+    q.bind(1, UserName::stored(name));
     if (!q.step())
         return false;
     if (stored)
@@ -320,23 +280,10 @@ bool PlantFile::isBookkeepingTable(const QString &name)
     return name.startsWith(QLatin1String("R11_"), Qt::CaseInsensitive);
 }
 
-QString PlantFile::storedUserName(const QString &name)
-{
-    return upperAscii(name.trimmed());
-}
-
-QString PlantFile::newUserName(const QString &name)
-{
-    const QString stored = storedUserName(name);
-    if (const QString problem = nameProblem(stored); !problem.isEmpty())
-        throw DatabaseError(problem);
-    return stored;
-}
-
 void PlantFile::addUser(
     sqlite3 *db, const QString &name, const QString &password, const QList<int> &companies, int iterations)
 {
-    const QString stored = newUserName(name);
+    const QString stored = UserName::forNewUser(name);
     storeHash(db, "R11_USUARIO", stored, PasswordHash::make(password, iterations));
     SqliteStatement grant(
         db, QStringLiteral("INSERT OR IGNORE INTO \"TALVEX.USUARIO_EMPRESA\" (USUARIO, CODIGO_EMPRESA) VALUES (?, ?)"));
@@ -367,14 +314,14 @@ QList<PlantFile::Account> PlantFile::accounts(sqlite3 *db)
 bool PlantFile::hasUser(sqlite3 *db, const QString &name)
 {
     SqliteStatement q(db, QStringLiteral("SELECT 1 FROM R11_USUARIO WHERE NOME = ?"));
-    q.bind(1, storedUserName(name));
+    q.bind(1, UserName::stored(name));
     return q.step();
 }
 
 void PlantFile::createUser(
     sqlite3 *db, const QString &name, const QString &password, const QList<int> &companies, int iterations)
 {
-    const QString stored = newUserName(name);
+    const QString stored = UserName::forNewUser(name);
     inTransaction(db, [&] {
         if (hasUser(db, stored))
             throw DatabaseError(QStringLiteral("O usuário %1 já existe.").arg(stored));
@@ -385,7 +332,7 @@ void PlantFile::createUser(
 
 void PlantFile::setUserPassword(sqlite3 *db, const QString &name, const QString &password, int iterations)
 {
-    const QString stored = storedUserName(name);
+    const QString stored = UserName::stored(name);
     inTransaction(db, [&] {
         requireUser(db, stored);
         storeHash(db, "R11_USUARIO", stored, PasswordHash::make(password, iterations));
@@ -394,7 +341,7 @@ void PlantFile::setUserPassword(sqlite3 *db, const QString &name, const QString 
 
 void PlantFile::removeUser(sqlite3 *db, const QString &name)
 {
-    const QString stored = storedUserName(name);
+    const QString stored = UserName::stored(name);
     inTransaction(db, [&] {
         requireUser(db, stored);
         SqliteStatement(db, QStringLiteral(R"(DELETE FROM "TALVEX.USUARIO_EMPRESA" WHERE USUARIO = ?)"))
@@ -406,7 +353,7 @@ void PlantFile::removeUser(sqlite3 *db, const QString &name)
 
 void PlantFile::grantCompanies(sqlite3 *db, const QString &name, const QList<int> &companies)
 {
-    const QString stored = storedUserName(name);
+    const QString stored = UserName::stored(name);
     inTransaction(db, [&] {
         requireUser(db, stored);
         SqliteStatement known(db, QStringLiteral(R"(SELECT 1 FROM "TALVEX_FIS.EMPRESA" WHERE CODIGO_EMPRESA = ?)"));
@@ -428,7 +375,7 @@ void PlantFile::grantCompanies(sqlite3 *db, const QString &name, const QList<int
 
 void PlantFile::revokeCompanies(sqlite3 *db, const QString &name, const QList<int> &companies)
 {
-    const QString stored = storedUserName(name);
+    const QString stored = UserName::stored(name);
     inTransaction(db, [&] {
         requireUser(db, stored);
         SqliteStatement revoke(
@@ -448,8 +395,8 @@ void PlantFile::setRolePassword(sqlite3 *db, const QString &password, int iterat
 
 bool PlantFile::userHash(sqlite3 *db, const QString &name, PasswordHash &out, QString *storedName)
 {
-    const QString stored = storedUserName(name);
-    if (!nameProblem(stored).isEmpty())
+    const QString stored = UserName::stored(name);
+    if (!UserName::problem(stored).isEmpty())
         return false;
     return loadHash(db, "R11_USUARIO", stored, out, storedName);
 }

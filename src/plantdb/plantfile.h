@@ -16,8 +16,6 @@ public:
     static constexpr int kSchemaVersion = 1;
     static constexpr const char *kRole = "TALVEX_USER";
     static constexpr const char *kClockOffsetKey = "DESVIO_RELOGIO_SEGUNDOS";
-    // The production server's identifier length: no user name is longer.
-    static constexpr int kMaxUserNameLength = 30;
 
     // How long a connection waits for another's lock on the file. A change
     // of the accounts holds the file for milliseconds, but first waits for
@@ -43,17 +41,7 @@ public:
 
     static bool isBookkeepingTable(const QString &name);
 
-    // A user's name as the file keeps it: without blanks around it, ASCII
-    // letters in upper case and nothing else changed, as the production
-    // server folds unquoted names (no "straße" becoming "STRASSE").
-    static QString storedUserName(const QString &name);
-    // The stored form of a name that a new user may have; throws
-    // r11::DatabaseError for an empty name, one longer than
-    // kMaxUserNameLength characters, or one holding a control or invisible
-    // character (which could make a listing show what is not there).
-    static QString newUserName(const QString &name);
-
-    // A user (see newUserName) who may see the given companies.
+    // A user (named as UserName::forNewUser allows) who may see the given companies.
     static void addUser(sqlite3 *db, const QString &name, const QString &password, const QList<int> &companies,
         int iterations = PasswordHash::kIterations);
     static void setRolePassword(sqlite3 *db, const QString &password, int iterations = PasswordHash::kIterations);
@@ -74,8 +62,8 @@ public:
     static void removeUser(sqlite3 *db, const QString &name);
     static void grantCompanies(sqlite3 *db, const QString &name, const QList<int> &companies);
     static void revokeCompanies(sqlite3 *db, const QString &name, const QList<int> &companies);
-    // The stored hash of a user or role; false when there is none (a name
-    // that no user can have is not looked up).
+    // The stored hash of a user or role (names folded as UserName::stored);
+    // false when there is none (a name that no user can have is not looked up).
     static bool userHash(sqlite3 *db, const QString &name, PasswordHash &out, QString *storedName = nullptr);
     static bool roleHash(sqlite3 *db, const QString &role, PasswordHash &out);
 

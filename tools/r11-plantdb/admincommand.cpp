@@ -4,6 +4,7 @@
 #include "common/outputfiles.h"
 #include "common/visibletext.h"
 #include "plantdb/plantfile.h"
+#include "plantdb/username.h"
 #include "session/sessionmodule.h"
 #include "terminal.h"
 
@@ -152,8 +153,8 @@ void adminCommand(const QString &name, const QStringList &args)
     // A new user's name is checked before anything is asked; a listed name
     // (of a file made before the check) is shown with its controls escaped.
     const QString user = extra == 0         ? QString()
-        : name == QLatin1String("user-add") ? plantdb::PlantFile::newUserName(args.at(1))
-                                            : plantdb::PlantFile::storedUserName(args.at(1));
+        : name == QLatin1String("user-add") ? plantdb::UserName::forNewUser(args.at(1))
+                                            : plantdb::UserName::stored(args.at(1));
     const QString shown = visibleText(user);
     const QList<int> codes = companies(args.mid(2));
 
