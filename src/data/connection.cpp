@@ -181,7 +181,8 @@ void Connection::open()
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
         db.setDatabaseName(
             QUrl::fromLocalFile(file.absoluteFilePath()).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=rw"));
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=3000"));
+        // How long a session waits for a lock is the embedded dialect's to say, at attach.
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
     } else {
         if (!QSqlDatabase::isDriverAvailable(kProductionDriver))
             throw DatabaseError(

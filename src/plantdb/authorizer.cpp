@@ -132,9 +132,14 @@ QString userRefusal(const SessionState &s, int action, const char *a1, const cha
     case SQLITE_TRANSACTION:
     case SQLITE_SAVEPOINT: return {};
     case SQLITE_FUNCTION: {
-        // Both would let a statement run code of its choice in the process.
+        // The first two would let a statement run code of its choice in the
+        // process. The production server has no printf, and its width is a
+        // loop that neither the limit of a value nor the statement's time
+        // limit stops: printf('%.*c', 999999999, 'x') spins for seconds and
+        // answers null.
         const QString name = text(a2).toLower();
-        if (name == QLatin1String("load_extension") || name == QLatin1String("fts3_tokenizer"))
+        if (name == QLatin1String("load_extension") || name == QLatin1String("fts3_tokenizer")
+            || name == QLatin1String("printf") || name == QLatin1String("format"))
             return QStringLiteral("Comando recusado: a função %1 não está disponível.").arg(text(a2));
         return {};
     }

@@ -3,9 +3,25 @@
 #include "base/errors.h"
 
 #include <QRandomGenerator>
+#include <atomic>
 #include <openssl/evp.h>
 
 namespace r11::plantdb {
+
+namespace {
+
+std::atomic<quint64> derivations {0};
+std::atomic<quint64> derivedIterations {0};
+
+QByteArray randomBytes(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator::system()->generate(
+        reinterpret_cast<quint32 *>(bytes.data()), reinterpret_cast<quint32 *>(bytes.data() + bytes.size()));
+    return bytes;
+}
+
+} // namespace
 
 QByteArray PasswordHash::pbkdf2(const QByteArray &password, const QByteArray &salt, int iterations, int length)
 {
@@ -13,6 +29,8 @@ QByteArray PasswordHash::pbkdf2(const QByteArray &password, const QByteArray &sa
     // library keeps the HMAC pads' state between rounds and uses the CPU's
     // SHA instructions where it has them, several times faster than hashing
     // the pads again on every round.
+    ++derivations;
+    derivedIterations += quint64(qMax(iterations, 0));
     QByteArray out(length, Qt::Uninitialized);
     if (iterations < 1 || length < 1
         || PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()),
@@ -30,9 +48,7 @@ PasswordHash PasswordHash::make(const QString &password, int iterations)
                                 .arg(kMinIterations)
                                 .arg(kMaxIterations));
     PasswordHash h;
-    h.salt.resize(16);
-    QRandomGenerator::system()->generate(
-        reinterpret_cast<quint32 *>(h.salt.data()), reinterpret_cast<quint32 *>(h.salt.data() + h.salt.size()));
+    h.salt = randomBytes(16);
     h.iterations = iterations;
     h.key = pbkdf2(password.toUtf8(), h.salt, iterations, kKeyLength);
     return h;
@@ -53,6 +69,24 @@ bool PasswordHash::matches(const QString &password) const
     for (int i = 0; i < kKeyLength; ++i)
         diff |= static_cast<unsigned char>(candidate[i] ^ key[i]);
     return diff == 0;
+}
+
+const PasswordHash &PasswordHash::decoy()
+{
+    // A random key: the chance that some password derives it is that of a collision of SHA-256.
+    static const PasswordHash hash = [] {
+        PasswordHash h;
+        h.salt = randomBytes(16);
+        h.iterations = kIterations;
+        h.key = randomBytes(kKeyLength);
+        return h;
+    }();
+    return hash;
+}
+
+PasswordHash::Tally PasswordHash::tally()
+{
+    return {derivations.load(), derivedIterations.load()};
 }
 
 } // namespace r11::plantdb

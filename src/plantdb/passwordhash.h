@@ -3,6 +3,7 @@
 // random 16-byte salt per password, and the iteration count kept with it.
 #include <QByteArray>
 #include <QString>
+#include <QtGlobal>
 
 namespace r11::plantdb {
 
@@ -27,7 +28,20 @@ struct PasswordHash {
     bool isWellFormed() const;
     bool matches(const QString &password) const; // compares in constant time; false when not well formed
 
+    // A hash no password matches, of the default strength: checking a
+    // password against it costs what checking a stored one costs, so that a
+    // login for a name that is no user takes as long as one for a user.
+    static const PasswordHash &decoy();
+
     static QByteArray pbkdf2(const QByteArray &password, const QByteArray &salt, int iterations, int length);
+
+    // Every derivation so far in this process, counted: how a test sees
+    // that two paths did the same work without timing them.
+    struct Tally {
+        quint64 derivations = 0;
+        quint64 iterations = 0;
+    };
+    static Tally tally();
 };
 
 } // namespace r11::plantdb

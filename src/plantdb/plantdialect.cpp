@@ -5,6 +5,7 @@
 #include "data/connection.h"
 #include "plantfile.h"
 #include "sql/dialectrewriter.h"
+#include "sqlitestatement.h"
 
 #include <QDateTime>
 #include <QSqlDriver>
@@ -58,12 +59,21 @@ void PlantDialect::attachHandle(sqlite3 *db, const QString &user, const QString 
 {
     if (!db)
         throw DatabaseError(QStringLiteral("A conexão com o banco de dados de planta não está aberta."));
+    sqlite3_busy_timeout(db, PlantFile::kSessionWaitMs);
+    // No value of the plant comes near this (its texts are VARCHAR2 of at
+    // most 4000 bytes, a company's logo a picture of tens of KiB): one
+    // statement must not build values of a gigabyte in the process's memory.
+    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, kMaxValueBytes);
     PlantFile::checkMark(db);
     PlantFile::checkObjects(db);
     PasswordHash hash;
     QString stored;
-    // One answer for an unknown user and a wrong password, so that neither tells the other.
-    if (!PlantFile::userHash(db, user, hash, &stored) || !hash.matches(password))
+    // One answer for an unknown user and a wrong password, so that neither
+    // tells the other; and one derivation of the same strength for both, so
+    // that the time of the answer does not tell either.
+    const bool known = PlantFile::userHash(db, user, hash, &stored);
+    const bool matches = (known ? hash : PasswordHash::decoy()).matches(password);
+    if (!known || !matches)
         throw DatabaseError(QStringLiteral("Usuário ou senha inválidos; conexão recusada."));
     state_->user = stored;
     prepareSession(db, state_);
@@ -74,6 +84,13 @@ void PlantDialect::attachHandle(sqlite3 *db, const QString &user, const QString 
     watchStatements(db, state_.get());
 }
 
+void PlantDialect::limitStatementTime(std::chrono::milliseconds limit)
+{
+    if (!state_->db)
+        throw Error(QStringLiteral("A conexão com o banco de dados de planta não está aberta."));
+    plantdb::limitStatementTime(state_->db, state_.get(), limit);
+}
+
 void PlantDialect::detach(QSqlDatabase &db)
 {
     const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
@@ -81,6 +98,7 @@ void PlantDialect::detach(QSqlDatabase &db)
         if (sqlite3 *raw = *static_cast<sqlite3 *const *>(handle.constData())) {
             sqlite3_trace_v2(raw, 0, nullptr, nullptr);
             sqlite3_update_hook(raw, nullptr, nullptr);
+            sqlite3_progress_handler(raw, 0, nullptr, nullptr);
         }
     }
     state_->forgetResults();
@@ -132,7 +150,24 @@ QString PlantDialect::errorMessage(const QString &driverMessage) const
     // SQLite's own words for a refusal vary ("not authorized", "access to X
     // is prohibited", a virtual table that failed); the authorizer kept the
     // reason, and any refusal during the statement is why it failed.
-    return state_->refusal.isEmpty() ? driverMessage : state_->refusal;
+    if (!state_->refusal.isEmpty())
+        return state_->refusal;
+    // The driver's text is SQLite's English; the code of the failure just
+    // seen on this connection says what it was.
+    if (sqlite3 *db = state_->db) {
+        switch (sqlite3_extended_errcode(db) & 0xff) {
+        case SQLITE_BUSY: return busyMessage(db);
+        case SQLITE_TOOBIG:
+            return QStringLiteral("Comando recusado: um valor dele passaria de %1 MiB, o limite de um valor no banco "
+                                  "de dados de planta.")
+                .arg(kMaxValueBytes >> 20);
+        case SQLITE_NOMEM:
+            return QStringLiteral("Comando recusado: o banco de dados de planta ficou sem a memória que cabe a um "
+                                  "comando (valores grandes demais ao mesmo tempo).");
+        default: break;
+        }
+    }
+    return driverMessage;
 }
 
 QVariant PlantDialect::bindValue(const QVariant &value) const
@@ -149,6 +184,14 @@ QVariant PlantDialect::bindValue(const QVariant &value) const
 void install()
 {
     data::setEmbeddedDialectFactory([] { return std::make_unique<PlantDialect>(); });
+}
+
+void limitStatementTime(data::Connection &connection, std::chrono::milliseconds limit)
+{
+    auto *dialect = dynamic_cast<PlantDialect *>(connection.dialect());
+    if (!dialect)
+        throw Error(QStringLiteral("A conexão não tem uma sessão aberta do banco de dados de planta."));
+    dialect->limitStatementTime(limit);
 }
 
 void cutSession(data::Connection &connection)

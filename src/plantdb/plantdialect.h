@@ -1,11 +1,12 @@
 #pragma once
-#include <QHash>
 // The embedded plant database behind a connection "sqlite:<path>": login,
 // session routines, authorizer, the connection's private CLAUSULA_IN, and the
 // rewriting of production statement texts.
 #include "data/dialect.h"
 #include "session.h"
 
+#include <QHash>
+#include <chrono>
 #include <memory>
 
 namespace r11::data {
@@ -16,6 +17,9 @@ namespace r11::plantdb {
 
 class PlantDialect : public data::Dialect {
 public:
+    // The longest text or blob a session may make or read.
+    static constexpr int kMaxValueBytes = 4 << 20;
+
     PlantDialect();
     ~PlantDialect() override;
 
@@ -28,6 +32,10 @@ public:
     // Logs in on an open sqlite3 connection (for code that holds the handle itself).
     void attachHandle(sqlite3 *db, const QString &user, const QString &password);
     const SessionState &state() const { return *state_; }
+
+    // From now on, a statement of the session still running after `limit`
+    // is interrupted and fails saying so.
+    void limitStatementTime(std::chrono::milliseconds limit);
 
     // Ends the session the way a server ends a killed one: every later
     // statement on it fails with r11::ConnectionLost.
@@ -43,6 +51,11 @@ private:
 
 // Installs the factory of the embedded dialect for the data layer.
 void install();
+
+// Limits the time of each later statement of an open connection's embedded
+// session (see PlantDialect::limitStatementTime). Throws r11::Error when the
+// connection has no embedded session open.
+void limitStatementTime(data::Connection &connection, std::chrono::milliseconds limit);
 
 // Cuts the embedded session of an open connection (see PlantDialect::cut).
 // Throws r11::Error when the connection has no embedded session open.

@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "sql/catalog.h"
 #include "sqlitestatement.h"
+#include "username.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -67,11 +68,6 @@ template <typename Change> void inTransaction(sqlite3 *db, Change change)
         }
         throw;
     }
-}
-
-QString storedUserName(const QString &name)
-{
-    return name.trimmed().toUpper();
 }
 
 void requireUser(sqlite3 *db, const QString &stored)
@@ -141,7 +137,7 @@ bool loadHash(sqlite3 *db, const char *table, const QString &name, PasswordHash 
 {
     SqliteStatement q(
         db, QStringLiteral("SELECT NOME, SAL, ITERACOES, HASH FROM %1 WHERE NOME = ?").arg(QLatin1String(table)));
-    q.bind(1, name.toUpper());
+    q.bind(1, UserName::stored(name));
     if (!q.step())
         return false;
     if (stored)
@@ -171,6 +167,7 @@ sqlite3 *PlantFile::open(const QString &path)
         sqlite3_close(db);
         throw DatabaseError(QStringLiteral("Não foi possível abrir %1: %2").arg(path, message));
     }
+    sqlite3_busy_timeout(db, kChangeWaitMs);
     try {
         checkMark(db);
     } catch (...) {
@@ -286,9 +283,7 @@ bool PlantFile::isBookkeepingTable(const QString &name)
 void PlantFile::addUser(
     sqlite3 *db, const QString &name, const QString &password, const QList<int> &companies, int iterations)
 {
-    const QString stored = storedUserName(name);
-    if (stored.isEmpty())
-        throw DatabaseError(QStringLiteral("Nome de usuário vazio."));
+    const QString stored = UserName::forNewUser(name);
     storeHash(db, "R11_USUARIO", stored, PasswordHash::make(password, iterations));
     SqliteStatement grant(
         db, QStringLiteral("INSERT OR IGNORE INTO \"TALVEX.USUARIO_EMPRESA\" (USUARIO, CODIGO_EMPRESA) VALUES (?, ?)"));
@@ -319,14 +314,14 @@ QList<PlantFile::Account> PlantFile::accounts(sqlite3 *db)
 bool PlantFile::hasUser(sqlite3 *db, const QString &name)
 {
     SqliteStatement q(db, QStringLiteral("SELECT 1 FROM R11_USUARIO WHERE NOME = ?"));
-    q.bind(1, storedUserName(name));
+    q.bind(1, UserName::stored(name));
     return q.step();
 }
 
 void PlantFile::createUser(
     sqlite3 *db, const QString &name, const QString &password, const QList<int> &companies, int iterations)
 {
-    const QString stored = storedUserName(name);
+    const QString stored = UserName::forNewUser(name);
     inTransaction(db, [&] {
         if (hasUser(db, stored))
             throw DatabaseError(QStringLiteral("O usuário %1 já existe.").arg(stored));
@@ -337,7 +332,7 @@ void PlantFile::createUser(
 
 void PlantFile::setUserPassword(sqlite3 *db, const QString &name, const QString &password, int iterations)
 {
-    const QString stored = storedUserName(name);
+    const QString stored = UserName::stored(name);
     inTransaction(db, [&] {
         requireUser(db, stored);
         storeHash(db, "R11_USUARIO", stored, PasswordHash::make(password, iterations));
@@ -346,7 +341,7 @@ void PlantFile::setUserPassword(sqlite3 *db, const QString &name, const QString 
 
 void PlantFile::removeUser(sqlite3 *db, const QString &name)
 {
-    const QString stored = storedUserName(name);
+    const QString stored = UserName::stored(name);
     inTransaction(db, [&] {
         requireUser(db, stored);
         SqliteStatement(db, QStringLiteral(R"(DELETE FROM "TALVEX.USUARIO_EMPRESA" WHERE USUARIO = ?)"))
@@ -358,7 +353,7 @@ void PlantFile::removeUser(sqlite3 *db, const QString &name)
 
 void PlantFile::grantCompanies(sqlite3 *db, const QString &name, const QList<int> &companies)
 {
-    const QString stored = storedUserName(name);
+    const QString stored = UserName::stored(name);
     inTransaction(db, [&] {
         requireUser(db, stored);
         SqliteStatement known(db, QStringLiteral(R"(SELECT 1 FROM "TALVEX_FIS.EMPRESA" WHERE CODIGO_EMPRESA = ?)"));
@@ -380,7 +375,7 @@ void PlantFile::grantCompanies(sqlite3 *db, const QString &name, const QList<int
 
 void PlantFile::revokeCompanies(sqlite3 *db, const QString &name, const QList<int> &companies)
 {
-    const QString stored = storedUserName(name);
+    const QString stored = UserName::stored(name);
     inTransaction(db, [&] {
         requireUser(db, stored);
         SqliteStatement revoke(
@@ -394,12 +389,16 @@ void PlantFile::revokeCompanies(sqlite3 *db, const QString &name, const QList<in
 
 void PlantFile::setRolePassword(sqlite3 *db, const QString &password, int iterations)
 {
-    storeHash(db, "R11_PAPEL", QLatin1String(kRole), PasswordHash::make(password, iterations));
+    const PasswordHash hash = PasswordHash::make(password, iterations);
+    inTransaction(db, [&] { storeHash(db, "R11_PAPEL", QLatin1String(kRole), hash); });
 }
 
 bool PlantFile::userHash(sqlite3 *db, const QString &name, PasswordHash &out, QString *storedName)
 {
-    return loadHash(db, "R11_USUARIO", name.trimmed(), out, storedName);
+    const QString stored = UserName::stored(name);
+    if (!UserName::problem(stored).isEmpty())
+        return false;
+    return loadHash(db, "R11_USUARIO", stored, out, storedName);
 }
 
 bool PlantFile::roleHash(sqlite3 *db, const QString &role, PasswordHash &out)

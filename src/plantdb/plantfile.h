@@ -17,8 +17,16 @@ public:
     static constexpr const char *kRole = "TALVEX_USER";
     static constexpr const char *kClockOffsetKey = "DESVIO_RELOGIO_SEGUNDOS";
 
-    // Opens an existing plant database (never creates one). Throws r11::DatabaseError
-    // when the file is missing or is not a plant database.
+    // How long a connection waits for another's lock on the file. A change
+    // of the accounts holds the file for milliseconds, but first waits for
+    // the sessions reading it; a session waits longer than that, so that it
+    // never gives up while a change waits for other sessions.
+    static constexpr int kChangeWaitMs = 10000;
+    static constexpr int kSessionWaitMs = 15000;
+
+    // Opens an existing plant database (never creates one), waiting up to
+    // kChangeWaitMs for a lock. Throws r11::DatabaseError when the file is
+    // missing or is not a plant database.
     static sqlite3 *open(const QString &path);
     // Writes the schema, the mark and the role's password into an empty database.
     static void createSchema(sqlite3 *db, const QString &rolePassword, int iterations = PasswordHash::kIterations);
@@ -33,7 +41,7 @@ public:
 
     static bool isBookkeepingTable(const QString &name);
 
-    // A user (name in upper case, as production keeps it) who may see the given companies.
+    // A user (named as UserName::forNewUser allows) who may see the given companies.
     static void addUser(sqlite3 *db, const QString &name, const QString &password, const QList<int> &companies,
         int iterations = PasswordHash::kIterations);
     static void setRolePassword(sqlite3 *db, const QString &password, int iterations = PasswordHash::kIterations);
@@ -54,7 +62,8 @@ public:
     static void removeUser(sqlite3 *db, const QString &name);
     static void grantCompanies(sqlite3 *db, const QString &name, const QList<int> &companies);
     static void revokeCompanies(sqlite3 *db, const QString &name, const QList<int> &companies);
-    // The stored hash of a user or role; false when there is none.
+    // The stored hash of a user or role (names folded as UserName::stored);
+    // false when there is none (a name that no user can have is not looked up).
     static bool userHash(sqlite3 *db, const QString &name, PasswordHash &out, QString *storedName = nullptr);
     static bool roleHash(sqlite3 *db, const QString &role, PasswordHash &out);
 

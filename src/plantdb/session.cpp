@@ -291,6 +291,12 @@ void SessionState::keepResult(const char *routine, qint64 argument, RoutineResul
     results_[{routine, argument}] = std::move(result);
 }
 
+QString overtimeMessage(std::chrono::milliseconds limit)
+{
+    return QStringLiteral("O comando foi interrompido: passou do limite de %1 s para um comando.")
+        .arg(double(limit.count()) / 1000.0);
+}
+
 void prepareSession(sqlite3 *db, const std::shared_ptr<SessionState> &state)
 {
     state->db = db;
@@ -334,13 +340,27 @@ void prepareSession(sqlite3 *db, const std::shared_ptr<SessionState> &state)
 namespace {
 
 // A statement of the session's own starting (not a routine's body): what the
-// routines answered before may be out of date now.
+// routines answered before may be out of date now, and its time begins.
 int statementStarts(unsigned, void *data, void *, void *)
 {
     auto *s = static_cast<SessionState *>(data);
-    if (s->internal == 0)
+    if (s->internal == 0) {
         s->forgetResults();
+        if (s->statementTimeLimit.count() > 0)
+            s->deadline = std::chrono::steady_clock::now() + s->statementTimeLimit;
+    }
     return 0;
+}
+
+// Called every few thousand steps of a running statement; a non-zero answer interrupts it.
+int overtime(void *data)
+{
+    auto *s = static_cast<SessionState *>(data);
+    if (s->statementTimeLimit.count() <= 0 || std::chrono::steady_clock::now() < s->deadline)
+        return 0;
+    if (s->refusal.isEmpty())
+        s->refusal = overtimeMessage(s->statementTimeLimit);
+    return 1;
 }
 
 void rowChanged(void *data, int, const char *, const char *, sqlite3_int64)
@@ -349,6 +369,14 @@ void rowChanged(void *data, int, const char *, const char *, sqlite3_int64)
 }
 
 } // namespace
+
+void limitStatementTime(sqlite3 *db, SessionState *state, std::chrono::milliseconds limit)
+{
+    state->statementTimeLimit = limit;
+    state->deadline = std::chrono::steady_clock::now() + limit; // until the next statement starts
+    // Asked every few thousand steps: a cost only for sessions with a limit.
+    sqlite3_progress_handler(db, 4096, overtime, state);
+}
 
 void watchStatements(sqlite3 *db, SessionState *state)
 {

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <sqlite3.h>
@@ -21,6 +22,10 @@ struct SessionState {
     int internal = 0; // > 0 while the database runs statements of its own
     bool enforce = true; // false on a connection that has no login (tools outside the library)
     QString refusal; // why the authorizer refused the last action it refused
+    // A statement of the session's own still running at its deadline is
+    // interrupted; zero: no limit.
+    std::chrono::milliseconds statementTimeLimit {0};
+    std::chrono::steady_clock::time_point deadline;
 
     // A secret taken out of a statement text, under a one-time stand-in.
     QString keepSecret(const QString &secret);
@@ -53,11 +58,17 @@ private:
     std::map<std::pair<const char *, qint64>, RoutineResult> results_;
 };
 
+// Interrupts each later statement of the session still running after
+// `limit`, with overtimeMessage as the reason (called once watched).
+void limitStatementTime(sqlite3 *db, SessionState *state, std::chrono::milliseconds limit);
+// What a statement interrupted at its time limit says.
+QString overtimeMessage(std::chrono::milliseconds limit);
+
 // Registers the plant's routines and the production built-ins on the
 // connection and creates its private CLAUSULA_IN.
 void prepareSession(sqlite3 *db, const std::shared_ptr<SessionState> &state);
 // Lets the routines' results live exactly as long as one statement of the
-// session and no change of a row by it.
+// session and no change of a row by it, and starts each statement's time.
 void watchStatements(sqlite3 *db, SessionState *state);
 
 } // namespace r11::plantdb

@@ -4,16 +4,33 @@
 
 namespace r11::plantdb {
 
+QString busyMessage(sqlite3 *db)
+{
+    const char *name = sqlite3_db_filename(db, "main");
+    const QString file = name && *name ? QString::fromUtf8(name) : QStringLiteral("(em memória)");
+    if (sqlite3_txn_state(db, "main") == SQLITE_TXN_WRITE)
+        return QStringLiteral("O banco de dados de planta %1 está em uso: outros programas o leem (relatórios, "
+                              "consultas) ou o alteram e não o liberaram a tempo; nada foi alterado; tente de novo "
+                              "quando eles terminarem.")
+            .arg(file);
+    return QStringLiteral("O banco de dados de planta %1 está bloqueado por outro programa que o altera agora; tente "
+                          "de novo quando ele terminar.")
+        .arg(file);
+}
+
 QString sqliteMessage(sqlite3 *db)
 {
+    // SQLITE_LOCKED is a conflict within this connection, not another program.
+    if ((sqlite3_extended_errcode(db) & 0xff) == SQLITE_BUSY)
+        return busyMessage(db);
     return QString::fromUtf8(sqlite3_errmsg(db));
 }
 
 void sqliteExec(sqlite3 *db, const QString &sql)
 {
     char *error = nullptr;
-    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
-        const QString message = error ? QString::fromUtf8(error) : sqliteMessage(db);
+    if (const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error); rc != SQLITE_OK) {
+        const QString message = error && (rc & 0xff) != SQLITE_BUSY ? QString::fromUtf8(error) : sqliteMessage(db);
         sqlite3_free(error);
         throw DatabaseError(message);
     }

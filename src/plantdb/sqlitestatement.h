@@ -38,6 +38,12 @@ private:
 
 // Runs statements that return no rows; throws with the database's message.
 void sqliteExec(sqlite3 *db, const QString &sql);
+// The database's message for its last failure; for a file that another
+// program held past this connection's wait, what holds it, in Portuguese.
 QString sqliteMessage(sqlite3 *db);
+// What a lock held past the wait means for this connection: while it was
+// changing the file, sessions reading it (or another change) kept it from
+// writing; otherwise another program was changing it.
+QString busyMessage(sqlite3 *db);
 
 } // namespace r11::plantdb

@@ -259,7 +259,11 @@ private slots:
             QVERIFY(!runPreview(*w));
             QCOMPARE(messages_.size(), 1);
             QCOMPARE(messages_.first().first, ui::MessageKind::Error);
-            QCOMPARE(messages_.first().second, QStringLiteral("database is locked"));
+            // In Portuguese, saying what holds the file.
+            QCOMPARE(messages_.first().second,
+                QStringLiteral("O banco de dados de planta %1 está bloqueado por outro programa que o altera agora; "
+                               "tente de novo quando ele terminar.")
+                    .arg(path));
             // It waited for the other writer before giving up.
             QVERIFY2(waited.elapsed() >= 2000, qPrintable(QString::number(waited.elapsed())));
             checkStillUsable(*w);

@@ -5,6 +5,7 @@
 #include "data/statement.h"
 #include "plantdb/passwordhash.h"
 #include "plantdb/plantdialect.h"
+#include "plantdb/plantfile.h"
 #include "support/plantfixture.h"
 #include "support/statements.h"
 
@@ -36,6 +37,8 @@ class tst_PlantSession : public QObject {
 private slots:
     void refused_data();
     void refused();
+    void loginDerivesOneKeyWhoeverAsks_data();
+    void loginDerivesOneKeyWhoeverAsks();
     void missingFileIsNeverCreated();
     void notAPlantDatabase_data();
     void notAPlantDatabase();
@@ -90,6 +93,45 @@ void tst_PlantSession::refused()
     if (!rolePassword.isEmpty())
         QVERIFY(!error.contains(rolePassword));
     QCOMPARE(fixture.contents(), before);
+}
+
+void tst_PlantSession::loginDerivesOneKeyWhoeverAsks_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("connects");
+    QTest::newRow("a user and her password") << "Carla"
+                                             << "senha-da-carla" << true;
+    QTest::newRow("a user and a wrong password") << "carla"
+                                                 << "senha-errada" << false;
+    QTest::newRow("a name that is no user") << "zeca"
+                                            << "senha-errada" << false;
+    QTest::newRow("a name with a line break") << "carla\nana"
+                                              << "senha-errada" << false;
+    QTest::newRow("a name of 100000 characters") << QString(100000, QLatin1Char('c')) << "senha-errada" << false;
+}
+
+void tst_PlantSession::loginDerivesOneKeyWhoeverAsks()
+{
+    // Whether the name is a user's must not show in the time of the answer:
+    // each login derives exactly one key, of the strength a new password
+    // gets, known user or not.
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(bool, connects);
+    PlantFixture fixture;
+    sqlite3 *db = PlantFile::open(fixture.path());
+    PlantFile::createUser(db, QStringLiteral("carla"), QStringLiteral("senha-da-carla"), {});
+    sqlite3_close(db);
+
+    const PasswordHash::Tally before = PasswordHash::tally();
+    const QString error = failure([&] { fixture.connect(user, password, 1, false); });
+    const PasswordHash::Tally after = PasswordHash::tally();
+    QCOMPARE(error.isEmpty(), connects);
+    if (!connects)
+        QCOMPARE(error, QStringLiteral("Usuário ou senha inválidos; conexão recusada."));
+    QCOMPARE(after.derivations - before.derivations, quint64(1));
+    QCOMPARE(after.iterations - before.iterations, quint64(PasswordHash::kIterations));
 }
 
 void tst_PlantSession::missingFileIsNeverCreated()

@@ -90,6 +90,7 @@ private slots:
     void ownerAdministersAccounts();
     void administrationRefused_data();
     void administrationRefused();
+    void namesFoldLikeTheProductionServer();
 
 private:
     std::unique_ptr<PlantFixture> fixture_;
@@ -327,6 +328,19 @@ void tst_UserRights::administrationRefused_data()
                                      << "Defina R11_NEW_PASSWORD";
     QTest::newRow("a role password the role statement cannot carry") << QStringList {
         "role-password", "%FILE%"} << "com \"aspas\"" << false << "aspas duplas ou caracteres de controle";
+    const QString invisible = QStringLiteral("tem um caractere de controle ou invisível");
+    QTest::newRow("a name with a line that looks like a listing")
+        << QStringList {"user-add", "%FILE%", "eva\nANA: 1, 2, 3"} << "nova" << false << invisible + " (U+000A)";
+    QTest::newRow("a name with a terminal's escape sequence")
+        << QStringList {"user-add", "%FILE%", "\x1b[2Jeva"} << "nova" << false << invisible + " (U+001B)";
+    QTest::newRow("a name that turns the text right to left") << QStringList {"user-add", "%FILE%",
+        QStringLiteral("eva\u202Eana")} << "nova" << false << invisible + " (U+202E)";
+    QTest::newRow("a name of 31 characters")
+        << QStringList {"user-add", "%FILE%", QString(31, QLatin1Char('e'))} << "nova" << false
+        << "O nome de usuário tem 31 caracteres; o limite é 30.";
+    QTest::newRow("a name of 100000 characters")
+        << QStringList {"user-add", "%FILE%", QString(100000, QLatin1Char('e'))} << "nova" << false
+        << "O nome de usuário tem 100000 caracteres; o limite é 30.";
     QTest::newRow("a file the caller cannot write")
         << QStringList {"revoke", "%FILE%", "ana", "1"} << QString() << true << "Somente quem pode gravar o arquivo";
 }
@@ -353,6 +367,40 @@ void tst_UserRights::administrationRefused()
     if (!newPassword.isEmpty())
         QVERIFY(!run.err.contains(newPassword));
     QCOMPARE(fixture.contents(), before);
+}
+
+void tst_UserRights::namesFoldLikeTheProductionServer()
+{
+    // Only ASCII letters fold, as the production server folds unquoted
+    // names: "straße" is no second spelling of "STRASSE". A name of the
+    // identifier's full length is a name. A name written into the file past
+    // the tools is listed on one line, its controls escaped.
+    PlantFixture fixture;
+    const QString path = fixture.path();
+    auto admin = [&](const QStringList &args) {
+        const Run r = tool(args, {{QStringLiteral("R11_NEW_PASSWORD"), QStringLiteral("senha-nova")}});
+        return r.code == 0 ? r.out : QStringLiteral("falhou: ") + r.err;
+    };
+    const QString longest(30, QLatin1Char('z'));
+    QCOMPARE(admin({"user-add", path, QStringLiteral("straße"), "1"}),
+        QStringLiteral("Usuário STRAßE criado; empresas: 1.\n"));
+    QCOMPARE(admin({"user-add", path, "STRASSE", "2"}), QStringLiteral("Usuário STRASSE criado; empresas: 2.\n"));
+    QCOMPARE(admin({"user-add", path, QStringLiteral("Straße"), "3"}),
+        QStringLiteral("falhou: r11-plantdb: O usuário STRAßE já existe.\n"));
+    QCOMPARE(admin({"user-add", path, longest}),
+        QStringLiteral("Usuário %1 criado; empresas: (nenhuma).\n").arg(longest.toUpper()));
+    fixture.write(QStringLiteral("INSERT INTO R11_USUARIO SELECT 'EVA' || CHAR(10) || 'ANA: 1', SAL, ITERACOES, HASH "
+                                 "FROM R11_USUARIO WHERE NOME = 'BETO'"));
+    QCOMPARE(admin({"users", path}),
+        QStringLiteral("ANA: 1, 2, 3\nBETO: (nenhuma)\nEVA\\nANA: 1: (nenhuma)\nSTRASSE: 2\nSTRAßE: 1\n")
+            + longest.toUpper() + QStringLiteral(": (nenhuma)\n"));
+
+    // Logins fold alike: "strasse" is STRASSE, who sees company 2 only.
+    const Run login = tool({QStringLiteral("query"), path, QStringLiteral("--user"), QStringLiteral("strasse"),
+                               QStringLiteral("SELECT USER || TALVEX.PERMISSAO_EMPRESA(1) || "
+                                              "TALVEX.PERMISSAO_EMPRESA(2) X FROM DUAL")},
+        {{QStringLiteral("R11_PASSWORD"), QStringLiteral("senha-nova")}});
+    QCOMPARE(login.out, QStringLiteral("X\nSTRASSE01\n"));
 }
 
 QTEST_GUILESS_MAIN(tst_UserRights)

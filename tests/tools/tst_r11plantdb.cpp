@@ -1,8 +1,8 @@
 // r11-plantdb, the built program, over hostile and clumsy input in a folder of
 // its own: devices, FIFOs, links and folders as the file to create, two runs
 // racing for one name, standard output full or closed, statements nested
-// without end, and plant and settings files that are locked, cut short,
-// damaged or no files at all. Each row says the exit code, the message, what
+// without end, making values of a gigabyte or never ending, and plant and
+// settings files that are locked, cut short, damaged or no files at all. Each row says the exit code, the message, what
 // reached a FIFO or standard output, and every file of the folder afterwards.
 #include "support/toolharness.h"
 
@@ -30,6 +30,7 @@ const QString kRolePassword = QStringLiteral("papel-do-teste");
 enum class Setup {
     None,
     LockedByAWriter, // another connection holds the plant file's exclusive lock
+    ReadByASession, // another connection is in the middle of reading the plant file
     CutShort, // the plant file cut to half its length
     JournalCannotOpen, // a WAL plant file whose -wal cannot be opened beside it
     EndlessLogin, // the user's hash claims 2147483647 iterations
@@ -165,6 +166,31 @@ void tst_R11PlantDb::hostileInput_data()
     QTest::newRow("query with 40000 parentheses never closed")
         << query("SELECT " + QByteArray(40000, '(')) << none << Setup::None << Stdout::Pipe << 1
         << "mais de 100 níveis de parênteses" << QString() << QString() << none;
+    QTest::newRow("query of a value of a gigabyte")
+        << query("SELECT LENGTH(RANDOMBLOB(999999999)) X FROM DUAL") << none << Setup::None << Stdout::Pipe << 1
+        << "um valor dele passaria de 4 MiB" << QString() << QString() << none;
+    QByteArray columns; // 80 columns of 4 MB each: every value below the limit, the row far above
+    for (int c = 0; c < 80; ++c)
+        columns += (c ? ", A C" : "A C") + QByteArray::number(c);
+    QTest::newRow("query of a row of many values below the limit")
+        << query("SELECT " + columns + " FROM (SELECT HEX(ZEROBLOB(2000000)) A FROM DUAL)") << none << Setup::None
+        << Stdout::Pipe << 1 << "ficou sem a memória que cabe a um comando" << QString() << QString() << none;
+    QTest::newRow("query that pads a value to a gigabyte")
+        << query("SELECT LENGTH(PRINTF('%.*c', 999999999, 'x')) X FROM DUAL") << none << Setup::None << Stdout::Pipe
+        << 1 << "a função printf não está disponível" << QString() << QString() << none;
+    QTest::newRow("query that never ends")
+        << query("WITH RECURSIVE N (I) AS (SELECT 1 FROM DUAL UNION ALL SELECT I + 1 FROM N) SELECT MAX(I) X FROM N",
+               {"--time-limit", "1"})
+        << none << Setup::None << Stdout::Pipe << 1 << "O comando foi interrompido: passou do limite de 1 s"
+        << QString() << QString() << none;
+    QTest::newRow("query that spends its time inside one step") << query(
+        "SELECT HEX(ZEROBLOB(2000000)) LIKE '%' || HEX(ZEROBLOB(1000)) || '1%' X FROM DUAL", {"--time-limit", "1"})
+                                                                << none << Setup::None << Stdout::Pipe << 1
+                                                                << "O comando foi interrompido: passou do limite de 1 s"
+                                                                << QString() << QString() << none;
+    QTest::newRow("query with a time limit that is no number")
+        << query(one, {"--time-limit", "nan"}) << none << Setup::None << Stdout::Pipe << 1
+        << "--time-limit: valor inválido 'nan'" << QString() << QString() << none;
     QTest::newRow("query with a parameter without a name")
         << query("SELECT :A X FROM DUAL", {"--param", "=1"}) << none << Setup::None << Stdout::Pipe << 1
         << "--param espera NOME=VALOR: =1" << QString() << QString() << none;
@@ -182,6 +208,15 @@ void tst_R11PlantDb::hostileInput_data()
         << "'o\\xFF.db' não é texto UTF-8 válido" << QString() << QString() << none;
     QTest::newRow("query of a plant file locked by another writer")
         << query(one) << none << Setup::LockedByAWriter << Stdout::Pipe << 1
+        << "está bloqueado por outro programa que o altera agora" << QString() << QString() << none;
+    QTest::newRow("change of the accounts while a session reads the file")
+        << QList<QByteArray> {"user-add", "plant.db", "eva", "1"} << QStringList {"R11_NEW_PASSWORD=nova"}
+        << Setup::ReadByASession << Stdout::Pipe << 1
+        << "está em uso: outros programas o leem (relatórios, consultas) ou o alteram e não o liberaram a tempo; "
+           "nada foi alterado"
+        << QString() << QString() << none;
+    QTest::newRow("change of the accounts while another writer holds the file")
+        << QList<QByteArray> {"grant", "plant.db", "demo", "1"} << none << Setup::LockedByAWriter << Stdout::Pipe << 1
         << "está bloqueado por outro programa que o altera agora" << QString() << QString() << none;
     QTest::newRow("query of a plant file cut short")
         << query(one) << none << Setup::CutShort << Stdout::Pipe << 1
@@ -251,6 +286,10 @@ void tst_R11PlantDb::hostileInput()
     case Setup::LockedByAWriter:
         QCOMPARE(sqlite3_open(QFile::encodeName(plant).constData(), &lock), SQLITE_OK);
         QCOMPARE(sqlite3_exec(lock, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        break;
+    case Setup::ReadByASession:
+        QCOMPARE(sqlite3_open(QFile::encodeName(plant).constData(), &lock), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(lock, "BEGIN; SELECT COUNT(*) FROM R11_CONFIG", nullptr, nullptr, nullptr), SQLITE_OK);
         break;
     case Setup::CutShort: QVERIFY(QFile::resize(plant, QFileInfo(plant).size() / 2)); break;
     case Setup::JournalCannotOpen:

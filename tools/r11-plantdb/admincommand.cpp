@@ -3,7 +3,9 @@
 #include "base/errors.h"
 #include "common/arguments.h"
 #include "common/outputfiles.h"
+#include "common/visibletext.h"
 #include "plantdb/plantfile.h"
+#include "plantdb/username.h"
 #include "session/sessionmodule.h"
 #include "terminal.h"
 
@@ -64,8 +66,7 @@ public:
             throw Error(QStringLiteral("Somente quem pode gravar o arquivo %1 e a sua pasta (o dono do arquivo) "
                                        "administra usuários, empresas e senhas; nada foi alterado.")
                             .arg(path));
-        db_ = plantdb::PlantFile::open(path);
-        sqlite3_busy_timeout(db_, 10000); // a session reading right now finishes first
+        db_ = plantdb::PlantFile::open(path); // waits a while for the sessions reading it
     }
     ~AdminFile() { sqlite3_close(db_); }
     AdminFile(const AdminFile &) = delete;
@@ -150,14 +151,19 @@ void adminCommand(const QString &name, const QStringList &args)
         throw UsageError(QStringLiteral("uso: r11-plantdb %1 %2")
                              .arg(QLatin1String(command->name), QLatin1String(command->arguments)));
     const QString path = args.first();
-    const QString user = extra > 0 ? args.at(1).trimmed().toUpper() : QString();
+    // A new user's name is checked before anything is asked; a listed name
+    // (of a file made before the check) is shown with its controls escaped.
+    const QString user = extra == 0         ? QString()
+        : name == QLatin1String("user-add") ? plantdb::UserName::forNewUser(args.at(1))
+                                            : plantdb::UserName::stored(args.at(1));
+    const QString shown = visibleText(user);
     const QList<int> codes = companies(args.mid(2));
 
     // Passwords are asked before the file is touched, so that a typing
     // mistake leaves it as it was.
     QString password;
     if (name == QLatin1String("user-add") || name == QLatin1String("user-password"))
-        password = newPassword(user);
+        password = newPassword(shown);
     else if (name == QLatin1String("role-password")) {
         password = newPassword(QLatin1String(plantdb::PlantFile::kRole));
         session::roleStatement(password); // refuses what cannot travel in the role statement
@@ -167,27 +173,25 @@ void adminCommand(const QString &name, const QStringList &args)
     sqlite3 *db = file.db();
     if (name == QLatin1String("users")) {
         for (const plantdb::PlantFile::Account &a : plantdb::PlantFile::accounts(db))
-            say(QStringLiteral("%1: %2").arg(a.name, companyList(a.companies)));
+            say(QStringLiteral("%1: %2").arg(visibleText(a.name), companyList(a.companies)));
     } else if (name == QLatin1String("user-add")) {
-        if (user.isEmpty())
-            throw Error(QStringLiteral("Nome de usuário vazio."));
         plantdb::PlantFile::createUser(db, user, password, codes);
-        say(QStringLiteral("Usuário %1 criado; empresas: %2.").arg(user, companyList(codes)));
+        say(QStringLiteral("Usuário %1 criado; empresas: %2.").arg(shown, companyList(codes)));
     } else if (name == QLatin1String("user-password")) {
         plantdb::PlantFile::setUserPassword(db, user, password);
-        say(QStringLiteral("Senha de %1 trocada.").arg(user));
+        say(QStringLiteral("Senha de %1 trocada.").arg(shown));
     } else if (name == QLatin1String("user-remove")) {
         plantdb::PlantFile::removeUser(db, user);
-        say(QStringLiteral("Usuário %1 removido.").arg(user));
+        say(QStringLiteral("Usuário %1 removido.").arg(shown));
     } else if (name == QLatin1String("grant")) {
         plantdb::PlantFile::grantCompanies(db, user, codes);
         say(QStringLiteral("%1 vê %2 %3.")
-                .arg(user, codes.size() == 1 ? QStringLiteral("a empresa") : QStringLiteral("as empresas"),
+                .arg(shown, codes.size() == 1 ? QStringLiteral("a empresa") : QStringLiteral("as empresas"),
                     companyList(codes)));
     } else if (name == QLatin1String("revoke")) {
         plantdb::PlantFile::revokeCompanies(db, user, codes);
         say(QStringLiteral("%1 não vê mais %2 %3.")
-                .arg(user, codes.size() == 1 ? QStringLiteral("a empresa") : QStringLiteral("as empresas"),
+                .arg(shown, codes.size() == 1 ? QStringLiteral("a empresa") : QStringLiteral("as empresas"),
                     companyList(codes)));
     } else if (name == QLatin1String("role-password")) {
         plantdb::PlantFile::setRolePassword(db, password);

@@ -18,7 +18,8 @@ namespace {
 const char *const kUsage
     = "uso: r11-plantdb create ARQUIVO [--carcasses N] [--days D] [--lines L] [--ph-rate P] [--seed S]\n"
       "                        [--first-day dd/mm/aaaa] [--clock-offset-seconds X]\n"
-      "     r11-plantdb query ARQUIVO --user USUARIO [--company N] [--param NOME=VALOR]... \"<comando>\"\n"
+      "     r11-plantdb query ARQUIVO --user USUARIO [--company N] [--param NOME=VALOR]... [--time-limit S]\n"
+      "                       \"<comando>\"\n"
       "     r11-plantdb --help | --version";
 
 const char *const kNotes
@@ -26,6 +27,9 @@ const char *const kNotes
       "tipificação e duas de uma fazenda sem CEP), para que cada dia mostre o que o relatório exclui.\n"
       "create nunca substitui um arquivo que existe; ARQUIVO pode ser - (a saída padrão), um dispositivo\n"
       "ou um FIFO, que recebem o banco pronto. Cada opção vale uma vez só (--param, uma vez por nome).\n"
+      "query interrompe o comando que passar de S segundos (60 se não informado); um valor de mais de\n"
+      "4 MiB num comando é recusado. Uma alteração de usuários espera até 10 s pelas sessões que leem o\n"
+      "arquivo, e uma sessão até 15 s por uma alteração; depois disso, cada uma diz o que está ocupado.\n"
       "Nas mensagens, um caractere de controle aparece como \\t, \\n, \\r ou \\xHH.\n";
 
 QString usage()

@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "common/arguments.h"
 #include "common/outputfiles.h"
+#include "common/visibletext.h"
 #include "data/dataset.h"
 #include "data/statement.h"
 #include "plantdb/plantdialect.h"
@@ -11,10 +12,62 @@
 
 #include <QDateTime>
 #include <cmath>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <sqlite3.h>
+#include <thread>
 
 namespace r11::tools {
 
 namespace {
+
+// A statement typed by hand that runs longer is most likely one that never
+// ends (a recursive query without a bound); the report's own statements on a
+// large plant take seconds.
+constexpr qint64 kDefaultTimeLimitSeconds = 60;
+constexpr qint64 kMaxTimeLimitSeconds = 24 * 3600;
+// Each value of a session is limited, but a statement can hold many of
+// them at once (a function of a hundred arguments, a row of many columns):
+// the database's own memory in this process is limited too.
+constexpr sqlite3_int64 kDatabaseHeapBytes = 256 << 20;
+
+// The last resort of the time limit. The session interrupts a statement at
+// its deadline between two of its steps, but one step (a function over a
+// large value: LIKE, REPLACE, INSTR) can run for hours without one. Past the
+// deadline and a grace, the process ends with the message; nothing has been
+// written yet then.
+class LastResort {
+public:
+    explicit LastResort(std::chrono::seconds limit)
+        : thread_([this, limit] {
+              std::unique_lock lock(mutex_);
+              if (ended_.wait_for(lock, limit + kGrace, [this] { return done_; }))
+                  return;
+              printFailure("r11-plantdb", plantdb::overtimeMessage(limit));
+              std::_Exit(1);
+          })
+    {
+    }
+    ~LastResort()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        ended_.notify_one();
+        thread_.join();
+    }
+    LastResort(const LastResort &) = delete;
+    LastResort &operator=(const LastResort &) = delete;
+
+private:
+    static constexpr std::chrono::seconds kGrace {5};
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    bool done_ = false;
+    std::thread thread_; // last: starts once the rest is there
+};
 
 QString csvField(const QVariant &v)
 {
@@ -52,10 +105,12 @@ void queryCommand(const QList<QByteArray> &args)
 {
     QString path, user, company, sql;
     QList<QPair<QString, QVariant>> params;
+    qint64 timeLimitSeconds = kDefaultTimeLimitSeconds;
     OnceOnly once;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString a = textArgument(args[i], QStringLiteral("argumento"));
-        if (a == QLatin1String("--user") || a == QLatin1String("--company") || a == QLatin1String("--param")) {
+        if (a == QLatin1String("--user") || a == QLatin1String("--company") || a == QLatin1String("--param")
+            || a == QLatin1String("--time-limit")) {
             if (i + 1 >= args.size())
                 throw Error(QStringLiteral("Falta o valor de %1.").arg(a));
             const QString v = textArgument(args[++i], a);
@@ -66,6 +121,14 @@ void queryCommand(const QList<QByteArray> &args)
                 once.check(a);
                 company = v;
                 finiteNumber(a, company, QStringLiteral("não é um código de empresa"));
+            } else if (a == QLatin1String("--time-limit")) {
+                once.check(a);
+                bool ok = false;
+                timeLimitSeconds = v.toLongLong(&ok);
+                if (!ok || timeLimitSeconds < 1 || timeLimitSeconds > kMaxTimeLimitSeconds)
+                    throw Error(QStringLiteral("--time-limit: valor inválido '%1' (segundos, de 1 a %2).")
+                                    .arg(v)
+                                    .arg(kMaxTimeLimitSeconds));
             } else {
                 const qsizetype equals = v.indexOf(QLatin1Char('='));
                 const QString name = v.left(equals);
@@ -85,23 +148,29 @@ void queryCommand(const QList<QByteArray> &args)
         }
     }
     if (path.isEmpty() || user.isEmpty() || sql.isEmpty())
-        throw UsageError(QStringLiteral("uso: r11-plantdb query ARQUIVO --user USUARIO [--company N] \"<comando>\""));
+        throw UsageError(
+            QStringLiteral("uso: r11-plantdb query ARQUIVO --user USUARIO [--company N] [--time-limit S] \"<comando>\""));
     const std::optional<QString> password = secretFrom("R11_PASSWORD", QStringLiteral("Senha de %1: ").arg(user));
     if (!password)
         throw Error(QStringLiteral("Defina R11_PASSWORD ou rode num terminal para digitar a senha."));
 
     plantdb::install();
+    sqlite3_hard_heap_limit64(kDatabaseHeapBytes);
     session::SessionModule library;
     data::Connection &connection = library.connection;
     session::setLogin(connection, {QStringLiteral("sqlite:") + path, user, *password, company});
     connection.open();
+    plantdb::limitStatementTime(connection, std::chrono::seconds(timeLimitSeconds));
 
     data::Statement statement(connection);
     statement.setText(sql);
     for (const auto &[name, value] : params)
         statement.bind(name, value);
     data::Dataset rows;
-    statement.fill(rows);
+    {
+        LastResort lastResort {std::chrono::seconds(timeLimitSeconds)};
+        statement.fill(rows);
+    }
     if (rows.columnCount() == 0)
         return;
     QStringList header;
