@@ -5,8 +5,8 @@
 // steps let through, and the decimals typed after the separator stay within
 // Decimals.
 #include "base/formatsettings.h"
-#include "widgets/numericedit.h"
 #include "widgets/messages.h"
+#include "widgets/numericedit.h"
 
 #include <QApplication>
 #include <QClipboard>

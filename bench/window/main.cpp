@@ -6,12 +6,12 @@
 //  2. a click on Visualiza until the preview has painted its first page
 //     (the rows fetched, the legend written and read, the pages generated).
 // Prints the median, minimum and maximum of R runs of each, in milliseconds.
-#include "preview/reportviewer.h"
+#include "demo/demodata.h"
 #include "frame/plugin.h"
 #include "frame/reportexport.h"
-#include "demo/demodata.h"
 #include "plantdb/plantfile.h"
 #include "plantdb/sqlitestatement.h"
+#include "preview/reportviewer.h"
 #include "widgets/dateedit.h"
 
 #include <QAbstractButton>

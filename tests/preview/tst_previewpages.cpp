@@ -2,10 +2,10 @@
 // the last page number, so that typing it reaches that page and the number
 // is drawn whole; the print dialog offers the report's pages as its range.
 #include "base/formatsettings.h"
-#include "widgets/numericedit.h"
 #include "preview/previewwindow.h"
 #include "preview/reportviewer.h"
 #include "support/testsupport.h"
+#include "widgets/numericedit.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -3,10 +3,10 @@
 // every page keeps its footer and its last row, and the whole page lands on
 // the sheet, at its own size when the sheet holds it, scaled down and centred
 // otherwise.
-#include "support/pdfwords.h"
 #include "preview/printflow.h"
-#include "support/testsupport.h"
 #include "support/layout_fixture.h"
+#include "support/pdfwords.h"
+#include "support/testsupport.h"
 
 #include <QPageLayout>
 #include <QPageSize>

@@ -12,9 +12,9 @@
 #include "common/runtimefolder.h"
 #include "common/secretinput.h"
 #include "common/visibletext.h"
-#include "preview/archivepreview.h"
 #include "frame/qttranslation.h"
 #include "hostoptions.h"
+#include "preview/archivepreview.h"
 #include "programversion.h"
 #include "r11ph.h"
 

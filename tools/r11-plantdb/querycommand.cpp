@@ -148,8 +148,8 @@ void queryCommand(const QList<QByteArray> &args)
         }
     }
     if (path.isEmpty() || user.isEmpty() || sql.isEmpty())
-        throw UsageError(
-            QStringLiteral("uso: r11-plantdb query ARQUIVO --user USUARIO [--company N] [--time-limit S] \"<comando>\""));
+        throw UsageError(QStringLiteral(
+            "uso: r11-plantdb query ARQUIVO --user USUARIO [--company N] [--time-limit S] \"<comando>\""));
     const std::optional<QString> password = secretFrom("R11_PASSWORD", QStringLiteral("Senha de %1: ").arg(user));
     if (!password)
         throw Error(QStringLiteral("Defina R11_PASSWORD ou rode num terminal para digitar a senha."));
