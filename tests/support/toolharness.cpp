@@ -388,9 +388,11 @@ void makeStandardEntries(const QString &folder)
     };
     write("alvo.csv", "alvo\n", 0644);
     write("old.csv", "antigo\n", 0640);
-    ::symlink("alvo.csv", (dir + "link.csv").constData());
-    ::symlink("novo-alvo.csv", (dir + "solto.csv").constData());
-    ::symlink("/dev/null", (dir + "nulo").constData());
+    // A folder the tests rely on: a link that could not be made would hide what its row checks.
+    if (::symlink("alvo.csv", (dir + "link.csv").constData()) != 0
+        || ::symlink("novo-alvo.csv", (dir + "solto.csv").constData()) != 0
+        || ::symlink("/dev/null", (dir + "nulo").constData()) != 0)
+        qFatal("could not make the links of the test folder %s", dir.constData());
     ::mkdir((dir + "pasta").constData(), 0755);
     ::mkfifo((dir + "fifo").constData(), 0600);
 }
