@@ -165,7 +165,7 @@ private slots:
         QCOMPARE(messages_.front().second,
             QStringLiteral("31/02/2024 não é uma data válida. A data volta a ser 01/03/2024."));
         QCOMPARE(w().slaughterDateBox->date(), kDay);
-        QCOMPARE(w().reportData.reportRows.recordCount(), 7);
+        QCOMPARE(w().run.data.reportRows.recordCount(), 7);
     }
 
     void typedListsBecomeKeysSwitchesAndHeaderLists()
