@@ -99,7 +99,15 @@ done
 binaries=("$work/root/usr/$libdir/libr11ph.so.$version" "$work/root"/usr/bin/r11-*)
 [ ${#binaries[@]} -eq 4 ] || fail "expected the library and three programs: ${binaries[*]}"
 # FORTIFY shows only where glibc has a checked variant of a call the code
-# makes (the plug-in makes none), so it is asked of the programs.
+# makes: the plug-in makes none, and r11-host writes through the tools' own
+# checked writer. So every compilation must carry the flag, and the programs
+# together must show checked calls.
+grep -q '"command".*-D_FORTIFY_SOURCE=2' "$build/compile_commands.json" \
+  || fail "the build's compilations carry no -D_FORTIFY_SOURCE=2"
+if grep '"command"' "$build/compile_commands.json" | grep -v -e '-D_FORTIFY_SOURCE=2' | grep -q '/src/\|/tools/'; then
+  fail "a compilation of src/ or tools/ lacks -D_FORTIFY_SOURCE=2"
+fi
+programs_fortified=""
 for binary in "${binaries[@]}"; do
   name=${binary#"$work/root/"}
   dynamic=$(readelf -d "$binary")
@@ -109,11 +117,11 @@ for binary in "${binaries[@]}"; do
   symbols=$(readelf --dyn-syms -W "$binary")
   grep -q ' __stack_chk_fail' <<<"$symbols" || fail "$name: no stack protector (__stack_chk_fail)"
   fortified=$(grep -oE ' __[a-z0-9_]+_chk' <<<"$symbols" | grep -v __stack_chk | sort -u | tr -d ' ' | tr '\n' ' ' || true)
-  case $name in
-    usr/bin/*) [ -n "$fortified" ] || fail "$name: no fortified call (__*_chk): not built with _FORTIFY_SOURCE" ;;
-  esac
+  case $name in usr/bin/*) programs_fortified+=$fortified ;; esac
   echo "$name: position-independent, full RELRO with BIND_NOW, stack protector; fortified: ${fortified:-none}"
 done
+
+[ -n "$programs_fortified" ] || fail "no program has a fortified call (__*_chk): not built with _FORTIFY_SOURCE"
 
 # A host built from README's sample on what the packages installed.
 bash "$here/check_readme_host.sh" "$work/root/usr" "$work/root/usr/share/doc/r11ph/README.md" "$work/host"
