@@ -61,13 +61,7 @@ int TemporaryFile::create(const QByteArray &folder, const QByteArray &leaf, bool
     fd_ = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd_ < 0)
         return errno;
-    try {
-        slot_ = holdTemporary(name);
-    } catch (...) {
-        ::unlink(name.constData());
-        throw;
-    }
-    name_ = name;
+    keepName(name);
     return 0;
 }
 
@@ -118,16 +112,22 @@ int TemporaryFile::giveHiddenName()
                 continue;
             return errno;
         }
-        try {
-            slot_ = holdTemporary(name);
-        } catch (...) {
-            ::unlink(name.constData());
-            throw;
-        }
-        name_ = name;
+        keepName(name);
         return 0;
     }
     return EEXIST;
+}
+
+void TemporaryFile::keepName(const QByteArray &name)
+{
+    // The signal handler removes what it holds; a name it cannot hold is removed here.
+    try {
+        slot_ = holdTemporary(name);
+    } catch (...) {
+        ::unlink(name.constData());
+        throw;
+    }
+    name_ = name;
 }
 
 void TemporaryFile::forgetName()

@@ -37,6 +37,8 @@ public:
 
 private:
     [[nodiscard]] int giveHiddenName();
+    // Takes a name just made as this file's, held for the signal handler.
+    void keepName(const QByteArray &name);
     void forgetName();
 
     int fd_ = -1;
