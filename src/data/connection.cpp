@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "base/secrets.h"
 #include "drivermessage.h"
+#include "serveraddress.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -27,6 +28,7 @@ QString nextConnectionName()
 }
 
 const QString kProductionDriver = QStringLiteral("QOCI");
+const QString kServerDriver = QStringLiteral("QPSQL");
 
 // The production server's error number: the driver's native code, or the
 // number of the first "ORA-nnnnn" in its text.
@@ -53,6 +55,13 @@ void wipe(QString &secret)
 
 bool Connection::isConnectionLoss(const QString &driverName, const QSqlError &error)
 {
+    if (driverName == kServerDriver) {
+        // Connection exceptions, and the server shutting the session down,
+        // crashing or not yet accepting it.
+        const QString state = error.nativeErrorCode().trimmed();
+        return state.startsWith(QLatin1String("08")) || state == QLatin1String("57P01")
+            || state == QLatin1String("57P02") || state == QLatin1String("57P03");
+    }
     if (driverName != kProductionDriver)
         return false;
     // End-of-file on the channel, not connected, not logged on, session killed,
@@ -90,7 +99,7 @@ void Connection::raise(const QSqlError &error) const
 {
     const QString message = shown(errorMessage(driverMessage(error)),
         QStringLiteral("O banco de dados recusou o comando; a mensagem dele foi omitida porque continha a senha."));
-    if (isConnectionLoss(db_.isValid() ? db_.driverName() : QString(), error))
+    if (isConnectionLoss(db_.isValid() ? db_.driverName() : QString(), error) || (dialect_ && dialect_->sessionLost()))
         throw ConnectionLost(message);
     throw DatabaseError(message);
 }
@@ -158,7 +167,8 @@ void Connection::open()
 
     if (server.isEmpty())
         throw DatabaseError(QStringLiteral("O nome do servidor (SERVER NAME) está vazio: informe o identificador de "
-                                           "conexão do banco de produção, ou sqlite:<arquivo> para o banco embutido."));
+                                           "conexão do banco de produção, postgresql://SERVIDOR/BANCO para um "
+                                           "servidor PostgreSQL, ou sqlite:<arquivo> para o banco embutido."));
     if (server.front().isSpace() || server.back().isSpace())
         throw DatabaseError(QStringLiteral("O nome do servidor (SERVER NAME) \"%1\" começa ou termina com espaço; "
                                            "escreva-o sem espaços em volta.")
@@ -183,6 +193,25 @@ void Connection::open()
             QUrl::fromLocalFile(file.absoluteFilePath()).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=rw"));
         // How long a session waits for a lock is the embedded dialect's to say, at attach.
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
+    } else if (ServerAddress::isServerAddress(server)) {
+        const ServerAddress address = ServerAddress::parse(server);
+        if (!address.user.isEmpty() && !user.isEmpty() && address.user.compare(user, Qt::CaseInsensitive) != 0)
+            throw DatabaseError(QStringLiteral("O endereço do servidor (SERVER NAME) nomeia o usuário %1, mas USER "
+                                               "NAME é %2: informe o usuário só em USER NAME.")
+                                    .arg(address.user, user));
+        if (!QSqlDatabase::isDriverAvailable(kServerDriver))
+            throw DatabaseError(QStringLiteral("O driver QPSQL do Qt para o servidor PostgreSQL não está instalado "
+                                               "(pacote libqt6sql6-psql)."));
+        if (!serverDialectFactory())
+            throw DatabaseError(QStringLiteral("O servidor PostgreSQL não está disponível neste programa."));
+        dialect = serverDialectFactory()();
+        db = QSqlDatabase::addDatabase(kServerDriver, connectionName_);
+        db.setHostName(address.host);
+        db.setPort(address.port);
+        db.setDatabaseName(address.database);
+        db.setUserName(dialect->loginName(user.isEmpty() ? address.user : user));
+        db.setPassword(password);
+        db.setConnectOptions(address.driverOptions());
     } else {
         if (!QSqlDatabase::isDriverAvailable(kProductionDriver))
             throw DatabaseError(
@@ -202,7 +231,8 @@ void Connection::open()
         QSqlDatabase::removeDatabase(connectionName_);
     };
     if (!db.open()) {
-        const QString message = shown(driverMessage(db.lastError()),
+        const QString driverText = driverMessage(db.lastError());
+        const QString message = shown(dialect ? dialect->errorMessage(driverText) : driverText,
             QStringLiteral("Não foi possível conectar ao banco de dados; a mensagem do servidor foi omitida porque "
                            "continha a senha."));
         discard();

@@ -9,8 +9,10 @@
 // that finds out connects again (set-up included) and runs once more; a
 // second failure goes to the caller.
 //
-// Server "sqlite:<path>" selects the embedded plant database (see dialect.h);
-// any other server is a connect identifier for Qt's production driver (QOCI).
+// Server "sqlite:<path>" selects the embedded plant database and
+// "postgresql://..." a PostgreSQL server holding the plant (see dialect.h and
+// serveraddress.h); any other server is a connect identifier for Qt's
+// production driver (QOCI).
 #include "dialect.h"
 
 #include <QObject>
@@ -79,7 +81,8 @@ public:
     // True when an error of that driver means the session is gone: for the
     // production driver the server's codes for end-of-file on the channel,
     // not connected, not logged on, session killed, idle or connect time
-    // exceeded, lost contact, instance terminated.
+    // exceeded, lost contact, instance terminated; for PostgreSQL the
+    // connection exceptions (SQLSTATE class 08) and 57P01 to 57P03.
     static bool isConnectionLoss(const QString &driverName, const QSqlError &error);
 
     // The open database, connecting first when closed (automatic connect).

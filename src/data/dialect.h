@@ -1,10 +1,12 @@
 #pragma once
-// The seam between the connection and the embedded plant database. A
-// connection whose server is "sqlite:<path>" opens the file with Qt's SQLite
-// driver and hands it to a Dialect made by the installed factory: the dialect
-// logs the user in, registers the plant's routines on the connection, and
-// rewrites every statement text from the production dialect before it is
-// prepared. Production connections have no dialect: their texts go unchanged.
+// The seam between the connection and the plant databases that do not speak
+// the production dialect. A connection whose server is "sqlite:<path>" opens
+// the file with Qt's SQLite driver, one whose server is "postgresql://..."
+// the server with Qt's PostgreSQL driver, and hands it to a Dialect made by
+// the factory installed for that kind: the dialect checks the login, prepares
+// the session, and rewrites every statement text from the production dialect
+// before it is prepared. Production connections have no dialect: their texts
+// go unchanged.
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
@@ -17,9 +19,10 @@ class Dialect {
 public:
     virtual ~Dialect() = default;
 
-    // Right after the driver opened the file. Checks the login and prepares the
-    // connection (routines, authorizer, private tables). Throws r11::DatabaseError
-    // (never naming the password); the connection is then closed again.
+    // Right after the driver opened the database. Checks the login and prepares
+    // the connection (routines, authorizer, private tables). Throws
+    // r11::DatabaseError (never naming the password); the connection is then
+    // closed again.
     virtual void attach(QSqlDatabase &db, const QString &user, const QString &password) = 0;
 
     // Just before the connection is closed.
@@ -36,6 +39,12 @@ public:
     // A bound value as the embedded database stores it (dates become the
     // canonical text "yyyy-MM-dd hh:mm:ss"; other values pass unchanged).
     virtual QVariant bindValue(const QVariant &value) const { return value; }
+
+    // The name the driver logs in with, for the user's name as given.
+    virtual QString loginName(const QString &user) const { return user; }
+
+    // True when the database's channel is gone, whatever the failed call said.
+    virtual bool sessionLost() const { return false; }
 };
 
 using DialectFactory = std::function<std::unique_ptr<Dialect>()>;
@@ -43,8 +52,15 @@ using DialectFactory = std::function<std::unique_ptr<Dialect>()>;
 // Installed once (by the plug-in at load, by each tool at start).
 void setEmbeddedDialectFactory(DialectFactory factory);
 const DialectFactory &embeddedDialectFactory();
+void setServerDialectFactory(DialectFactory factory);
+const DialectFactory &serverDialectFactory();
 
 // The text form in which the embedded database stores DATE values.
 inline constexpr const char *kCanonicalDateTimeFormat = "yyyy-MM-dd hh:mm:ss";
+
+// A bound value as both plant databases take it: a date as the canonical
+// text (which the server reads whatever its date style), the empty text as
+// null (as production has it); other values unchanged.
+QVariant canonicalBindValue(const QVariant &value);
 
 } // namespace r11::data

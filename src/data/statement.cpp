@@ -132,6 +132,10 @@ ColumnInfo describeColumn(const QSqlQuery &q, const QSqlRecord &rec, int i)
     const QSqlField field = rec.field(i);
     ColumnInfo info;
     info.name = name;
+    // PostgreSQL folds an unquoted name to lower case where production folds
+    // it to upper case; a quoted name ("Data") keeps the case it was written in.
+    if (q.driver() && q.driver()->dbmsType() == QSqlDriver::PostgreSQL && name == name.toLower())
+        info.name = name.toUpper();
     switch (field.metaType().id()) {
     case QMetaType::Double:
         info.precision = field.length() > 0 ? int(field.length()) : 0;
@@ -146,6 +150,11 @@ ColumnInfo describeColumn(const QSqlQuery &q, const QSqlRecord &rec, int i)
     default: info.sourceType = FieldType::String;
     }
     info.type = mapType(info.sourceType, info.precision, info.scale);
+    // A PostgreSQL text of no declared length is an expression's, as a column
+    // of no declared type is on the embedded database: its values decide.
+    if (q.driver() && q.driver()->dbmsType() == QSqlDriver::PostgreSQL && info.sourceType == FieldType::String
+        && field.length() < 0)
+        info.type = FieldType::Unknown;
     return info;
 }
 

@@ -8,6 +8,7 @@
 #include "data/statement.h"
 #include "parametertext.h"
 #include "plantdb/plantdialect.h"
+#include "plantserver/serverdialect.h"
 #include "r11ph.h"
 #include "search/searchdialog.h"
 #include "session/routines.h"
@@ -92,6 +93,7 @@ void onLoad()
     createSearchDialog();
     initFormatSettings();
     plantdb::install();
+    plantserver::install();
 }
 
 void onUnload()

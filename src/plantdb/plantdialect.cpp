@@ -172,13 +172,7 @@ QString PlantDialect::errorMessage(const QString &driverMessage) const
 
 QVariant PlantDialect::bindValue(const QVariant &value) const
 {
-    const QString format = QLatin1String(data::kCanonicalDateTimeFormat);
-    switch (value.typeId()) {
-    case QMetaType::QDate: return value.isNull() ? QVariant() : QVariant(value.toDate().startOfDay().toString(format));
-    case QMetaType::QDateTime: return value.isNull() ? QVariant() : QVariant(value.toDateTime().toString(format));
-    case QMetaType::QString: return value.toString().isEmpty() ? QVariant() : value; // the empty text is null
-    default: return value;
-    }
+    return data::canonicalBindValue(value);
 }
 
 void install()

@@ -12,22 +12,6 @@ namespace r11::plantdb {
 
 namespace {
 
-const char *const kIndexes[] = {
-    R"(CREATE INDEX "IX_LINHA_EMPRESA" ON "TALVEX_PCP.LINHA_PRODUCAO" (CODIGO_EMPRESA))",
-    R"(CREATE INDEX "IX_ORDEM_EMPRESA" ON "TALVEX_PEC.ORDEM_COMPRA_GADO" (CODIGO_EMPRESA))",
-    R"(CREATE INDEX "IX_LOTE_DATA" ON "TALVEX_PEC.LOTE_ABATE" (DATA, SEQUENCIA))",
-    R"(CREATE INDEX "IX_LOTE_ORDEM" ON "TALVEX_PEC.LOTE_ABATE" (ID_ORDEM_COMPRA_GADO))",
-    R"(CREATE INDEX "IX_REGISTRO_LOTE" ON "TALVEX_PEC.REGISTRO_ABATE" (ID_LOTE_ABATE))",
-    R"(CREATE INDEX "IX_REGISTRO_LINHA_DATA" ON "TALVEX_PEC.REGISTRO_ABATE" (ID_LINHA_PRODUCAO, DATA_ABATE))",
-    R"(CREATE INDEX "IX_HISTORICO_LINHA_DATA" ON "TALVEX_PEC.HISTORICO_ABERTURA_CAMARA" (ID_LINHA_PRODUCAO, DATA_ABATE))",
-    R"(CREATE INDEX "IX_HISTORICO_CAMARA_DATA" ON "TALVEX_PEC.HISTORICO_ABERTURA_CAMARA" (ID_CAMARA, DATA_ABATE))",
-    R"(CREATE INDEX "IX_ITEM_HISTORICO" ON "TALVEX_PEC.HISTORICO_ABERTURA_CAMARA_ITEM" (ID_HISTORICO_ABERTURA_CAMARA))",
-    R"(CREATE INDEX "IX_ITEM_REGISTRO" ON "TALVEX_PEC.HISTORICO_ABERTURA_CAMARA_ITEM" (ID_REGISTRO_ABATE))",
-    R"(CREATE INDEX "IX_ANOMALIA_REGISTRO" ON "TALVEX_PEC.HISTORICO_ANOMALIA" (ID_REGISTRO_ABATE, MOTIVO_DESCLASSIFICACAO))",
-    R"(CREATE INDEX "IX_ENDERECO_ALMOXARIFADO" ON "TALVEX_MAT.ENDERECO_ALMOXARIFADO" (CODIGO_ALMOXARIFADO, ID_CAMARA))",
-    R"(CREATE INDEX "IX_DESTINO_SIGLA" ON "TALVEX_PEC.DESTINO_ABATE" (SIGLA))",
-};
-
 // The database's own tables: accounts and settings, out of every statement's reach.
 struct BookkeepingTable {
     const char *name;
@@ -267,8 +251,9 @@ void PlantFile::checkObjects(sqlite3 *db)
 
 void PlantFile::createIndexes(sqlite3 *db)
 {
-    for (const char *sql : kIndexes)
-        sqliteExec(db, QString::fromLatin1(sql));
+    for (const sql::CatalogIndex &index : sql::Catalog::plant().indexes())
+        sqliteExec(db, QStringLiteral("CREATE INDEX \"%1\" ON \"%2\" (%3)")
+                           .arg(QLatin1String(index.name), QLatin1String(index.table), QLatin1String(index.columns)));
     // No ANALYZE: with statistics SQLite starts the report's join from the few
     // farms and companies and walks every carcass of every day once per chamber
     // opening (a month of data: 1.2 s instead of 14 ms). Its estimates without

@@ -6,6 +6,7 @@
 #include "plantfile.h"
 #include "sql/catalog.h"
 #include "sql/dialectrewriter.h"
+#include "sql/routinebodies.h"
 #include "sqlitestatement.h"
 
 #include <QDateTime>
@@ -15,24 +16,7 @@ namespace r11::plantdb {
 
 namespace {
 
-// Bodies of the plant's routines, written in the production dialect.
-const char *const kPermissao
-    = "SELECT COUNT(*) FROM TALVEX.USUARIO_EMPRESA WHERE USUARIO = :USUARIO AND CODIGO_EMPRESA = :EMPRESA";
-const char *const kTotalAbatido = "SELECT COUNT(*) FROM TALVEX_PEC.REGISTRO_ABATE R WHERE R.ID_LINHA_PRODUCAO = :LINHA "
-                                  "AND R.DATA_ABATE = :DATA AND R.ID_DIA IS NOT NULL";
-const char *const kPropriedadeCidade
-    = "SELECT PR.NOME || DECODE(C.CIDADE, NULL, NULL, ' - ' || C.CIDADE || '/' || C.UF) "
-      "FROM TALVEX_PEC.LOTE_ABATE L, TALVEX_PEC.ORDEM_COMPRA_GADO O, TALVEX_PEC.PROPRIEDADE_RURAL PR, TALVEX_FIN.CEP C "
-      "WHERE L.ID_LOTE_ABATE = :LOTE AND O.ID_ORDEM_COMPRA_GADO = L.ID_ORDEM_COMPRA_GADO "
-      "AND PR.ID_PROPRIEDADE_RURAL = O.ID_PROPRIEDADE_RURAL AND C.CEP(+) = PR.CEP";
-const char *const kPecuarista
-    = "SELECT P.NOME FROM TALVEX_PEC.LOTE_ABATE L, TALVEX_PEC.ORDEM_COMPRA_GADO O, TALVEX_PEC.PECUARISTA P "
-      "WHERE L.ID_LOTE_ABATE = :LOTE AND O.ID_ORDEM_COMPRA_GADO = L.ID_ORDEM_COMPRA_GADO "
-      "AND P.ID_PECUARISTA = O.ID_PECUARISTA";
-const char *const kPropriedade
-    = "SELECT PR.NOME FROM TALVEX_PEC.LOTE_ABATE L, TALVEX_PEC.ORDEM_COMPRA_GADO O, TALVEX_PEC.PROPRIEDADE_RURAL PR "
-      "WHERE L.ID_LOTE_ABATE = :LOTE AND O.ID_ORDEM_COMPRA_GADO = L.ID_ORDEM_COMPRA_GADO "
-      "AND PR.ID_PROPRIEDADE_RURAL = O.ID_PROPRIEDADE_RURAL";
+using namespace r11::sql::RoutineBodies;
 
 struct Internal {
     explicit Internal(SessionState &s) : state(s) { ++state.internal; }
@@ -94,7 +78,7 @@ void runBody(sqlite3_context *ctx, const char *body, const char *routine, int ar
     try {
         sqlite3_stmt *stmt = s.body(body);
         int first = 1;
-        if (body == kPermissao) {
+        if (body == kPermissaoEmpresa) {
             const QByteArray user = s.user.toUtf8();
             sqlite3_bind_text(stmt, 1, user.constData(), int(user.size()), SQLITE_TRANSIENT);
             first = 2;
@@ -307,16 +291,16 @@ void prepareSession(sqlite3 *db, const std::shared_ptr<SessionState> &state)
     add(db, state, "TALVEX__SET_NLS_PARAMETERS", 0, setNls, false);
     add(db, state, "TALVEX__PKG_TALVEX__SET_EMPRESA", 1, setEmpresa, false);
     add(db, state, "TALVEX__PKG_TALVEX__GET_EMPRESA", 0, getEmpresa, false);
-    add(db, state, "TALVEX__PERMISSAO_EMPRESA", 1, bodyFunction<&kPermissao, kNamePermissao>, false);
+    add(db, state, "TALVEX__PERMISSAO_EMPRESA", 1, bodyFunction<&kPermissaoEmpresa, kNamePermissao>, false);
     // Constant within one statement, so that one call serves every row.
     add(db, state, "TALVEX_PEC__PKG_ORDEM_COMPRA_GADO__TOTAL_ABATIDO_RASTREADO", 2,
-        bodyFunction<&kTotalAbatido, kNameTotal>, true);
+        bodyFunction<&kTotalAbatidoRastreado, kNameTotal>, true);
     add(db, state, "TALVEX_PEC__PKG_LOTE_ABATE__PROPRIEDADE_RURAL_LOTE_CIDADE", 1,
-        bodyFunction<&kPropriedadeCidade, kNameCidade>, false);
-    add(db, state, "TALVEX_PEC__PKG_LOTE_ABATE__NOME_PECUARISTA_LOTE", 1, bodyFunction<&kPecuarista, kNamePecuarista>,
+        bodyFunction<&kPropriedadeRuralLoteCidade, kNameCidade>, false);
+    add(db, state, "TALVEX_PEC__PKG_LOTE_ABATE__NOME_PECUARISTA_LOTE", 1, bodyFunction<&kNomePecuaristaLote, kNamePecuarista>,
         false);
     add(db, state, "TALVEX_PEC__PKG_LOTE_ABATE__PROPRIEDADE_RURAL_LOTE", 1,
-        bodyFunction<&kPropriedade, kNamePropriedade>, false);
+        bodyFunction<&kPropriedadeRuralLote, kNamePropriedade>, false);
 
     Internal guard(*state);
     // A report reads the file's pages all over; the system's file cache keeps

@@ -105,9 +105,28 @@ std::vector<CatalogRoutine> plantRoutines()
     };
 }
 
+std::vector<CatalogIndex> plantIndexes()
+{
+    return {
+        {"IX_LINHA_EMPRESA", "TALVEX_PCP.LINHA_PRODUCAO", "CODIGO_EMPRESA"},
+        {"IX_ORDEM_EMPRESA", "TALVEX_PEC.ORDEM_COMPRA_GADO", "CODIGO_EMPRESA"},
+        {"IX_LOTE_DATA", "TALVEX_PEC.LOTE_ABATE", "DATA, SEQUENCIA"},
+        {"IX_LOTE_ORDEM", "TALVEX_PEC.LOTE_ABATE", "ID_ORDEM_COMPRA_GADO"},
+        {"IX_REGISTRO_LOTE", "TALVEX_PEC.REGISTRO_ABATE", "ID_LOTE_ABATE"},
+        {"IX_REGISTRO_LINHA_DATA", "TALVEX_PEC.REGISTRO_ABATE", "ID_LINHA_PRODUCAO, DATA_ABATE"},
+        {"IX_HISTORICO_LINHA_DATA", "TALVEX_PEC.HISTORICO_ABERTURA_CAMARA", "ID_LINHA_PRODUCAO, DATA_ABATE"},
+        {"IX_HISTORICO_CAMARA_DATA", "TALVEX_PEC.HISTORICO_ABERTURA_CAMARA", "ID_CAMARA, DATA_ABATE"},
+        {"IX_ITEM_HISTORICO", "TALVEX_PEC.HISTORICO_ABERTURA_CAMARA_ITEM", "ID_HISTORICO_ABERTURA_CAMARA"},
+        {"IX_ITEM_REGISTRO", "TALVEX_PEC.HISTORICO_ABERTURA_CAMARA_ITEM", "ID_REGISTRO_ABATE"},
+        {"IX_ANOMALIA_REGISTRO", "TALVEX_PEC.HISTORICO_ANOMALIA", "ID_REGISTRO_ABATE, MOTIVO_DESCLASSIFICACAO"},
+        {"IX_ENDERECO_ALMOXARIFADO", "TALVEX_MAT.ENDERECO_ALMOXARIFADO", "CODIGO_ALMOXARIFADO, ID_CAMARA"},
+        {"IX_DESTINO_SIGLA", "TALVEX_PEC.DESTINO_ABATE", "SIGLA"},
+    };
+}
+
 } // namespace
 
-Catalog::Catalog() : tables_(plantTables()), routines_(plantRoutines())
+Catalog::Catalog() : tables_(plantTables()), routines_(plantRoutines()), indexes_(plantIndexes())
 {
     for (const CatalogTable &t : tables_) {
         const QString schema = QString::fromLatin1(t.name).section(QLatin1Char('.'), 0, 0);
@@ -172,6 +191,25 @@ QString Catalog::createStatement(const CatalogTable &table)
     return QStringLiteral("CREATE %1TABLE \"%2\" (%3)")
         .arg(table.temporary ? QStringLiteral("TEMP ") : QString(), QLatin1String(table.name),
             parts.join(QStringLiteral(", ")));
+}
+
+QString Catalog::serverName(const CatalogRoutine &routine)
+{
+    return QStringLiteral("R11.") + QLatin1String(routine.sqlName);
+}
+
+QString Catalog::serverType(const QString &declaredType)
+{
+    const QString type = declaredType.trimmed().toUpper();
+    if (type.startsWith(QLatin1String("NUMBER")))
+        return QStringLiteral("NUMERIC") + type.mid(6);
+    if (type.startsWith(QLatin1String("VARCHAR2")))
+        return QStringLiteral("VARCHAR") + type.mid(8);
+    if (type == QLatin1String("DATE"))
+        return QStringLiteral("TIMESTAMP(0)");
+    if (type == QLatin1String("BLOB"))
+        return QStringLiteral("BYTEA");
+    return type;
 }
 
 } // namespace r11::sql

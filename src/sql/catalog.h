@@ -22,6 +22,13 @@ struct CatalogTable {
     bool temporary = false; // private to each connection
 };
 
+// The indexes the plant's statements look rows up by, made after bulk loading.
+struct CatalogIndex {
+    const char *name;
+    const char *table; // "SCHEMA.TABLE"
+    const char *columns;
+};
+
 struct CatalogRoutine {
     const char *name; // "SCHEMA.PACKAGE.ROUTINE" or "SCHEMA.ROUTINE"
     const char *sqlName; // the function registered on the connection
@@ -35,6 +42,7 @@ public:
 
     const std::vector<CatalogTable> &tables() const { return tables_; }
     const std::vector<CatalogRoutine> &routines() const { return routines_; }
+    const std::vector<CatalogIndex> &indexes() const { return indexes_; }
 
     // Both without regard to case; null when unknown.
     const CatalogTable *table(const QString &name) const;
@@ -50,10 +58,17 @@ public:
     // CREATE TABLE text of one table.
     static QString createStatement(const CatalogTable &table);
 
+    // On the PostgreSQL server: schema R11 holds the plant's routines under
+    // their registered names, and a column's declared type has the server's
+    // spelling (NUMERIC, VARCHAR, TIMESTAMP(0), BYTEA).
+    static QString serverName(const CatalogRoutine &routine);
+    static QString serverType(const QString &declaredType);
+
 private:
     Catalog();
     std::vector<CatalogTable> tables_;
     std::vector<CatalogRoutine> routines_;
+    std::vector<CatalogIndex> indexes_;
     QStringList schemas_;
 };
 

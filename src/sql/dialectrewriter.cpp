@@ -6,6 +6,7 @@
 #include "sqlwords.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace r11::sql {
 
@@ -84,38 +85,70 @@ SqlSeq roleToSelect(const SqlSeq &seq, const RewriteContext &ctx)
     auto nullNode = [] { return SqlNode::leaf(K::Word, QStringLiteral("NULL"), QString()); };
     if (seq.size() < 3 || !isName(seq[2]))
         throw DatabaseError(QStringLiteral("SET ROLE sem o nome do papel."));
-    SqlSeq args;
-    if (seq[2].isWord("NONE")) {
-        args = {nullNode(), SqlNode::leaf(K::Op, QStringLiteral(","), QString()), nullNode()};
-    } else {
-        const QString role = seq[2].token.kind == K::QuotedId ? seq[2].token.value() : seq[2].token.text.toUpper();
-        args = {literal(role), SqlNode::leaf(K::Op, QStringLiteral(","), QString())};
+    QString role;
+    std::optional<QString> password;
+    if (!seq[2].isWord("NONE")) {
+        role = seq[2].token.kind == K::QuotedId ? seq[2].token.value() : seq[2].token.text.toUpper();
         size_t i = 3;
         if (i + 2 < seq.size() && seq[i].isWord("IDENTIFIED") && seq[i + 1].isWord("BY") && isName(seq[i + 2])) {
-            if (!ctx.keepSecret)
-                throw DatabaseError(QStringLiteral("Este banco não aceita SET ROLE com senha."));
-            args.push_back(literal(ctx.keepSecret(nameOf(seq[i + 2]))));
+            password = nameOf(seq[i + 2]);
             i += 3;
-        } else {
-            args.push_back(nullNode());
         }
         while (i < seq.size() && seq[i].isOp(";"))
             ++i;
         if (i != seq.size())
             throw DatabaseError(QStringLiteral("Forma de SET ROLE não suportada."));
     }
-    return {SqlNode::leaf(K::Word, QStringLiteral("SELECT"), QString()),
-        SqlNode::leaf(K::Word, QStringLiteral("R11_SET_ROLE")), SqlNode::paren(args)};
+    const SqlNode select = SqlNode::leaf(K::Word, QStringLiteral("SELECT"), QString());
+    if (ctx.target == Target::Server) {
+        if (!ctx.enableRole)
+            throw DatabaseError(QStringLiteral("Este banco não aceita SET ROLE."));
+        ctx.enableRole(role, password.value_or(QString()));
+        if (role.isEmpty())
+            return {select, nullNode()};
+        return {select, SqlNode::leaf(K::Word, QStringLiteral("R11.R11_ROLE_ENABLED")), SqlNode::paren({})};
+    }
+    const SqlNode comma = SqlNode::leaf(K::Op, QStringLiteral(","), QString());
+    SqlSeq args;
+    if (role.isEmpty()) {
+        args = {nullNode(), comma, nullNode()};
+    } else if (password) {
+        if (!ctx.keepSecret)
+            throw DatabaseError(QStringLiteral("Este banco não aceita SET ROLE com senha."));
+        args = {literal(role), comma, literal(ctx.keepSecret(*password))};
+    } else {
+        args = {literal(role), comma, nullNode()};
+    }
+    return {select, SqlNode::leaf(K::Word, QStringLiteral("R11_SET_ROLE")), SqlNode::paren(args)};
+}
+
+// Whether a group holds nothing that varies from row to row: literals,
+// parameters, operators and calls of such (no column).
+bool isConstant(const SqlSeq &seq)
+{
+    for (size_t i = 0; i < seq.size(); ++i) {
+        const SqlNode &n = seq[i];
+        if (n.type != SqlNode::Leaf) {
+            if (!isConstant(n.kids))
+                return false;
+        } else if (n.isKind(K::QuotedId) || (n.isKind(K::Word) && !n.isWord("NULL"))) {
+            const bool call = i + 1 < seq.size() && seq[i + 1].type == SqlNode::Paren;
+            if (!call)
+                return false;
+        }
+    }
+    return true;
 }
 
 // Qualified routine names become the registered functions (with "()" when
 // written bare), schema-qualified tables their stored names, and SYSDATE,
-// USER and DUAL what the embedded database has for them.
-void mapNames(SqlSeq &seq, const Catalog &catalog)
+// USER and DUAL what the target database has for them.
+void mapNames(SqlSeq &seq, const Catalog &catalog, Target target)
 {
+    const bool server = target == Target::Server;
     for (size_t i = 0; i < seq.size(); ++i) {
         if (seq[i].type != SqlNode::Leaf) {
-            mapNames(seq[i].kids, catalog);
+            mapNames(seq[i].kids, catalog, target);
             continue;
         }
         QStringList parts;
@@ -127,13 +160,28 @@ void mapNames(SqlSeq &seq, const Catalog &catalog)
             if (const CatalogRoutine *r = catalog.routine(parts.join(QLatin1Char('.')))) {
                 const QString lead = seq[i].token.lead;
                 seq.erase(seq.begin() + long(i), seq.begin() + long(i + size_t(2 * n - 1)));
-                seq.insert(seq.begin() + long(i), SqlNode::leaf(K::Word, QLatin1String(r->sqlName), lead));
+                const QString name = server ? Catalog::serverName(*r) : QLatin1String(r->sqlName);
+                seq.insert(seq.begin() + long(i), SqlNode::leaf(K::Word, name, lead));
                 if (!call)
                     seq.insert(seq.begin() + long(i + 1), SqlNode::paren({}));
+                else
+                    mapNames(seq[i + 1].kids, catalog, target);
+                // The server would run a function once per row even when its
+                // arguments are the same for every row (the line and day of a
+                // report); as a scalar subquery it runs once per statement.
+                if (server && !r->procedure && isConstant(seq[i + 1].kids)) {
+                    SqlNode once = SqlNode::paren(
+                        {SqlNode::leaf(K::Word, QStringLiteral("SELECT"), QString()), seq[i], seq[i + 1]}, lead);
+                    once.kids[1].token.lead = QStringLiteral(" ");
+                    seq.erase(seq.begin() + long(i + 1));
+                    seq[i] = std::move(once);
+                } else {
+                    ++i;
+                }
                 continue;
             }
             if (seq[i].isKind(K::Word) && catalog.isSchema(parts[0])) {
-                const bool table = catalog.table(parts[0] + QLatin1Char('.') + parts[1]) != nullptr;
+                const CatalogTable *table = catalog.table(parts[0] + QLatin1Char('.') + parts[1]);
                 if ((call && !table) || n > 3)
                     throw DatabaseError(
                         QStringLiteral("Rotina ou objeto inexistente: %1").arg(parts.join(QLatin1Char('.'))));
@@ -148,7 +196,17 @@ void mapNames(SqlSeq &seq, const Catalog &catalog)
         }
         if (!seq[i].isKind(K::Word) || call)
             continue;
-        if (seq[i].isWord("SYSDATE") || seq[i].isWord("USER")) {
+        if (server && seq[i].isWord("SYSDATE")) {
+            // The server's clock to the second, in its own time zone.
+            seq[i].token.text = QStringLiteral("LOCALTIMESTAMP");
+            seq.insert(seq.begin() + long(i + 1), SqlNode::paren({SqlNode::leaf(K::Number, QStringLiteral("0"))}));
+            ++i;
+        } else if (server && seq[i].isWord("USER")) {
+            // Logins are made in lower case there; production names users in upper case.
+            seq[i].token.text = QStringLiteral("R11.R11_USER");
+            seq.insert(seq.begin() + long(i + 1), SqlNode::paren({}));
+            ++i;
+        } else if (seq[i].isWord("SYSDATE") || seq[i].isWord("USER")) {
             seq[i].token.text = seq[i].isWord("USER") ? QStringLiteral("R11_USER") : QStringLiteral("R11_SYSDATE");
             seq.insert(seq.begin() + long(i + 1), SqlNode::paren({}));
             ++i;
@@ -164,6 +222,87 @@ void mapNames(SqlSeq &seq, const Catalog &catalog)
             seq[i] = dual;
             if (!aliased)
                 seq.insert(seq.begin() + long(i + 1), SqlNode::leaf(K::Word, QStringLiteral("DUAL")));
+        }
+    }
+}
+
+// The server keeps each schema apart: a table's stored name becomes
+// SCHEMA.TABLE again, and a list private to the session its temporary table.
+void serverTableNames(SqlSeq &seq, const Catalog &catalog)
+{
+    for (SqlNode &n : seq) {
+        if (n.type != SqlNode::Leaf) {
+            serverTableNames(n.kids, catalog);
+            continue;
+        }
+        if (!n.isKind(K::QuotedId))
+            continue;
+        const CatalogTable *table = catalog.table(n.token.value());
+        if (!table)
+            continue;
+        n.token.kind = K::Word;
+        n.token.text = table->temporary
+            ? QStringLiteral("PG_TEMP.") + QString::fromLatin1(table->name).section(QLatin1Char('.'), 1)
+            : QString::fromLatin1(table->name);
+    }
+}
+
+// The server wants a name for every subquery of a FROM list; production does not.
+void nameSubqueries(SqlSeq &seq, int &count)
+{
+    bool inFrom = false;
+    for (size_t i = 0; i < seq.size(); ++i) {
+        SqlNode &n = seq[i];
+        if (n.type != SqlNode::Leaf) {
+            nameSubqueries(n.kids, count);
+            const bool follows = i > 0 && (seq[i - 1].isWord("FROM") || seq[i - 1].isWord("JOIN") || (inFrom && seq[i - 1].isOp(",")));
+            const bool subquery = n.type == SqlNode::Paren && !n.kids.empty() && n.kids.front().isWord("SELECT");
+            const bool named = i + 1 < seq.size()
+                && (seq[i + 1].isWord("AS") || seq[i + 1].isKind(K::QuotedId)
+                    || (seq[i + 1].isKind(K::Word) && !isReservedWord(seq[i + 1].token.text)));
+            if (follows && subquery && !named)
+                seq.insert(seq.begin() + long(i + 1), SqlNode::leaf(K::Word, QStringLiteral("R11_SUBQUERY_%1").arg(++count)));
+            continue;
+        }
+        if (n.isWord("FROM"))
+            inFrom = true;
+        else if (n.isWord("WHERE") || n.isWord("GROUP") || n.isWord("ORDER") || n.isWord("HAVING") || n.isWord("UNION")
+            || n.isWord("EXCEPT") || n.isWord("INTERSECT") || n.isWord("CONNECT") || n.isWord("START"))
+            inFrom = false;
+    }
+}
+
+// The server cannot tell the type of a parameter that stands alone as a
+// column ("SELECT :DAY DIA"); it comes back as text, as the embedded
+// database gives a bound value back.
+void castLoneParameters(SqlSeq &seq)
+{
+    for (SqlNode &n : seq)
+        if (n.type != SqlNode::Leaf)
+            castLoneParameters(n.kids);
+    bool inList = false;
+    for (size_t i = 0; i < seq.size(); ++i) {
+        if (seq[i].isWord("SELECT") || (inList && seq[i].isOp(","))) {
+            inList = true;
+            size_t j = i + 1;
+            if (j < seq.size() && (seq[j].isWord("DISTINCT") || seq[j].isWord("ALL")))
+                ++j;
+            if (j >= seq.size() || !seq[j].isKind(K::Param))
+                continue;
+            const bool alone = j + 1 == seq.size() || seq[j + 1].isOp(",") || seq[j + 1].isWord("FROM")
+                || seq[j + 1].isWord("AS") || (seq[j + 1].isKind(K::Word) && !isReservedWord(seq[j + 1].token.text))
+                || seq[j + 1].isKind(K::QuotedId);
+            if (!alone)
+                continue;
+            const QString lead = seq[j].token.lead;
+            SqlNode param = seq[j];
+            param.token.lead.clear();
+            seq[j] = SqlNode::leaf(K::Word, QStringLiteral("CAST"), lead);
+            seq.insert(seq.begin() + long(j + 1),
+                SqlNode::paren({param, SqlNode::leaf(K::Word, QStringLiteral("AS")),
+                    SqlNode::leaf(K::Word, QStringLiteral("VARCHAR"))}));
+        } else if (seq[i].isWord("FROM")) {
+            inList = false;
         }
     }
 }
@@ -211,10 +350,18 @@ QString DialectRewriter::rewrite(const QString &sql) const
     else if (seq[0].isWord("DELETE") && seq.size() > 1 && !seq[1].isWord("FROM"))
         seq.insert(seq.begin() + 1, SqlNode::leaf(K::Word, QStringLiteral("FROM")));
 
-    mapNames(seq, *ctx_.catalog);
-    QueryBlocks blocks(*ctx_.catalog, ctx_.nlsDates);
+    const bool server = ctx_.target == Target::Server;
+    mapNames(seq, *ctx_.catalog, ctx_.target);
+    // The server reads 'dd/mm/yyyy' texts as dates itself, once the NLS set-up has set its date style.
+    QueryBlocks blocks(*ctx_.catalog, ctx_.nlsDates && !server, server);
     blocks.run(seq);
-    ExpressionRewriter::run(seq);
+    ExpressionRewriter::run(seq, ctx_.target);
+    if (server) {
+        serverTableNames(seq, *ctx_.catalog);
+        castLoneParameters(seq);
+        int subqueries = 0;
+        nameSubqueries(seq, subqueries);
+    }
     upperWords(seq);
 
     for (const QString &table : blocks.tables()) {

@@ -1,6 +1,7 @@
 #include "expressionrewriter.h"
 
 #include "base/errors.h"
+#include "dialectrewriter.h"
 #include "sqlwords.h"
 
 namespace r11::sql::ExpressionRewriter {
@@ -19,8 +20,9 @@ bool isName(const SqlNode &n)
     return n.isKind(K::Word) || n.isKind(K::QuotedId);
 }
 
-// DECODE(e, s1, r1, ..., [default]) as CASE; "IS" so that null matches null.
-SqlNode decodeToCase(const SqlNode &args, const QString &lead)
+// DECODE(e, s1, r1, ..., [default]) as CASE; "IS" so that null matches null
+// (the server spells it IS NOT DISTINCT FROM).
+SqlNode decodeToCase(const SqlNode &args, const QString &lead, Target target)
 {
     const std::vector<SqlSeq> parts = SqlTree::splitCommas(args.kids);
     if (parts.size() < 3)
@@ -34,6 +36,11 @@ SqlNode decodeToCase(const SqlNode &args, const QString &lead)
         c.kids.push_back(word(QStringLiteral("WHEN")));
         c.kids.push_back(SqlNode::paren(parts[0], QStringLiteral(" ")));
         c.kids.push_back(word(QStringLiteral("IS")));
+        if (target == Target::Server) {
+            c.kids.push_back(word(QStringLiteral("NOT")));
+            c.kids.push_back(word(QStringLiteral("DISTINCT")));
+            c.kids.push_back(word(QStringLiteral("FROM")));
+        }
         c.kids.push_back(SqlNode::paren(parts[i], QStringLiteral(" ")));
         c.kids.push_back(word(QStringLiteral("THEN")));
         c.kids.push_back(SqlNode::paren(parts[i + 1], QStringLiteral(" ")));
@@ -45,8 +52,19 @@ SqlNode decodeToCase(const SqlNode &args, const QString &lead)
     return c;
 }
 
-void functions(SqlSeq &seq)
+// NULLIF(CONCAT(a, b, ...), ''): the server's CONCAT skips nulls as
+// production's concatenation does, and a text of nothing is null.
+SqlNode serverConcat(std::vector<SqlSeq> operands, const QString &lead, SqlNode &call)
 {
+    call = SqlNode::paren({word(QStringLiteral("CONCAT"), QString()), SqlNode::paren(SqlTree::joinCommas(operands)),
+        SqlNode::leaf(K::Op, QStringLiteral(","), QString()), SqlNode::leaf(K::String, QStringLiteral("''"))});
+    call.kids.back().token.generated = true;
+    return word(QStringLiteral("NULLIF"), lead);
+}
+
+void functions(SqlSeq &seq, Target target)
+{
+    const bool server = target == Target::Server;
     for (size_t i = 0; i + 1 < seq.size(); ++i) {
         SqlNode &fn = seq[i];
         if (!fn.isKind(K::Word) || seq[i + 1].type != SqlNode::Paren || (i > 0 && seq[i - 1].isOp(".")))
@@ -54,13 +72,21 @@ void functions(SqlSeq &seq)
         if (fn.isWord("NVL")) {
             fn.token.text = QStringLiteral("COALESCE");
         } else if (fn.isWord("SUBSTR")) {
-            fn.token.text = QStringLiteral("R11_SUBSTR");
+            fn.token.text = server ? QStringLiteral("R11.R11_SUBSTR") : QStringLiteral("R11_SUBSTR");
         } else if (fn.isWord("TO_CHAR")) {
-            fn.token.text = QStringLiteral("R11_TO_CHAR");
+            if (!server) // the server's own TO_CHAR is production's for these formats
+                fn.token.text = QStringLiteral("R11_TO_CHAR");
         } else if (fn.isWord("CONCAT")) {
-            fn.token.text = QStringLiteral("R11_CONCAT");
+            if (server) {
+                SqlNode call;
+                fn = serverConcat(SqlTree::splitCommas(seq[i + 1].kids), fn.token.lead, call);
+                seq[i + 1] = std::move(call);
+                ++i;
+            } else {
+                fn.token.text = QStringLiteral("R11_CONCAT");
+            }
         } else if (fn.isWord("DECODE")) {
-            SqlNode c = decodeToCase(seq[i + 1], fn.token.lead);
+            SqlNode c = decodeToCase(seq[i + 1], fn.token.lead, target);
             seq.erase(seq.begin() + long(i + 1));
             seq[i] = std::move(c);
         } else if (fn.isWord("TRIM") || fn.isWord("LTRIM") || fn.isWord("RTRIM")) {
@@ -114,8 +140,8 @@ size_t operandEnd(const SqlSeq &seq, size_t i)
     return end;
 }
 
-// a || b || c becomes R11_CONCAT(a, b, c).
-void concatenations(SqlSeq &seq)
+// a || b || c becomes R11_CONCAT(a, b, c) (on the server, see serverConcat).
+void concatenations(SqlSeq &seq, Target target)
 {
     size_t i = 0;
     while (i < seq.size()) {
@@ -139,9 +165,16 @@ void concatenations(SqlSeq &seq)
         }
         const QString lead = operands[0][0].token.lead;
         operands[0][0].token.lead.clear();
-        SqlNode call = SqlNode::paren(SqlTree::joinCommas(operands));
+        SqlNode call;
+        SqlNode fn;
+        if (target == Target::Server) {
+            fn = serverConcat(std::move(operands), lead, call);
+        } else {
+            call = SqlNode::paren(SqlTree::joinCommas(operands));
+            fn = word(QStringLiteral("R11_CONCAT"), lead);
+        }
         seq.erase(seq.begin() + long(i), seq.begin() + long(j));
-        seq.insert(seq.begin() + long(i), word(QStringLiteral("R11_CONCAT"), lead));
+        seq.insert(seq.begin() + long(i), std::move(fn));
         seq.insert(seq.begin() + long(i + 1), std::move(call));
         i += 2;
     }
@@ -149,19 +182,19 @@ void concatenations(SqlSeq &seq)
 
 } // namespace
 
-void run(SqlSeq &seq)
+void run(SqlSeq &seq, Target target)
 {
     for (SqlNode &n : seq)
         if (n.type != SqlNode::Leaf)
-            run(n.kids);
+            run(n.kids, target);
     for (SqlNode &n : seq) {
         if (n.isKind(K::String) && !n.token.generated && n.token.text == QLatin1String("''"))
             n.token = word(QStringLiteral("NULL"), n.token.lead).token; // the empty text is null
         else if (n.isWord("MINUS"))
             n.token.text = QStringLiteral("EXCEPT");
     }
-    functions(seq);
-    concatenations(seq);
+    functions(seq, target);
+    concatenations(seq, target);
 }
 
 } // namespace r11::sql::ExpressionRewriter

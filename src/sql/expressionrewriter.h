@@ -4,8 +4,12 @@
 // numbers print without a decimal point), '' as NULL, MINUS.
 #include "sqltree.h"
 
+namespace r11::sql {
+enum class Target;
+}
+
 namespace r11::sql::ExpressionRewriter {
 
-void run(SqlSeq &seq);
+void run(SqlSeq &seq, Target target);
 
 } // namespace r11::sql::ExpressionRewriter

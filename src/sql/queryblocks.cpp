@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "sqlwords.h"
 
+#include <algorithm>
 #include <QDate>
 
 namespace r11::sql {
@@ -248,14 +249,21 @@ void outerJoins(std::vector<FromItem> &items, SqlSeq &rest, const Catalog &catal
         items.push_back(std::move(o));
 }
 
-SqlSeq assembleFrom(std::vector<FromItem> &items)
+SqlSeq assembleFrom(std::vector<FromItem> &items, bool crossJoins)
 {
     SqlSeq out;
+    const bool outer = std::any_of(items.begin(), items.end(), [](const FromItem &item) { return !item.on.empty(); });
     for (size_t i = 0; i < items.size(); ++i) {
         FromItem &item = items[i];
         if (item.on.empty()) {
-            if (i > 0)
+            if (i > 0 && crossJoins && outer) {
+                out.push_back(word("CROSS"));
+                out.push_back(word("JOIN"));
+                if (!item.nodes.empty() && item.nodes[0].token.lead.isEmpty())
+                    item.nodes[0].token.lead = QStringLiteral(" ");
+            } else if (i > 0) {
                 out.push_back(SqlNode::leaf(K::Op, QStringLiteral(","), QString()));
+            }
             out.insert(out.end(), item.nodes.begin(), item.nodes.end());
             continue;
         }
@@ -392,7 +400,7 @@ void QueryBlocks::selectBlock(SqlSeq &seq, size_t s, size_t e, const Scope *pare
     nullOrdering(rest);
 
     SqlSeq block(seq.begin() + long(s), seq.begin() + long(f + 1));
-    const SqlSeq from = assembleFrom(items);
+    const SqlSeq from = assembleFrom(items, crossJoins_);
     block.insert(block.end(), from.begin(), from.end());
     block.insert(block.end(), rest.begin(), rest.end());
     seq.erase(seq.begin() + long(s), seq.begin() + long(e));

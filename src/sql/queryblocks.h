@@ -13,7 +13,13 @@ namespace r11::sql {
 
 class QueryBlocks {
 public:
-    QueryBlocks(const Catalog &catalog, bool nlsDates) : catalog_(catalog), nlsDates_(nlsDates) {}
+    // crossJoins: the tables that an outer join follows are joined with CROSS
+    // JOIN rather than commas, so that its ON may name any of them (the
+    // server's standard reading; SQLite would take CROSS JOIN as an order).
+    QueryBlocks(const Catalog &catalog, bool nlsDates, bool crossJoins = false)
+        : catalog_(catalog), nlsDates_(nlsDates), crossJoins_(crossJoins)
+    {
+    }
 
     void run(SqlSeq &seq);
     // Every table the statement names (stored names), in order of appearance.
@@ -39,6 +45,7 @@ private:
 
     const Catalog &catalog_;
     bool nlsDates_;
+    bool crossJoins_;
     QStringList tables_;
 };
 

@@ -4,7 +4,10 @@
 #include "common/arguments.h"
 #include "common/outputfiles.h"
 #include "common/visibletext.h"
+#include "data/serveraddress.h"
 #include "plantdb/plantfile.h"
+#include "plantserver/serverlink.h"
+#include "plantserver/serverplant.h"
 #include "plantdb/username.h"
 #include "session/sessionmodule.h"
 #include "terminal.h"
@@ -120,6 +123,50 @@ QString companyList(const QList<int> &codes)
     return texts.isEmpty() ? QStringLiteral("(nenhuma)") : texts.join(QStringLiteral(", "));
 }
 
+QString companiesSentence(const QList<int> &codes)
+{
+    return QStringLiteral("%1 %2").arg(
+        codes.size() == 1 ? QStringLiteral("a empresa") : QStringLiteral("as empresas"), companyList(codes));
+}
+
+// The same commands on a plant on a PostgreSQL server, as the address's user
+// (the plant's owner, or a superuser): the server's roles are the users, and
+// the server refuses anyone else. Each command is one transaction.
+void serverAdmin(const QString &name, const QString &address, const QString &user, const QString &shown,
+    const QList<int> &codes, const QString &password)
+{
+    const data::ServerAddress server = data::ServerAddress::parse(address);
+    plantserver::ServerLink link(server.connectionString(server.user, QString()));
+    plantserver::ServerPlant plant(link);
+    link.execute(QStringLiteral("BEGIN"));
+    QStringList said;
+    if (name == QLatin1String("users")) {
+        for (const plantserver::ServerPlant::Account &a : plant.accounts())
+            said << QStringLiteral("%1: %2").arg(visibleText(a.name), companyList(a.companies));
+    } else if (name == QLatin1String("user-add")) {
+        plant.createUser(user, password, codes);
+        said << QStringLiteral("Usuário %1 criado; empresas: %2.").arg(shown, companyList(codes));
+    } else if (name == QLatin1String("user-password")) {
+        plant.setUserPassword(user, password);
+        said << QStringLiteral("Senha de %1 trocada.").arg(shown);
+    } else if (name == QLatin1String("user-remove")) {
+        plant.removeUser(user);
+        said << QStringLiteral("Usuário %1 removido.").arg(shown);
+    } else if (name == QLatin1String("grant")) {
+        plant.grantCompanies(user, codes);
+        said << QStringLiteral("%1 vê %2.").arg(shown, companiesSentence(codes));
+    } else if (name == QLatin1String("revoke")) {
+        plant.revokeCompanies(user, codes);
+        said << QStringLiteral("%1 não vê mais %2.").arg(shown, companiesSentence(codes));
+    } else if (name == QLatin1String("role-password")) {
+        plant.setRolePassword(password);
+        said << QStringLiteral("Senha do papel %1 trocada.").arg(QLatin1String(plantdb::PlantFile::kRole));
+    }
+    link.execute(QStringLiteral("COMMIT"));
+    for (const QString &line : said)
+        say(line);
+}
+
 } // namespace
 
 bool isAdminCommand(const QString &command)
@@ -169,6 +216,10 @@ void adminCommand(const QString &name, const QStringList &args)
         session::roleStatement(password); // refuses what cannot travel in the role statement
     }
 
+    if (data::ServerAddress::isServerAddress(path)) {
+        serverAdmin(name, path, user, shown, codes, password);
+        return;
+    }
     AdminFile file(path);
     sqlite3 *db = file.db();
     if (name == QLatin1String("users")) {
@@ -185,14 +236,10 @@ void adminCommand(const QString &name, const QStringList &args)
         say(QStringLiteral("Usuário %1 removido.").arg(shown));
     } else if (name == QLatin1String("grant")) {
         plantdb::PlantFile::grantCompanies(db, user, codes);
-        say(QStringLiteral("%1 vê %2 %3.")
-                .arg(shown, codes.size() == 1 ? QStringLiteral("a empresa") : QStringLiteral("as empresas"),
-                    companyList(codes)));
+        say(QStringLiteral("%1 vê %2.").arg(shown, companiesSentence(codes)));
     } else if (name == QLatin1String("revoke")) {
         plantdb::PlantFile::revokeCompanies(db, user, codes);
-        say(QStringLiteral("%1 não vê mais %2 %3.")
-                .arg(shown, codes.size() == 1 ? QStringLiteral("a empresa") : QStringLiteral("as empresas"),
-                    companyList(codes)));
+        say(QStringLiteral("%1 não vê mais %2.").arg(shown, companiesSentence(codes)));
     } else if (name == QLatin1String("role-password")) {
         plantdb::PlantFile::setRolePassword(db, password);
         say(QStringLiteral("Senha do papel %1 trocada.").arg(QLatin1String(plantdb::PlantFile::kRole)));

@@ -4,9 +4,12 @@
 #include "common/arguments.h"
 #include "common/outputfiles.h"
 #include "common/visibletext.h"
+#include "data/serveraddress.h"
 #include "demo/demodata.h"
 #include "plantdb/plantfile.h"
 #include "plantdb/sqlitestatement.h"
+#include "plantserver/serverlink.h"
+#include "plantserver/serverplant.h"
 #include "session/sessionmodule.h"
 #include "temporaryfilevfs.h"
 
@@ -35,6 +38,70 @@ QString demoSecret(const char *variable, const char *fallback, const QString &wh
     notes += QStringLiteral("%1: \"%2\" (dados de demonstração; defina %3 para outra).\n")
                  .arg(what, QLatin1String(fallback), QLatin1String(variable));
     return QLatin1String(fallback);
+}
+
+// What create says when done: what it made and how to use it.
+QString summaryNotes(const demo::DemoSummary &summary, const demo::DemoOptions &options)
+{
+    QStringList lines;
+    for (int id : summary.reportLines)
+        lines << QString::number(id);
+    return QStringLiteral("%1 empresas, %2 linhas de produção, %3 lotes, %4 carcaças: as %5 pedidas "
+                          "(%6 desclassificadas por pH) e %7 que o relatório deixa de fora, 3 por linha e dia.\n")
+               .arg(summary.companies)
+               .arg(summary.lines)
+               .arg(summary.lots)
+               .arg(summary.carcasses)
+               .arg(options.carcasses)
+               .arg(summary.declassified)
+               .arg(summary.carcasses - options.carcasses)
+        + QStringLiteral("Abates nas linhas %1, de %2 a %3. Usuário: DEMO (todas as empresas).\n")
+              .arg(lines.join(QStringLiteral(", ")), options.firstDay.toString(QStringLiteral("dd/MM/yyyy")),
+                  options.firstDay.addDays(options.days - 1).toString(QStringLiteral("dd/MM/yyyy")));
+}
+
+// The plant made on a PostgreSQL server, as the address's user, in one
+// transaction: a failure leaves the database as it was. The demo rows are
+// made by the same generator as for a file (in memory) and copied over.
+void createOnServer(const QString &address, const demo::DemoOptions &options, const QString &userPassword,
+    const QString &rolePassword, QString &notes)
+{
+    const data::ServerAddress server = data::ServerAddress::parse(address);
+    QElapsedTimer timer;
+    timer.start();
+    // The administrator's password comes from PGPASSWORD or ~/.pgpass, as for the server's own tools.
+    plantserver::ServerLink link(server.connectionString(server.user, QString()));
+    plantserver::ServerPlant plant(link);
+    sqlite3 *source = nullptr;
+    if (sqlite3_open_v2(":memory:", &source, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(source);
+        throw Error(QStringLiteral("Sem memória para gerar os dados de demonstração."));
+    }
+    demo::DemoSummary summary;
+    bool joined = false;
+    try {
+        link.execute(QStringLiteral("BEGIN"));
+        plant.checkEmpty();
+        plant.createSchema(rolePassword);
+        // The in-memory copy's own accounts are thrown away: the fewest rounds of hashing do there.
+        plantdb::PlantFile::createSchema(source, rolePassword, 1000);
+        summary = demo::DemoData::generate(source, options);
+        plant.copyRows(source);
+        joined = !plant.createUser(QStringLiteral("demo"), userPassword, {1, 2, 3, 4},
+            plantserver::ServerPlant::Existing::Join);
+        plant.createIndexes();
+        link.execute(QStringLiteral("COMMIT"));
+    } catch (...) {
+        sqlite3_close(source);
+        throw;
+    }
+    sqlite3_close(source);
+    notes += QStringLiteral("Criado no servidor %1 em %2 s: ")
+                 .arg(address)
+                 .arg(double(timer.elapsed()) / 1000.0, 0, 'f', 2)
+        + summaryNotes(summary, options);
+    if (joined)
+        notes += QStringLiteral("O usuário demo já existia no servidor: ficou com a senha que tinha.\n");
 }
 
 } // namespace
@@ -87,6 +154,20 @@ void createCommand(const QList<QByteArray> &args)
     }
     if (path.isEmpty())
         throw Error(QStringLiteral("Informe o arquivo a criar."));
+    if (const QString address = QString::fromUtf8(path); data::ServerAddress::isServerAddress(address)) {
+        if (clockOffset != 0)
+            throw Error(QStringLiteral("--clock-offset-seconds vale só para um arquivo: o relógio de um servidor é "
+                                       "o dele."));
+        QString notes;
+        const QString userPassword
+            = demoSecret("R11_PASSWORD", "demo", QStringLiteral("Senha do usuário DEMO"), notes);
+        const QString rolePassword
+            = demoSecret("R11_ROLE_PASSWORD", "talvex", QStringLiteral("Senha do papel TALVEX_USER"), notes);
+        session::roleStatement(rolePassword);
+        createOnServer(address, options, userPassword, rolePassword, notes);
+        writeStandardOutput(notes.toUtf8());
+        return;
+    }
     // A file that exists stays as it is; the name is checked before any work.
     // The file holds the password hashes: only its owner may read it until
     // the owner decides otherwise.
@@ -142,24 +223,9 @@ void createCommand(const QList<QByteArray> &args)
     }
     outputs.commit();
 
-    QStringList lines;
-    for (int id : summary.reportLines)
-        lines << QString::number(id);
     notes
         += (outputs.isStream(output) ? QStringLiteral("Banco enviado para %1") : QStringLiteral("Criado %1")).arg(shown)
-        + QStringLiteral(" em %1 s: %2 empresas, %3 linhas de produção, %4 lotes, %5 carcaças: as %6 pedidas "
-                         "(%7 desclassificadas por pH) e %8 que o relatório deixa de fora, 3 por linha e dia.\n")
-              .arg(double(timer.elapsed()) / 1000.0, 0, 'f', 2)
-              .arg(summary.companies)
-              .arg(summary.lines)
-              .arg(summary.lots)
-              .arg(summary.carcasses)
-              .arg(options.carcasses)
-              .arg(summary.declassified)
-              .arg(summary.carcasses - options.carcasses);
-    notes += QStringLiteral("Abates nas linhas %1, de %2 a %3. Usuário: DEMO (todas as empresas).\n")
-                 .arg(lines.join(QStringLiteral(", ")), options.firstDay.toString(QStringLiteral("dd/MM/yyyy")),
-                     options.firstDay.addDays(options.days - 1).toString(QStringLiteral("dd/MM/yyyy")));
+        + QStringLiteral(" em %1 s: ").arg(double(timer.elapsed()) / 1000.0, 0, 'f', 2) + summaryNotes(summary, options);
     // Given "-", standard output took the file itself.
     const QByteArray report = notes.toUtf8();
     try {

@@ -5,8 +5,10 @@
 #include "common/outputfiles.h"
 #include "common/visibletext.h"
 #include "data/dataset.h"
+#include "data/serveraddress.h"
 #include "data/statement.h"
 #include "plantdb/plantdialect.h"
+#include "plantserver/serverdialect.h"
 #include "session/sessionmodule.h"
 #include "terminal.h"
 
@@ -155,12 +157,18 @@ void queryCommand(const QList<QByteArray> &args)
         throw Error(QStringLiteral("Defina R11_PASSWORD ou rode num terminal para digitar a senha."));
 
     plantdb::install();
+    plantserver::install();
     sqlite3_hard_heap_limit64(kDatabaseHeapBytes);
     session::SessionModule library;
     data::Connection &connection = library.connection;
-    session::setLogin(connection, {QStringLiteral("sqlite:") + path, user, *password, company});
+    const bool onServer = data::ServerAddress::isServerAddress(path);
+    session::setLogin(connection, {onServer ? path : QStringLiteral("sqlite:") + path, user, *password, company});
     connection.open();
-    plantdb::limitStatementTime(connection, std::chrono::seconds(timeLimitSeconds));
+    // On a server, the server cancels the statement itself.
+    if (onServer)
+        plantserver::limitStatementTime(connection, std::chrono::seconds(timeLimitSeconds));
+    else
+        plantdb::limitStatementTime(connection, std::chrono::seconds(timeLimitSeconds));
 
     data::Statement statement(connection);
     statement.setText(sql);

@@ -15,6 +15,7 @@
 #include "pageoutputs.h"
 #include "password.h"
 #include "plantdb/plantdialect.h"
+#include "plantserver/serverdialect.h"
 #include "programversion.h"
 #include "reports/csvexport.h"
 
@@ -115,6 +116,7 @@ int main(int argc, char **argv)
         return 0;
     }
     r11::plantdb::install();
+    r11::plantserver::install();
     r11::initFormatSettings();
     try {
         outputs.prepare();

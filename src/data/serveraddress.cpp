@@ -1,0 +1,150 @@
+#include "serveraddress.h"
+
+#include "base/errors.h"
+
+#include <QStringList>
+#include <QUrl>
+
+namespace r11::data {
+
+namespace {
+
+// Connection keywords an address may carry: where the server is and how the
+// channel is secured. Not user, password, passfile, service or options: those
+// would log in as someone else, read a secret or set the session up otherwise.
+const char *const kAllowedOptions[] = {"host", "hostaddr", "port", "sslmode", "sslrootcert", "sslcert", "sslkey",
+    "sslcrl", "sslcrldir", "sslsni", "requirepeer", "connect_timeout", "application_name", "target_session_attrs",
+    "keepalives", "keepalives_idle", "keepalives_interval", "keepalives_count", "tcp_user_timeout", "gssencmode",
+    "channel_binding", "krbsrvname"};
+
+bool allowed(const QString &keyword)
+{
+    for (const char *k : kAllowedOptions)
+        if (keyword == QLatin1String(k))
+            return true;
+    return false;
+}
+
+DatabaseError refused(const QString &why)
+{
+    return DatabaseError(QStringLiteral("Endereço do servidor PostgreSQL (SERVER NAME) recusado: %1").arg(why));
+}
+
+QString decoded(const QString &text)
+{
+    return QUrl::fromPercentEncoding(text.toUtf8());
+}
+
+// A value as the client library's connection string quotes it.
+QString quoted(const QString &value)
+{
+    QString out = value;
+    out.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('\''), QStringLiteral("\\'"));
+    return QLatin1Char('\'') + out + QLatin1Char('\'');
+}
+
+} // namespace
+
+bool ServerAddress::isServerAddress(const QString &serverName)
+{
+    return serverName.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive)
+        || serverName.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);
+}
+
+ServerAddress ServerAddress::parse(const QString &serverName)
+{
+    if (!isServerAddress(serverName))
+        throw refused(QStringLiteral("começa com postgresql://"));
+    ServerAddress address;
+    QString rest = serverName.mid(serverName.indexOf(QLatin1String("://")) + 3);
+    QString query;
+    if (const qsizetype q = rest.indexOf(QLatin1Char('?')); q >= 0) {
+        query = rest.mid(q + 1);
+        rest.truncate(q);
+    }
+    if (rest.contains(QLatin1Char('#')))
+        throw refused(QStringLiteral("o endereço não pode ter '#'."));
+    QString authority = rest;
+    if (const qsizetype slash = rest.indexOf(QLatin1Char('/')); slash >= 0) {
+        authority = rest.left(slash);
+        address.database = decoded(rest.mid(slash + 1));
+    }
+    if (const qsizetype at = authority.lastIndexOf(QLatin1Char('@')); at >= 0) {
+        const QString userInfo = authority.left(at);
+        if (userInfo.contains(QLatin1Char(':')))
+            throw refused(QStringLiteral("a senha não pode estar no endereço; informe-a em PASSWORD."));
+        address.user = decoded(userInfo);
+        authority = authority.mid(at + 1);
+    }
+    // host[:port], or [v6 address][:port]; a list of hosts is taken as written.
+    QString host = authority;
+    const qsizetype close = authority.lastIndexOf(QLatin1Char(']'));
+    const qsizetype colon = authority.lastIndexOf(QLatin1Char(':'));
+    if (colon > close && !authority.contains(QLatin1Char(','))) {
+        host = authority.left(colon);
+        bool ok = false;
+        address.port = authority.mid(colon + 1).toInt(&ok);
+        if (!ok || address.port < 1 || address.port > 65535)
+            throw refused(QStringLiteral("porta inválida '%1'.").arg(authority.mid(colon + 1)));
+    }
+    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+        host = host.mid(1, host.size() - 2);
+    address.host = decoded(host);
+
+    for (const QString &pair : query.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
+        const qsizetype eq = pair.indexOf(QLatin1Char('='));
+        const QString keyword = decoded(eq < 0 ? pair : pair.left(eq));
+        const QString value = eq < 0 ? QString() : decoded(pair.mid(eq + 1));
+        if (keyword == QLatin1String("password") || keyword == QLatin1String("passfile"))
+            throw refused(QStringLiteral("a senha não pode estar no endereço; informe-a em PASSWORD."));
+        if (keyword == QLatin1String("user"))
+            throw refused(QStringLiteral("o usuário vem de USER NAME, não do endereço."));
+        if (keyword == QLatin1String("dbname"))
+            throw refused(QStringLiteral("escreva o banco de dados depois da barra: postgresql://SERVIDOR/BANCO."));
+        if (!allowed(keyword))
+            throw refused(QStringLiteral("a opção '%1' não é aceita.").arg(keyword));
+        // Qt's driver reads its options separated by ';' and the client library by blanks.
+        if (value.contains(QLatin1Char(';')) || value.contains(QChar(0)))
+            throw refused(QStringLiteral("o valor de '%1' tem ';'.").arg(keyword));
+        if (keyword == QLatin1String("host")) {
+            address.host = value;
+        } else if (keyword == QLatin1String("port")) {
+            bool ok = false;
+            address.port = value.toInt(&ok);
+            if (!ok || address.port < 1 || address.port > 65535)
+                throw refused(QStringLiteral("porta inválida '%1'.").arg(value));
+        } else {
+            address.options.emplace_back(keyword, value);
+        }
+    }
+    if (address.database.isEmpty())
+        throw refused(QStringLiteral("falta o banco de dados: postgresql://SERVIDOR/BANCO."));
+    return address;
+}
+
+QString ServerAddress::driverOptions() const
+{
+    QStringList parts;
+    for (const auto &[keyword, value] : options)
+        parts << keyword + QLatin1Char('=') + quoted(value);
+    return parts.join(QLatin1Char(';'));
+}
+
+QByteArray ServerAddress::connectionString(const QString &login, const QString &password) const
+{
+    QStringList parts;
+    if (!host.isEmpty())
+        parts << QStringLiteral("host=") + quoted(host);
+    if (port > 0)
+        parts << QStringLiteral("port=%1").arg(port);
+    parts << QStringLiteral("dbname=") + quoted(database);
+    if (!login.isEmpty())
+        parts << QStringLiteral("user=") + quoted(login);
+    if (!password.isEmpty())
+        parts << QStringLiteral("password=") + quoted(password);
+    for (const auto &[keyword, value] : options)
+        parts << keyword + QLatin1Char('=') + quoted(value);
+    return parts.join(QLatin1Char(' ')).toUtf8();
+}
+
+} // namespace r11::data

@@ -1,0 +1,153 @@
+#include "serverdialect.h"
+
+#include "base/errors.h"
+#include "data/connection.h"
+#include "plantdb/username.h"
+#include "serverlink.h"
+#include "sql/catalog.h"
+#include "sql/dialectrewriter.h"
+
+#include <QSqlDriver>
+#include <libpq-fe.h>
+
+namespace r11::plantserver {
+
+namespace {
+
+const QString kLoginRefused = QStringLiteral("Usuário ou senha inválidos; conexão recusada.");
+
+} // namespace
+
+QString loginName(const QString &user)
+{
+    // ASCII letters only, as the plant folds names (see UserName).
+    QString login = plantdb::UserName::stored(user);
+    for (QChar &c : login)
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() + ('a' - 'A'));
+    return login;
+}
+
+ServerDialect::ServerDialect() = default;
+ServerDialect::~ServerDialect() = default;
+
+void ServerDialect::attach(QSqlDatabase &db, const QString &user, const QString &password)
+{
+    Q_UNUSED(user);
+    Q_UNUSED(password); // the server checked both when it let the session in
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    // Qt names the handle's type by the typedef or by the struct behind it.
+    if (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0)
+        throw DatabaseError(QStringLiteral("A conexão não é de um servidor PostgreSQL."));
+    link_ = std::make_unique<ServerLink>(*static_cast<PGconn *const *>(handle.constData()));
+    const QList<ServerLink::Row> plant
+        = link_->query(QStringLiteral("SELECT 1 FROM pg_catalog.pg_proc p JOIN pg_catalog.pg_namespace n ON "
+                                      "n.oid = p.pronamespace WHERE n.nspname = 'r11' AND p.proname = 'r11_role_on'"));
+    if (plant.isEmpty())
+        throw DatabaseError(QStringLiteral("O banco %1 do servidor não tem um banco de planta; crie-o com "
+                                           "r11-plantdb create.")
+                                .arg(db.databaseName()));
+    // The production texts join up to fourteen tables, their outer joins
+    // written as explicit joins: the planner may reorder all of them.
+    link_->execute(QStringLiteral("SET join_collapse_limit = 20; SET from_collapse_limit = 20"));
+    // The session's own list; the server drops it with the session.
+    for (const sql::CatalogTable &table : sql::Catalog::plant().tables()) {
+        if (!table.temporary)
+            continue;
+        QStringList columns;
+        for (const sql::CatalogColumn &c : table.columns)
+            columns << QStringLiteral("%1 %2").arg(QLatin1String(c.name), sql::Catalog::serverType(QLatin1String(c.type)));
+        const QString name = QString::fromLatin1(table.name).section(QLatin1Char('.'), 1);
+        link_->execute(QStringLiteral("CREATE TEMPORARY TABLE IF NOT EXISTS %1 (%2)").arg(name, columns.join(QStringLiteral(", "))));
+    }
+}
+
+void ServerDialect::detach(QSqlDatabase &db)
+{
+    Q_UNUSED(db);
+    link_.reset();
+}
+
+void ServerDialect::enableRole(const QString &role, const QString &password) const
+{
+    if (!link_)
+        throw ConnectionLost(QStringLiteral("A sessão com o servidor não está aberta."));
+    link_->query(QStringLiteral("SELECT r11.r11_set_role($1, $2)"),
+        {role.isEmpty() ? std::nullopt : std::optional<QString>(role),
+            role.isEmpty() ? std::nullopt : std::optional<QString>(password)});
+}
+
+QString ServerDialect::rewrite(const QString &sql) const
+{
+    if (auto it = rewritten_.constFind(sql); it != rewritten_.constEnd())
+        return it.value();
+    sql::RewriteContext ctx;
+    ctx.target = sql::Target::Server;
+    bool enablesRole = false;
+    ctx.enableRole = [this, &enablesRole](const QString &role, const QString &password) {
+        enablesRole = true;
+        enableRole(role, password);
+    };
+    const QString result = sql::DialectRewriter(ctx).rewrite(sql);
+    // A role statement must reach the server every time it is run.
+    if (!enablesRole) {
+        if (rewritten_.size() >= 512)
+            rewritten_.clear();
+        rewritten_.insert(sql, result);
+    }
+    return result;
+}
+
+QVariant ServerDialect::bindValue(const QVariant &value) const
+{
+    return data::canonicalBindValue(value);
+}
+
+QString ServerDialect::errorMessage(const QString &driverMessage) const
+{
+    QString text = driverMessage.trimmed();
+    for (const char *label : {"ERROR:", "FATAL:"})
+        if (text.startsWith(QLatin1String(label)))
+            text = text.mid(int(qstrlen(label))).trimmed();
+    // One answer for an unknown user and a wrong password, so that neither tells the other.
+    if (text.contains(QLatin1String("password authentication failed"))
+        || (text.startsWith(QLatin1String("role \"")) && text.contains(QLatin1String("does not exist")))
+        || text.contains(QLatin1String("no password supplied")))
+        return kLoginRefused;
+    // Qt's driver appends its own line after the server's.
+    if (const qsizetype cut = text.indexOf(QLatin1String("\nQPSQL:")); cut >= 0)
+        text.truncate(cut);
+    return text.trimmed();
+}
+
+QString ServerDialect::loginName(const QString &user) const
+{
+    return plantserver::loginName(user);
+}
+
+bool ServerDialect::sessionLost() const
+{
+    return link_ && link_->isLost();
+}
+
+void ServerDialect::limitStatementTime(std::chrono::milliseconds limit)
+{
+    if (!link_)
+        throw Error(QStringLiteral("A conexão com o servidor não está aberta."));
+    link_->execute(QStringLiteral("SET statement_timeout = %1").arg(qint64(limit.count())));
+}
+
+void install()
+{
+    data::setServerDialectFactory([] { return std::make_unique<ServerDialect>(); });
+}
+
+void limitStatementTime(data::Connection &connection, std::chrono::milliseconds limit)
+{
+    auto *dialect = dynamic_cast<ServerDialect *>(connection.dialect());
+    if (!dialect)
+        throw Error(QStringLiteral("A conexão não tem uma sessão aberta de um servidor PostgreSQL."));
+    dialect->limitStatementTime(limit);
+}
+
+} // namespace r11::plantserver

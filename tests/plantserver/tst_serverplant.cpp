@@ -1,0 +1,457 @@
+// The plant on a real PostgreSQL server, started for this test: made by
+// r11-plantdb create, it answers the report, the pickers and the session's
+// routines as the embedded file made with the same demo seed does; the server
+// holds the rights; lost sessions are set up again.
+#include "base/errors.h"
+#include "data/dataset.h"
+#include "data/statement.h"
+#include "plantdb/plantdialect.h"
+#include "plantserver/serverdialect.h"
+#include "plantserver/serverlink.h"
+#include "reports/r11statements.h"
+#include "reports/reportrun.h"
+#include "session/routines.h"
+#include "session/sessionmodule.h"
+#include "support/pdfwords.h"
+#include "support/pgcluster.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+using namespace r11;
+
+namespace {
+
+const QString kPlantTool = QStringLiteral(R11_BINARY_DIR "/tools/r11-plantdb/r11-plantdb");
+const QString kReportTool = QStringLiteral(R11_BINARY_DIR "/tools/r11-report/r11-report");
+const QString kUserPassword = QStringLiteral("senha do demo");
+const QString kRolePassword = QStringLiteral("senha do papel");
+const QStringList kDemoOptions {QStringLiteral("--carcasses"), QStringLiteral("1500"), QStringLiteral("--days"),
+    QStringLiteral("3"), QStringLiteral("--lines"), QStringLiteral("2"), QStringLiteral("--seed"), QStringLiteral("11")};
+const QStringList kDays {QStringLiteral("04/03/2024"), QStringLiteral("05/03/2024"), QStringLiteral("06/03/2024")};
+
+struct Run {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run runTool(const QString &program, const QStringList &args, const QString &password = kUserPassword)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("R11_PASSWORD"), password);
+    env.insert(QStringLiteral("R11_ROLE_PASSWORD"), kRolePassword);
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(180000))
+        p.kill();
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
+        p.readAllStandardError()};
+}
+
+// A session of the library on a plant, set up as the plug-in's is.
+struct LibrarySession {
+    LibrarySession(const QString &server, const QString &company = QStringLiteral("1"))
+    {
+        session::setLogin(module.connection, {server, QStringLiteral("demo"), kUserPassword, company});
+    }
+    session::SessionModule module;
+    data::Connection &connection() { return module.connection; }
+};
+
+QStringList rowsOf(data::Dataset &rows)
+{
+    QStringList out;
+    for (rows.first(); !rows.eof(); rows.next()) {
+        QStringList cells;
+        for (int c = 0; c < rows.columnCount(); ++c)
+            cells << rows.columnNames().at(c) + QLatin1Char('=') + rows.value(c).toString();
+        out << cells.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+QStringList query(data::Connection &connection, const QString &sql)
+{
+    data::Statement statement(connection);
+    statement.setText(sql);
+    data::Dataset rows;
+    statement.fill(rows);
+    return rowsOf(rows);
+}
+
+// The report's rows for a line and day, through the run the window and r11-report use.
+QStringList reportRows(data::Connection &connection, double line, const QDate &day)
+{
+    reports::ReportRun run(connection);
+    run.data.openLineList();
+    if (!run.data.locateLine(line))
+        return {QStringLiteral("no line %1").arg(line)};
+    run.open({line, day, {}, {}});
+    return rowsOf(run.data.reportRows);
+}
+
+// The words of a PDF at their places, without the emission time.
+QStringList placedWords(const QString &pdf)
+{
+    static const QRegularExpression time(QStringLiteral(R"(^\d\d:\d\d(:\d\d)?$)"));
+    QStringList out;
+    for (int page = 1;; ++page) {
+        const QList<pdfwords::Word> words = pdfwords::wordsOf(pdf, page);
+        if (words.isEmpty())
+            break;
+        for (const pdfwords::Word &w : words)
+            if (!time.match(w.text).hasMatch())
+                out << QStringLiteral("%1 %2 %3 %4").arg(page).arg(w.mm.left(), 0, 'f', 1).arg(w.mm.top(), 0, 'f', 1).arg(w.text);
+    }
+    return out;
+}
+
+} // namespace
+
+class ServerPlantTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::PgCluster> cluster;
+    QTemporaryDir work;
+    QString file; // the embedded plant with the same demo data
+    QString server; // the plug-in's address of the plant on the server
+    QList<int> lines; // the lines that carry carcasses
+
+    QString ownerAddress() const { return cluster->address(QStringLiteral("r11plant"), QStringLiteral("postgres")); }
+
+private slots:
+    void initTestCase()
+    {
+        if (const QString why = test::PgCluster::unavailable(); !why.isEmpty())
+            QFAIL(qPrintable(why + QStringLiteral(" (scripts/install-deps.sh test installs it)")));
+        qputenv("R11_ROLE_PASSWORD", kRolePassword.toUtf8());
+        plantdb::install();
+        plantserver::install();
+        cluster = std::make_unique<test::PgCluster>();
+        QVERIFY2(cluster->error().isEmpty(), qPrintable(cluster->error()));
+        cluster->sql(QStringLiteral("postgres"), QStringLiteral("CREATE DATABASE r11plant"));
+        server = cluster->address(QStringLiteral("r11plant"));
+
+        const Run made = runTool(kPlantTool, QStringList {QStringLiteral("create"), ownerAddress()} + kDemoOptions);
+        QVERIFY2(made.exitCode == 0, made.err.constData());
+        file = work.filePath(QStringLiteral("plant.db"));
+        const Run madeFile = runTool(kPlantTool, QStringList {QStringLiteral("create"), file} + kDemoOptions);
+        QVERIFY2(madeFile.exitCode == 0, madeFile.err.constData());
+        // Both say what they made, in the same words after the place and the time.
+        QCOMPARE(made.out.mid(made.out.indexOf("s: ")), madeFile.out.mid(madeFile.out.indexOf("s: ")));
+        const QString said = QString::fromUtf8(made.out);
+        for (const QString &id : said.section(QStringLiteral("Abates nas linhas "), 1).section(QStringLiteral(", de"), 0, 0).split(QStringLiteral(", ")))
+            lines << id.toInt();
+        QVERIFY2(lines.size() == 2, made.out.constData());
+    }
+
+    void createRefusesADatabaseWithAPlant()
+    {
+        const QString before = cluster->sql(QStringLiteral("r11plant"), QStringLiteral("SELECT count(*) FROM talvex_pec.registro_abate"));
+        const Run again = runTool(kPlantTool, QStringList {QStringLiteral("create"), ownerAddress()} + kDemoOptions);
+        QCOMPARE(again.exitCode, 1);
+        QVERIFY2(again.err.contains("já tem um banco de planta"), again.err.constData());
+        QCOMPARE(cluster->sql(QStringLiteral("r11plant"), QStringLiteral("SELECT count(*) FROM talvex_pec.registro_abate")), before);
+        // An address that carries a password is refused before anything is tried.
+        const QString withPassword = QStringLiteral("postgresql://postgres:segredo@/r11plant?host=%1").arg(cluster->socketFolder());
+        const Run refused = runTool(kReportTool, {QStringLiteral("--server"), withPassword, QStringLiteral("--user"), QStringLiteral("demo"),
+            QStringLiteral("--line"), QString::number(lines.first()), QStringLiteral("--date"), kDays.first(), QStringLiteral("--csv"), QStringLiteral("-")});
+        QCOMPARE(refused.exitCode, 1);
+        QVERIFY2(refused.err.contains("a senha não pode estar no endereço") && !refused.err.contains("segredo"), refused.err.constData());
+    }
+
+    void sameReportOnFileAndServer_data()
+    {
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QString>("day");
+        QTest::addColumn<QString>("lots"); // "first": the first lot of the unfiltered run
+        QTest::addColumn<QString>("chambers");
+        QTest::newRow("first line, first day") << 0 << kDays.at(0) << QString() << QString();
+        QTest::newRow("second line, last day") << 1 << kDays.at(2) << QString() << QString();
+        QTest::newRow("one lot") << 0 << kDays.at(1) << QStringLiteral("first") << QString();
+        QTest::newRow("one chamber") << 1 << kDays.at(1) << QString() << QStringLiteral("first");
+        QTest::newRow("a day without slaughter") << 0 << QStringLiteral("01/01/2020") << QString() << QString();
+    }
+
+    void sameReportOnFileAndServer()
+    {
+        QFETCH(int, line);
+        QFETCH(QString, day);
+        QFETCH(QString, lots);
+        QFETCH(QString, chambers);
+        QStringList args {QStringLiteral("--user"), QStringLiteral("demo"), QStringLiteral("--line"),
+            QString::number(lines.at(line)), QStringLiteral("--date"), day};
+        auto csvOf = [&](const QString &where, const QStringList &more) {
+            const Run r = runTool(kReportTool, QStringList {QStringLiteral("--server"), where} + args + more + QStringList {QStringLiteral("--csv"), QStringLiteral("-")});
+            if (r.exitCode != 0)
+                qWarning("%s", r.err.constData());
+            return r.out;
+        };
+        // A filter's values are taken from the unfiltered report.
+        if (!lots.isEmpty() || !chambers.isEmpty()) {
+            const QList<QByteArray> csv = csvOf(QStringLiteral("sqlite:") + file, {}).split('\n');
+            QVERIFY(csv.size() > 2);
+            const QList<QByteArray> header = csv.first().split(',');
+            const QList<QByteArray> first = csv.at(1).split(',');
+            const qsizetype column = header.indexOf(lots.isEmpty() ? "CAMARA" : "LOTE");
+            QVERIFY2(column >= 0, csv.first().constData());
+            const QString value = QString::fromUtf8(first.at(column)).remove(QLatin1Char('"')).trimmed();
+            args << (lots.isEmpty() ? QStringLiteral("--chambers") : QStringLiteral("--lots")) << value;
+        }
+        const QByteArray onFile = csvOf(QStringLiteral("sqlite:") + file, {});
+        const QByteArray onServer = csvOf(server, {});
+        QVERIFY(!onFile.isEmpty());
+        QCOMPARE(onServer, onFile);
+
+        const QString filePdf = work.filePath(QStringLiteral("file.pdf"));
+        const QString serverPdf = work.filePath(QStringLiteral("server.pdf"));
+        QFile::remove(filePdf);
+        QFile::remove(serverPdf);
+        QCOMPARE(runTool(kReportTool, QStringList {QStringLiteral("--server"), QStringLiteral("sqlite:") + file} + args + QStringList {QStringLiteral("--pdf"), filePdf}).exitCode, 0);
+        QCOMPARE(runTool(kReportTool, QStringList {QStringLiteral("--server"), server} + args + QStringList {QStringLiteral("--pdf"), serverPdf}).exitCode, 0);
+        const QStringList fileWords = placedWords(filePdf);
+        QVERIFY(fileWords.size() > 20);
+        QCOMPARE(placedWords(serverPdf), fileWords);
+    }
+
+    // What the window asks besides the report: the line list, the pickers'
+    // lookups, the legend, the server's clock, the logo and the company switch.
+    void sessionRoutinesAnswerAlike()
+    {
+        LibrarySession onFile(QStringLiteral("sqlite:") + file);
+        LibrarySession onServer(server);
+        const QString company = QStringLiteral("1");
+        const QString date = QStringLiteral("'%1'").arg(kDays.at(1));
+        for (const QString &sql : {reports::statements::lineList().join(QLatin1Char('\n')),
+                 reports::statements::lotLookup(company, date), reports::statements::chamberLookup(company, date)}) {
+            const QStringList expected = query(onFile.connection(), sql);
+            QVERIFY2(expected.size() > 1, qPrintable(sql));
+            QCOMPARE(query(onServer.connection(), sql), expected);
+        }
+        // The legend reads the codes the session listed.
+        for (LibrarySession *s : {&onFile, &onServer}) {
+            session::clearInClause(s->connection(), 5);
+            for (const char *code : {"AB", "DC", "XX"})
+                session::insertInClause(s->connection(), 5, session::TaggedValue::unicodeString(QString::fromLatin1(code)));
+        }
+        const QString legend = reports::statements::legend().join(QLatin1Char('\n'));
+        QCOMPARE(query(onServer.connection(), legend), query(onFile.connection(), legend));
+
+        const QDateTime clock = QDateTime(QDate(1899, 12, 30), QTime(0, 0))
+                                    .addMSecs(qint64(session::serverDateTime(onServer.connection()) * 86400000.0));
+        QVERIFY2(qAbs(clock.secsTo(QDateTime::currentDateTime())) < 120, qPrintable(clock.toString()));
+
+        const std::optional<QImage> logo = session::loadCompanyLogo(onServer.connection());
+        const std::optional<QImage> fileLogo = session::loadCompanyLogo(onFile.connection());
+        QVERIFY(logo && fileLogo);
+        QCOMPARE(*logo, *fileLogo);
+
+        // Another company made current puts its lines first, on both.
+        session::setCurrentCompany(onFile.connection(), 2);
+        session::setCurrentCompany(onServer.connection(), 2);
+        const QString lineList = reports::statements::lineList().join(QLatin1Char('\n'));
+        const QStringList switched = query(onFile.connection(), lineList);
+        QCOMPARE(query(onServer.connection(), lineList), switched);
+        QVERIFY(switched.first().contains(QStringLiteral("CODIGO_EMPRESA=2")));
+    }
+
+    void listsArePrivateToTheirSession()
+    {
+        LibrarySession first(server);
+        LibrarySession second(server);
+        session::clearInClause(first.connection(), 4);
+        session::insertInClause(first.connection(), 4, session::TaggedValue::int32(77));
+        const QString count = QStringLiteral("SELECT COUNT(*) N FROM TALVEX.CLAUSULA_IN WHERE CHAVE = 4");
+        QCOMPARE(query(first.connection(), count), QStringList {QStringLiteral("N=1")});
+        QCOMPARE(query(second.connection(), count), QStringList {QStringLiteral("N=0")});
+    }
+
+    void wrongPasswordIsRefused()
+    {
+        const Run r = runTool(kReportTool, {QStringLiteral("--server"), server, QStringLiteral("--user"), QStringLiteral("demo"),
+            QStringLiteral("--line"), QString::number(lines.first()), QStringLiteral("--date"), kDays.first(), QStringLiteral("--csv"), QStringLiteral("-")},
+            QStringLiteral("errada"));
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains("Usuário ou senha inválidos"), r.err.constData());
+        QVERIFY(r.out.isEmpty());
+    }
+
+    // A plant user who talks to the server directly, past the library.
+    void theServerHoldsTheRights_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("refusal");
+        const QString roleOff = QStringLiteral("o papel TALVEX_USER não está habilitado");
+        QTest::newRow("a table before the role") << QStringLiteral("SELECT count(*) FROM talvex_pec.registro_abate") << roleOff;
+        QTest::newRow("a routine before the role") << QStringLiteral("SELECT r11.talvex_pec__pkg_lote_abate__nome_pecuarista_lote(1)") << roleOff;
+        QTest::newRow("a forged key") << QStringLiteral("SELECT set_config('r11.role_key', 'x', false), (SELECT count(*) FROM talvex_pec.lote_abate)") << roleOff;
+        QTest::newRow("the wrong role password") << QStringLiteral("SELECT r11.r11_set_role('TALVEX_USER', 'errada')") << QStringLiteral("Senha inválida para o papel");
+        QTest::newRow("the plant's secrets") << QStringLiteral("SELECT * FROM r11_private.plant") << QStringLiteral("permission denied");
+        QTest::newRow("the secret behind the key") << QStringLiteral("SELECT r11_private.session_key()") << QStringLiteral("permission denied");
+        QTest::newRow("the accounts") << QStringLiteral("SELECT * FROM talvex.usuario_empresa") << QStringLiteral("permission denied");
+        QTest::newRow("the passwords") << QStringLiteral("SELECT rolpassword FROM pg_authid") << QStringLiteral("permission denied");
+    }
+
+    void theServerHoldsTheRights()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, refusal);
+        plantserver::ServerLink link(QStringLiteral("host='%1' dbname=r11plant user=demo password='%2'").arg(cluster->socketFolder(), kUserPassword).toUtf8());
+        try {
+            link.query(sql);
+            QFAIL("the server let it through");
+        } catch (const DatabaseError &e) {
+            QVERIFY2(e.message().contains(refusal), qPrintable(e.message()));
+        }
+    }
+
+    void roleEnabledReadsButChangesNothing_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("drop a table") << QStringLiteral("DROP TABLE talvex_pec.registro_abate");
+        QTest::newRow("change a row") << QStringLiteral("UPDATE talvex_pec.lote_abate SET sequencia = 0");
+        QTest::newRow("add a table") << QStringLiteral("CREATE TABLE talvex_pec.outra (x int)");
+        QTest::newRow("add a schema") << QStringLiteral("CREATE SCHEMA outro");
+        QTest::newRow("replace a routine") << QStringLiteral("CREATE OR REPLACE FUNCTION r11.r11_user() RETURNS text LANGUAGE sql AS 'SELECT ''X'''");
+        QTest::newRow("give itself a company") << QStringLiteral("INSERT INTO talvex.usuario_empresa VALUES ('DEMO', 9)");
+    }
+
+    void roleEnabledReadsButChangesNothing()
+    {
+        QFETCH(QString, sql);
+        const QString count = QStringLiteral("SELECT count(*) FROM talvex_pec.registro_abate");
+        const QString before = cluster->sql(QStringLiteral("r11plant"), count);
+        plantserver::ServerLink link(QStringLiteral("host='%1' dbname=r11plant user=demo password='%2'").arg(cluster->socketFolder(), kUserPassword).toUtf8());
+        link.query(QStringLiteral("SELECT r11.r11_set_role($1, $2)"), {QStringLiteral("TALVEX_USER"), kRolePassword});
+        QCOMPARE(link.query(count).first().first().value_or(QString()), before);
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, link.query(sql));
+        QCOMPARE(cluster->sql(QStringLiteral("r11plant"), count), before);
+        QCOMPARE(cluster->sql(QStringLiteral("r11plant"), QStringLiteral("SELECT count(*) FROM talvex.usuario_empresa WHERE codigo_empresa = 9")), QStringLiteral("0"));
+        // Through the tool, as the user.
+        const Run dropped = runTool(kPlantTool, {QStringLiteral("query"), server, QStringLiteral("--user"), QStringLiteral("demo"), sql});
+        QCOMPARE(dropped.exitCode, 1);
+        QCOMPARE(cluster->sql(QStringLiteral("r11plant"), count), before);
+    }
+
+    void queryRunsWithTheServersTimeLimit()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        const Run r = runTool(kPlantTool, {QStringLiteral("query"), server, QStringLiteral("--user"), QStringLiteral("demo"),
+            QStringLiteral("--time-limit"), QStringLiteral("1"), QStringLiteral("SELECT PG_SLEEP(30) FROM DUAL")});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains("statement timeout"), r.err.constData());
+        QVERIFY(timer.elapsed() < 20000);
+        const Run ok = runTool(kPlantTool, {QStringLiteral("query"), server, QStringLiteral("--user"), QStringLiteral("demo"),
+            QStringLiteral("SELECT COUNT(*) N FROM TALVEX_PEC.LOTE_ABATE L WHERE L.DATA = '05/03/2024'")});
+        QVERIFY2(ok.exitCode == 0, ok.err.constData());
+        QVERIFY2(ok.out.startsWith("N\n") && ok.out.mid(2).trimmed().toInt() > 0, ok.out.constData());
+    }
+
+    void administrationWorksThroughTheServersRoles()
+    {
+        QProcessEnvironment env;
+        const QString owner = ownerAddress();
+        auto admin = [&](const QStringList &args) { return runTool(kPlantTool, QStringList {args.first(), owner} + args.mid(1)); };
+        qputenv("R11_NEW_PASSWORD", "senha da ana");
+        const Run added = admin({QStringLiteral("user-add"), QStringLiteral("Ana"), QStringLiteral("2")});
+        qunsetenv("R11_NEW_PASSWORD");
+        QVERIFY2(added.exitCode == 0, added.err.constData());
+        QVERIFY(admin({QStringLiteral("users")}).out.contains("ANA: 2\n"));
+        QVERIFY(admin({QStringLiteral("users")}).out.contains("DEMO: 1, 2, 3, 4\n"));
+        const Run again = admin({QStringLiteral("user-add"), QStringLiteral("ana"), QStringLiteral("2")});
+        QCOMPARE(again.exitCode, 1);
+        QVERIFY(admin({QStringLiteral("grant"), QStringLiteral("ana"), QStringLiteral("3")}).exitCode == 0);
+        QVERIFY(admin({QStringLiteral("revoke"), QStringLiteral("ana"), QStringLiteral("2")}).exitCode == 0);
+        QVERIFY(admin({QStringLiteral("users")}).out.contains("ANA: 3\n"));
+        // The new user sees the lines of company 3 only.
+        const Run lines = runTool(kPlantTool, {QStringLiteral("query"), server, QStringLiteral("--user"), QStringLiteral("ana"),
+            reports::statements::lineList().join(QLatin1Char('\n'))}, QStringLiteral("senha da ana"));
+        QVERIFY2(lines.exitCode == 0, lines.err.constData());
+        for (const QByteArray &row : lines.out.split('\n').mid(1))
+            if (!row.isEmpty())
+                QVERIFY2(row.split(',').value(1) == "3", row.constData());
+        // The tool administers the plant's users only.
+        const Run notPlant = admin({QStringLiteral("user-remove"), QStringLiteral("postgres")});
+        QCOMPARE(notPlant.exitCode, 1);
+        QVERIFY(admin({QStringLiteral("user-remove"), QStringLiteral("ana")}).exitCode == 0);
+        QVERIFY(!admin({QStringLiteral("users")}).out.contains("ANA"));
+        QCOMPARE(cluster->sql(QStringLiteral("r11plant"), QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = 'ana'")), QStringLiteral("0"));
+    }
+
+    void twentyRunsAtOnceGiveTheLoneRunsRows()
+    {
+        const QStringList args {QStringLiteral("--server"), server, QStringLiteral("--user"), QStringLiteral("demo"),
+            QStringLiteral("--line"), QString::number(lines.first()), QStringLiteral("--date"), kDays.at(1), QStringLiteral("--csv"), QStringLiteral("-")};
+        const Run lone = runTool(kReportTool, args);
+        QCOMPARE(lone.exitCode, 0);
+        QVERIFY(lone.out.count('\n') > 5);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("R11_PASSWORD"), kUserPassword);
+        env.insert(QStringLiteral("R11_ROLE_PASSWORD"), kRolePassword);
+        std::vector<std::unique_ptr<QProcess>> runs;
+        for (int i = 0; i < 20; ++i) {
+            runs.push_back(std::make_unique<QProcess>());
+            runs.back()->setProcessEnvironment(env);
+            runs.back()->start(kReportTool, args);
+        }
+        for (auto &p : runs) {
+            QVERIFY(p->waitForFinished(180000));
+            QCOMPARE(p->exitCode(), 0);
+            QCOMPARE(p->readAllStandardOutput(), lone.out);
+        }
+    }
+
+    // The report run of a window that stays open: its session killed by the
+    // server, then the whole server restarted, between runs.
+    void lostSessionsAreSetUpAgain()
+    {
+        LibrarySession window(server, QStringLiteral("2"));
+        data::Connection &connection = window.connection();
+        const QDate day = QDate::fromString(kDays.at(2), QStringLiteral("dd/MM/yyyy"));
+        const QStringList expected = reportRows(connection, lines.last(), day);
+        QVERIFY(expected.size() > 1);
+        const int connects = connection.connectCount();
+
+        QCOMPARE(cluster->sql(QStringLiteral("postgres"), QStringLiteral("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE usename = 'demo'")), QStringLiteral("1"));
+        QCOMPARE(reportRows(connection, lines.last(), day), expected);
+        QCOMPARE(connection.connectCount(), connects + 1);
+        // The session set-up ran again: the parameter text's company is current.
+        QCOMPARE(query(connection, QStringLiteral("SELECT TALVEX.PKG_TALVEX.GET_EMPRESA E FROM DUAL")), QStringList {QStringLiteral("E=2")});
+
+        QVERIFY2(cluster->restart(), qPrintable(cluster->error()));
+        QCOMPARE(reportRows(connection, lines.last(), day), expected);
+        QCOMPARE(connection.connectCount(), connects + 2);
+    }
+
+    // A foreign host whose session the server ends: SetEmpresa reconnects.
+    void foreignHostReconnects()
+    {
+        QProcess host;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("R11_PASSWORD"), kUserPassword);
+        env.insert(QStringLiteral("R11_ROLE_PASSWORD"), kRolePassword);
+        host.setProcessEnvironment(env);
+        host.start(QStringLiteral(R11_SERVER_HOST), {QStringLiteral(R11PH_LIBRARY), server, QStringLiteral("demo"), QStringLiteral("3")});
+        QVERIFY(host.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(host.readAllStandardOutput().contains("conectado") || host.state() != QProcess::Running, 60000);
+        QCOMPARE(host.state(), QProcess::Running);
+        const QString pid = cluster->sql(QStringLiteral("postgres"), QStringLiteral("SELECT pid FROM pg_stat_activity WHERE usename = 'demo'"));
+        QVERIFY(!pid.isEmpty());
+        QCOMPARE(cluster->sql(QStringLiteral("postgres"), QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid)), QStringLiteral("t"));
+        host.write("\n");
+        host.closeWriteChannel();
+        QVERIFY(host.waitForFinished(60000));
+        const QByteArray err = host.readAllStandardError();
+        QVERIFY2(host.exitStatus() == QProcess::NormalExit && host.exitCode() == 0, err.constData());
+        QVERIFY(host.readAllStandardOutput().contains("fim"));
+    }
+};
+
+QTEST_MAIN(ServerPlantTest)
+#include "tst_serverplant.moc"

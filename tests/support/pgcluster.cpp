@@ -1,0 +1,189 @@
+#include "pgcluster.h"
+
+#include "base/errors.h"
+#include "plantserver/serverlink.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <csignal>
+#include <pwd.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+namespace r11::test {
+
+namespace {
+
+QString serverBinaries()
+{
+    const QDir root(QStringLiteral("/usr/lib/postgresql"));
+    QStringList versions = root.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    std::reverse(versions.begin(), versions.end());
+    for (const QString &v : versions)
+        if (QFile::exists(root.filePath(v + QStringLiteral("/bin/postgres"))))
+            return root.filePath(v + QStringLiteral("/bin"));
+    return {};
+}
+
+// The system user the server runs as when the test runs as root.
+const passwd *serverUser()
+{
+    return geteuid() == 0 ? getpwnam("postgres") : nullptr;
+}
+
+// In the child, before exec: become the server's user when root, and die with the parent.
+void prepareChild()
+{
+    if (const passwd *pw = serverUser()) {
+        if (setgid(pw->pw_gid) != 0 || setuid(pw->pw_uid) != 0)
+            _exit(126);
+    }
+    prctl(PR_SET_PDEATHSIG, SIGQUIT); // the postmaster's immediate shutdown
+}
+
+} // namespace
+
+QString PgCluster::unavailable()
+{
+    if (serverBinaries().isEmpty())
+        return QStringLiteral("PostgreSQL server binaries not found under /usr/lib/postgresql");
+    if (geteuid() == 0 && !serverUser())
+        return QStringLiteral("running as root, but there is no system user postgres to run the server");
+    return {};
+}
+
+PgCluster::PgCluster() : bin_(serverBinaries())
+{
+    error_ = unavailable();
+    if (error_.isEmpty() && !folder_.isValid())
+        error_ = QStringLiteral("no temporary folder");
+    if (!error_.isEmpty())
+        return;
+    if (const passwd *pw = serverUser()) {
+        if (chown(QFile::encodeName(folder_.path()).constData(), pw->pw_uid, pw->pw_gid) != 0) {
+            error_ = QStringLiteral("cannot give the folder to postgres");
+            return;
+        }
+    }
+    QString out;
+    if (!runAsServerUser({bin_ + QStringLiteral("/initdb"), QStringLiteral("-D"), folder_.filePath(QStringLiteral("data")),
+                             QStringLiteral("-U"), QStringLiteral("postgres"), QStringLiteral("-E"), QStringLiteral("UTF8"),
+                             QStringLiteral("--locale=C.UTF-8"), QStringLiteral("--auth-local=scram-sha-256"),
+                             QStringLiteral("--auth-host=reject"), QStringLiteral("--no-sync")},
+            &out)) {
+        error_ = QStringLiteral("initdb failed: ") + out;
+        return;
+    }
+    // The superuser on the socket without a password; every other login with one.
+    QFile hba(folder_.filePath(QStringLiteral("data/pg_hba.conf")));
+    if (!hba.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || hba.write("local all postgres trust\nlocal all all scram-sha-256\n") < 0) {
+        error_ = QStringLiteral("cannot write pg_hba.conf");
+        return;
+    }
+    hba.close();
+    start();
+}
+
+PgCluster::~PgCluster()
+{
+    stop();
+}
+
+bool PgCluster::runAsServerUser(const QStringList &command, QString *output) const
+{
+    QProcess p;
+    p.setChildProcessModifier(prepareChild);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(command.first(), command.mid(1));
+    const bool ok = p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    if (output)
+        *output = QString::fromLocal8Bit(p.readAll());
+    return ok;
+}
+
+bool PgCluster::start()
+{
+    server_ = std::make_unique<QProcess>();
+    server_->setChildProcessModifier(prepareChild);
+    server_->setProcessChannelMode(QProcess::MergedChannels);
+    server_->setStandardOutputFile(folder_.filePath(QStringLiteral("server.log")), QIODevice::Append);
+    server_->start(bin_ + QStringLiteral("/postgres"),
+        {QStringLiteral("-D"), folder_.filePath(QStringLiteral("data")), QStringLiteral("-c"),
+            QStringLiteral("listen_addresses="), QStringLiteral("-c"),
+            QStringLiteral("unix_socket_directories=") + folder_.path(), QStringLiteral("-c"), QStringLiteral("fsync=off"),
+            QStringLiteral("-c"), QStringLiteral("max_connections=60"), QStringLiteral("-c"),
+            QStringLiteral("shared_buffers=32MB")});
+    if (!server_->waitForStarted(10000)) {
+        error_ = QStringLiteral("the server did not start");
+        return false;
+    }
+    // Ready when the superuser gets in.
+    for (int i = 0; i < 300; ++i) {
+        QString failure;
+        sql(QStringLiteral("postgres"), QStringLiteral("SELECT 1"), &failure);
+        if (failure.isEmpty()) {
+            error_.clear();
+            return true;
+        }
+        if (server_->state() != QProcess::Running)
+            break;
+        QTest::qWait(100);
+    }
+    QFile log(folder_.filePath(QStringLiteral("server.log")));
+    log.open(QIODevice::ReadOnly);
+    error_ = QStringLiteral("the server did not accept connections: ") + QString::fromLocal8Bit(log.readAll());
+    return false;
+}
+
+void PgCluster::stop()
+{
+    if (!server_)
+        return;
+    if (server_->state() == QProcess::Running) {
+        ::kill(pid_t(server_->processId()), SIGINT); // fast shutdown
+        if (!server_->waitForFinished(30000)) {
+            ::kill(pid_t(server_->processId()), SIGQUIT);
+            server_->waitForFinished(10000);
+        }
+    }
+    server_.reset();
+}
+
+bool PgCluster::restart()
+{
+    stop();
+    return start();
+}
+
+QString PgCluster::socketFolder() const
+{
+    return folder_.path();
+}
+
+QString PgCluster::address(const QString &database, const QString &user) const
+{
+    return QStringLiteral("postgresql://%1/%2?host=%3")
+        .arg(user.isEmpty() ? QString() : user + QLatin1Char('@'), database, socketFolder());
+}
+
+QString PgCluster::sql(const QString &database, const QString &text, QString *failure) const
+{
+    try {
+        plantserver::ServerLink link(
+            QStringLiteral("host='%1' dbname='%2' user=postgres").arg(socketFolder(), database).toUtf8());
+        const QList<plantserver::ServerLink::Row> rows = link.query(text);
+        if (failure)
+            failure->clear();
+        return rows.isEmpty() || rows.first().isEmpty() ? QString() : rows.first().first().value_or(QString());
+    } catch (const Error &e) {
+        if (failure)
+            *failure = e.message();
+        else
+            QTest::qFail(qPrintable(QStringLiteral("SQL failed (%1): %2").arg(text, e.message())), __FILE__, __LINE__);
+        return {};
+    }
+}
+
+} // namespace r11::test

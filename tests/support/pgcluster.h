@@ -1,0 +1,48 @@
+#pragma once
+// A throwaway PostgreSQL cluster for one test: initdb in a temporary folder,
+// the server listening only on a Unix socket there (no TCP), the superuser
+// "postgres" trusted on that socket and every other login asked for its
+// password (SCRAM). Run as root, the server runs as the system user
+// postgres. It goes down with the test: stopped by the destructor, and sent
+// SIGQUIT by the kernel should the test die first.
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace r11::test {
+
+class PgCluster {
+public:
+    // Why no cluster can be started here (binaries missing), or empty.
+    static QString unavailable();
+
+    PgCluster();
+    ~PgCluster();
+    PgCluster(const PgCluster &) = delete;
+    PgCluster &operator=(const PgCluster &) = delete;
+
+    // Empty when the server runs; else what went wrong.
+    const QString &error() const { return error_; }
+    QString socketFolder() const;
+    // postgresql://[user@]/database?host=<socket folder>
+    QString address(const QString &database, const QString &user = QString()) const;
+
+    // Runs SQL as the superuser on a database; returns the first column of
+    // the first row (empty when none). Fails the test on error unless `failure`.
+    QString sql(const QString &database, const QString &text, QString *failure = nullptr) const;
+    // Stops the server and starts it again on the same folder.
+    bool restart();
+
+private:
+    bool start();
+    void stop();
+    bool runAsServerUser(const QStringList &command, QString *output = nullptr) const;
+    QTemporaryDir folder_;
+    std::unique_ptr<QProcess> server_;
+    QString bin_;
+    QString error_;
+};
+
+} // namespace r11::test
