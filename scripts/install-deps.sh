@@ -3,12 +3,13 @@
 # demonstrates with, by group; with no group named, all of them:
 #   build    compile and run what ships
 #   package  the Debian packages: Debian's build flags, dpkg-shlibdeps, lintian
-#   test     the tests, benchmarks and fuzzing (X server, PDF tools, clang, 32-bit)
+#   test     the tests, benchmarks and fuzzing (X server, PDF tools, clang, 32-bit,
+#            a PostgreSQL server with orafce)
 # Only what is missing is installed, so a second run costs nothing.
 set -euo pipefail
 BUILD=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev libqt6sql6-sqlite libsqlite3-dev libssl-dev libgl1-mesa-dev zlib1g-dev
+  qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql libsqlite3-dev libpq-dev libssl-dev libgl1-mesa-dev zlib1g-dev
   fonts-liberation2 fonts-dejavu-core fontconfig
   qt6-translations-l10n
 )
@@ -19,6 +20,7 @@ PACKAGE=(
 )
 TEST=(
   sqlite3 poppler-utils xvfb xauth openbox xdotool x11-utils
+  postgresql-15 postgresql-15-orafce   # the throwaway server the tests start (pgcrypto comes with it)
   python3 python3-reportlab time
   clang libclang-rt-14-dev
   gcc-multilib g++-multilib qemu-user

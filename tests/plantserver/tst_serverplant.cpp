@@ -100,11 +100,13 @@ QStringList placedWords(const QString &pdf)
 {
     static const QRegularExpression time(QStringLiteral(R"(^\d\d:\d\d(:\d\d)?$)"));
     QStringList out;
-    for (int page = 1;; ++page) {
-        const QList<pdfwords::Word> words = pdfwords::wordsOf(pdf, page);
-        if (words.isEmpty())
-            break;
-        for (const pdfwords::Word &w : words)
+    const int pages = pdfwords::runTool(QStringLiteral("pdfinfo"), {pdf})
+                          .section(QStringLiteral("Pages:"), 1)
+                          .section(QLatin1Char('\n'), 0, 0)
+                          .trimmed()
+                          .toInt();
+    for (int page = 1; page <= pages; ++page) {
+        for (const pdfwords::Word &w : pdfwords::wordsOf(pdf, page))
             if (!time.match(w.text).hasMatch())
                 out << QStringLiteral("%1 %2 %3 %4").arg(page).arg(w.mm.left(), 0, 'f', 1).arg(w.mm.top(), 0, 'f', 1).arg(w.text);
     }
@@ -171,11 +173,12 @@ private slots:
         QTest::addColumn<QString>("day");
         QTest::addColumn<QString>("lots"); // "first": the first lot of the unfiltered run
         QTest::addColumn<QString>("chambers");
-        QTest::newRow("first line, first day") << 0 << kDays.at(0) << QString() << QString();
-        QTest::newRow("second line, last day") << 1 << kDays.at(2) << QString() << QString();
-        QTest::newRow("one lot") << 0 << kDays.at(1) << QStringLiteral("first") << QString();
-        QTest::newRow("one chamber") << 1 << kDays.at(1) << QString() << QStringLiteral("first");
-        QTest::newRow("a day without slaughter") << 0 << QStringLiteral("01/01/2020") << QString() << QString();
+        QTest::addColumn<bool>("rows");
+        QTest::newRow("first line, first day") << 0 << kDays.at(0) << QString() << QString() << true;
+        QTest::newRow("second line, last day") << 1 << kDays.at(2) << QString() << QString() << true;
+        QTest::newRow("one lot") << 0 << kDays.at(1) << QStringLiteral("first") << QString() << true;
+        QTest::newRow("one chamber") << 1 << kDays.at(1) << QString() << QStringLiteral("first") << true;
+        QTest::newRow("a day without slaughter") << 0 << QStringLiteral("01/01/2020") << QString() << QString() << false;
     }
 
     void sameReportOnFileAndServer()
@@ -184,6 +187,7 @@ private slots:
         QFETCH(QString, day);
         QFETCH(QString, lots);
         QFETCH(QString, chambers);
+        QFETCH(bool, rows);
         QStringList args {QStringLiteral("--user"), QStringLiteral("demo"), QStringLiteral("--line"),
             QString::number(lines.at(line)), QStringLiteral("--date"), day};
         auto csvOf = [&](const QString &where, const QStringList &more) {
@@ -192,20 +196,26 @@ private slots:
                 qWarning("%s", r.err.constData());
             return r.out;
         };
-        // A filter's values are taken from the unfiltered report.
-        if (!lots.isEmpty() || !chambers.isEmpty()) {
+        // A filter's value: the first lot of the unfiltered report, or a chamber opened that day.
+        if (!lots.isEmpty()) {
             const QList<QByteArray> csv = csvOf(QStringLiteral("sqlite:") + file, {}).split('\n');
             QVERIFY(csv.size() > 2);
-            const QList<QByteArray> header = csv.first().split(',');
-            const QList<QByteArray> first = csv.at(1).split(',');
-            const qsizetype column = header.indexOf(lots.isEmpty() ? "CAMARA" : "LOTE");
+            const qsizetype column = csv.first().split(',').indexOf("LOTE");
             QVERIFY2(column >= 0, csv.first().constData());
-            const QString value = QString::fromUtf8(first.at(column)).remove(QLatin1Char('"')).trimmed();
-            args << (lots.isEmpty() ? QStringLiteral("--chambers") : QStringLiteral("--lots")) << value;
+            args << QStringLiteral("--lots") << QString::fromUtf8(csv.at(1).split(',').at(column));
+        }
+        if (!chambers.isEmpty()) {
+            const QString code = cluster->sql(QStringLiteral("r11plant"),
+                QStringLiteral("SELECT min(c.codigo_camara) FROM talvex_pec.historico_abertura_camara h JOIN talvex_mat.camara c "
+                               "ON c.id_camara = h.id_camara WHERE h.id_linha_producao = %1 AND h.data_abate = '%2'")
+                    .arg(lines.at(line))
+                    .arg(QDate::fromString(day, QStringLiteral("dd/MM/yyyy")).toString(Qt::ISODate)));
+            QVERIFY(!code.isEmpty());
+            args << QStringLiteral("--chambers") << code;
         }
         const QByteArray onFile = csvOf(QStringLiteral("sqlite:") + file, {});
         const QByteArray onServer = csvOf(server, {});
-        QVERIFY(!onFile.isEmpty());
+        QCOMPARE(onFile.count('\n') > 1, rows);
         QCOMPARE(onServer, onFile);
 
         const QString filePdf = work.filePath(QStringLiteral("file.pdf"));
@@ -215,7 +225,7 @@ private slots:
         QCOMPARE(runTool(kReportTool, QStringList {QStringLiteral("--server"), QStringLiteral("sqlite:") + file} + args + QStringList {QStringLiteral("--pdf"), filePdf}).exitCode, 0);
         QCOMPARE(runTool(kReportTool, QStringList {QStringLiteral("--server"), server} + args + QStringList {QStringLiteral("--pdf"), serverPdf}).exitCode, 0);
         const QStringList fileWords = placedWords(filePdf);
-        QVERIFY(fileWords.size() > 20);
+        QVERIFY(!rows || fileWords.size() > 20);
         QCOMPARE(placedWords(serverPdf), fileWords);
     }
 
@@ -439,8 +449,9 @@ private slots:
         host.setProcessEnvironment(env);
         host.start(QStringLiteral(R11_SERVER_HOST), {QStringLiteral(R11PH_LIBRARY), server, QStringLiteral("demo"), QStringLiteral("3")});
         QVERIFY(host.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(host.readAllStandardOutput().contains("conectado") || host.state() != QProcess::Running, 60000);
-        QCOMPARE(host.state(), QProcess::Running);
+        QByteArray said;
+        QTRY_VERIFY_WITH_TIMEOUT((said += host.readAllStandardOutput()).contains("conectado") || host.state() != QProcess::Running, 60000);
+        QVERIFY2(host.state() == QProcess::Running, host.readAllStandardError().constData());
         const QString pid = cluster->sql(QStringLiteral("postgres"), QStringLiteral("SELECT pid FROM pg_stat_activity WHERE usename = 'demo'"));
         QVERIFY(!pid.isEmpty());
         QCOMPARE(cluster->sql(QStringLiteral("postgres"), QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid)), QStringLiteral("t"));
@@ -449,7 +460,7 @@ private slots:
         QVERIFY(host.waitForFinished(60000));
         const QByteArray err = host.readAllStandardError();
         QVERIFY2(host.exitStatus() == QProcess::NormalExit && host.exitCode() == 0, err.constData());
-        QVERIFY(host.readAllStandardOutput().contains("fim"));
+        QVERIFY((said + host.readAllStandardOutput()).contains("fim"));
     }
 };
 
