@@ -39,17 +39,17 @@ void ServerDialect::attach(QSqlDatabase &db, const QString &user, const QString 
     // Qt names the handle's type by the typedef or by the struct behind it.
     if (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0)
         throw DatabaseError(QStringLiteral("A conexão não é de um servidor PostgreSQL."));
-    link_ = std::make_unique<ServerLink>(*static_cast<PGconn *const *>(handle.constData()));
+    PGconn *conn = *static_cast<PGconn *const *>(handle.constData());
+    // The server's notices are not for the plug-in's user.
+    PQsetNoticeProcessor(conn, [](void *, const char *) {}, nullptr);
+    link_ = std::make_unique<ServerLink>(conn);
     const QList<ServerLink::Row> plant
         = link_->query(QStringLiteral("SELECT 1 FROM pg_catalog.pg_proc p JOIN pg_catalog.pg_namespace n ON "
-                                      "n.oid = p.pronamespace WHERE n.nspname = 'r11' AND p.proname = 'r11_role_on'"));
+                                      "n.oid = p.pronamespace WHERE n.nspname = 'r11' AND p.proname = 'r11_set_role'"));
     if (plant.isEmpty())
         throw DatabaseError(QStringLiteral("O banco %1 do servidor não tem um banco de planta; crie-o com "
                                            "r11-plantdb create.")
                                 .arg(db.databaseName()));
-    // The production texts join up to fourteen tables, their outer joins
-    // written as explicit joins: the planner may reorder all of them.
-    link_->execute(QStringLiteral("SET join_collapse_limit = 20; SET from_collapse_limit = 20"));
     // The session's own list; the server drops it with the session.
     for (const sql::CatalogTable &table : sql::Catalog::plant().tables()) {
         if (!table.temporary)

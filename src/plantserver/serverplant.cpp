@@ -16,63 +16,63 @@ namespace r11::plantserver {
 namespace {
 
 const QString kRole = QLatin1String(plantdb::PlantFile::kRole);
-// The plant's routines and the helpers its statements call live in R11; its
-// secrets (the role's password hash, the key behind each session's role) in
-// R11_PRIVATE, which no plant user may even look into.
-const char *const kRoutineSchema = "r11";
-const char *const kPrivateSchema = "r11_private";
+// The plant's routines and the helpers its statements call live in R11; the
+// rows of its tables in R11_DATA and the role's password hash in R11_PRIVATE,
+// which no plant user may even look into.
+const QStringList kOwnSchemas {QStringLiteral("r11"), QStringLiteral("r11_private"), QStringLiteral("r11_data")};
 
 QString lower(const char *name)
 {
     return QString::fromLatin1(name).toLower();
 }
 
-// A catalog table's name on the server: its schema and table.
+// A catalog table's name on the server, the view the statements read: its schema and table.
 QString serverTable(const sql::CatalogTable &table)
 {
     return lower(table.name);
 }
+
+// Where its rows are: R11_DATA.SCHEMA__TABLE.
+QString storedTable(const QString &catalogName)
+{
+    return QStringLiteral("r11_data.") + catalogName.toLower().replace(QLatin1Char('.'), QStringLiteral("__"));
+}
+QString storedTable(const sql::CatalogTable &table)
+{
+    return storedTable(QLatin1String(table.name));
+}
+const QString kCompanies = storedTable(QStringLiteral("TALVEX_FIS.EMPRESA"));
 
 bool isAccountTable(const sql::CatalogTable &table)
 {
     return QLatin1String(table.name) == QLatin1String("TALVEX.USUARIO_EMPRESA");
 }
 
-struct ServerRoutine {
-    const char *name; // as the catalog has it
-    const char *body;
-    QStringList parameters; // the body's parameters, in the order of the arguments
+// The server functions' signatures, by routine.
+struct Signature {
+    const char *routine;
     const char *arguments;
     const char *result;
 };
-
-QList<ServerRoutine> routinesWithBodies()
-{
-    using namespace sql::RoutineBodies;
-    return {
-        {"TALVEX.PERMISSAO_EMPRESA", kPermissaoEmpresa, {QStringLiteral("EMPRESA")}, "NUMERIC", "BIGINT"},
-        {"TALVEX_PEC.PKG_ORDEM_COMPRA_GADO.TOTAL_ABATIDO_RASTREADO", kTotalAbatidoRastreado,
-            {QStringLiteral("LINHA"), QStringLiteral("DATA")}, "NUMERIC, TIMESTAMP(0)", "BIGINT"},
-        {"TALVEX_PEC.PKG_LOTE_ABATE.PROPRIEDADE_RURAL_LOTE_CIDADE", kPropriedadeRuralLoteCidade,
-            {QStringLiteral("LOTE")}, "NUMERIC", "VARCHAR"},
-        {"TALVEX_PEC.PKG_LOTE_ABATE.NOME_PECUARISTA_LOTE", kNomePecuaristaLote, {QStringLiteral("LOTE")}, "NUMERIC",
-            "VARCHAR"},
-        {"TALVEX_PEC.PKG_LOTE_ABATE.PROPRIEDADE_RURAL_LOTE", kPropriedadeRuralLote, {QStringLiteral("LOTE")},
-            "NUMERIC", "VARCHAR"},
-    };
-}
+const Signature kSignatures[] = {
+    {"TALVEX.PERMISSAO_EMPRESA", "NUMERIC", "BIGINT"},
+    {"TALVEX_PEC.PKG_ORDEM_COMPRA_GADO.TOTAL_ABATIDO_RASTREADO", "NUMERIC, TIMESTAMP(0)", "BIGINT"},
+    {"TALVEX_PEC.PKG_LOTE_ABATE.PROPRIEDADE_RURAL_LOTE_CIDADE", "NUMERIC", "VARCHAR"},
+    {"TALVEX_PEC.PKG_LOTE_ABATE.NOME_PECUARISTA_LOTE", "NUMERIC", "VARCHAR"},
+    {"TALVEX_PEC.PKG_LOTE_ABATE.PROPRIEDADE_RURAL_LOTE", "NUMERIC", "VARCHAR"},
+};
 
 // A routine's body in the server's dialect: the same production text the
 // embedded database runs, its parameters as the function's arguments.
-QString serverBody(const ServerRoutine &routine)
+QString serverBody(const sql::RoutineBodies::Body &body)
 {
-    QString text = QString::fromUtf8(routine.body);
+    QString text = QString::fromUtf8(body.text);
     text.replace(QStringLiteral(":USUARIO"), QStringLiteral("USER"));
     sql::RewriteContext ctx;
     ctx.target = sql::Target::Server;
     QString out = sql::DialectRewriter(ctx).rewrite(text);
-    for (qsizetype i = 0; i < routine.parameters.size(); ++i)
-        out.replace(QRegularExpression(QStringLiteral(":%1\\b").arg(routine.parameters.at(i))),
+    for (qsizetype i = 0; i < body.parameters.size(); ++i)
+        out.replace(QRegularExpression(QStringLiteral(":%1\\b").arg(body.parameters.at(i))),
             QStringLiteral("$%1").arg(i + 1));
     return out;
 }
@@ -107,7 +107,7 @@ void appendCopyValue(QByteArray &out, sqlite3_stmt *row, int column)
 
 void ServerPlant::checkEmpty()
 {
-    QStringList schemas {QLatin1String(kRoutineSchema), QLatin1String(kPrivateSchema)};
+    QStringList schemas = kOwnSchemas;
     for (const sql::CatalogTable &table : sql::Catalog::plant().tables())
         if (!table.temporary)
             schemas << serverTable(table).section(QLatin1Char('.'), 0, 0);
@@ -138,19 +138,33 @@ void ServerPlant::createSchema(const QString &rolePassword)
     // orafce gives the production dialect's SUBSTR; pgcrypto the role password's hash.
     link_.execute(QStringLiteral("CREATE EXTENSION IF NOT EXISTS orafce; CREATE EXTENSION IF NOT EXISTS pgcrypto"));
     const QString crypto = cryptoSchema();
+    // The marker of an enabled role is a temporary table of the session that
+    // this owner made: a plant user can neither make one of the owner's nor
+    // drop it, and the server drops it with the session.
+    const QString owner = link_.query(QStringLiteral("SELECT current_user::regrole::oid")).first().first().value_or(QString());
 
     QStringList schemas;
     for (const sql::CatalogTable &table : catalog.tables())
         if (!table.temporary)
             schemas << serverTable(table).section(QLatin1Char('.'), 0, 0);
     schemas.removeDuplicates();
-    QString ddl;
+    QString ddl = QStringLiteral("CREATE SCHEMA r11;\nCREATE SCHEMA r11_private;\nCREATE SCHEMA r11_data;\n"
+                                 "CREATE TABLE r11_private.plant (version INTEGER NOT NULL, role_hash TEXT NOT NULL);\n");
     for (const QString &schema : schemas)
         ddl += QStringLiteral("CREATE SCHEMA %1;\n").arg(schema);
-    ddl += QStringLiteral("CREATE SCHEMA r11;\nCREATE SCHEMA r11_private;\n"
-                          "REVOKE ALL ON SCHEMA r11_private FROM PUBLIC;\n"
-                          "CREATE TABLE r11_private.plant (version INTEGER NOT NULL, role_hash TEXT NOT NULL, "
-                          "session_secret TEXT NOT NULL);\n");
+    ddl += QStringLiteral(R"SQL(
+CREATE FUNCTION r11.r11_role_is_on() RETURNS BOOLEAN LANGUAGE sql STABLE AS $f$
+  SELECT EXISTS (SELECT 1 FROM pg_catalog.pg_class c
+                  WHERE c.relnamespace = pg_catalog.pg_my_temp_schema() AND c.relname = 'r11_role_on'
+                    AND c.relowner = %1::oid) $f$;
+-- Stable, so that a view's check is one filter of the statement, made before any row is read.
+CREATE FUNCTION r11.r11_role_refused(object TEXT) RETURNS BOOLEAN LANGUAGE plpgsql STABLE AS $f$
+BEGIN
+  RAISE EXCEPTION USING ERRCODE = '42501',
+    MESSAGE = pg_catalog.format('Acesso negado a %s: o papel %s não está habilitado.', object, %2);
+END $f$;
+)SQL")
+               .arg(owner, link_.literal(kRole));
     for (const sql::CatalogTable &table : catalog.tables()) {
         if (table.temporary)
             continue;
@@ -159,56 +173,45 @@ void ServerPlant::createSchema(const QString &rolePassword)
             parts << QStringLiteral("%1 %2").arg(lower(c.name), sql::Catalog::serverType(QLatin1String(c.type)));
         if (table.primaryKey)
             parts << QStringLiteral("PRIMARY KEY (%1)").arg(lower(table.primaryKey));
-        ddl += QStringLiteral("CREATE TABLE %1 (%2);\n").arg(serverTable(table), parts.join(QStringLiteral(", ")));
+        // The rows live apart; the plant's name is a view that lets them
+        // through only to a session whose role is on (a check made once per
+        // statement, even where the view is read once per row of another).
+        ddl += QStringLiteral("CREATE TABLE %1 (%2);\n"
+                              "CREATE VIEW %3 AS SELECT * FROM %1 WHERE (SELECT r11.r11_role_is_on() OR r11.r11_role_refused(%4));\n")
+                   .arg(storedTable(table), parts.join(QStringLiteral(", ")), serverTable(table),
+                       link_.literal(QStringLiteral("tabela ") + QLatin1String(table.name)));
     }
     // The role is the cluster's: another plant of the same server may have made it.
     ddl += QStringLiteral("DO $$ BEGIN IF NOT EXISTS (SELECT FROM pg_catalog.pg_roles WHERE rolname = %1) THEN "
                           "CREATE ROLE %2 NOLOGIN; END IF; END $$;\n")
                .arg(link_.literal(kRole), role);
     link_.execute(ddl);
-    link_.query(QStringLiteral("INSERT INTO r11_private.plant VALUES (1, %1.crypt($1, %1.gen_salt('bf', 10)), "
-                               "encode(%1.gen_random_bytes(32), 'hex'))")
-                    .arg(crypto),
+    link_.query(
+        QStringLiteral("INSERT INTO r11_private.plant VALUES (1, %1.crypt($1, %1.gen_salt('bf', 10)))").arg(crypto),
         {rolePassword});
 
-    // The key that says the role is on: the plant's secret, this backend and
-    // the server's start, so that no session can reuse another's.
     QString functions = QStringLiteral(R"SQL(
-CREATE FUNCTION r11_private.session_key() RETURNS TEXT LANGUAGE sql STABLE AS $f$
-  SELECT pg_catalog.encode(pg_catalog.sha256(pg_catalog.convert_to((SELECT p.session_secret FROM r11_private.plant p)
-           || ':' || pg_catalog.pg_backend_pid() || ':' || pg_catalog.pg_postmaster_start_time(), 'UTF8')), 'hex') $f$;
-REVOKE ALL ON FUNCTION r11_private.session_key() FROM PUBLIC;
-
 CREATE FUNCTION r11.r11_set_role(role TEXT, password TEXT) RETURNS VOID LANGUAGE plpgsql SECURITY DEFINER
   SET search_path = pg_catalog, pg_temp AS $f$
 BEGIN
+  IF r11.r11_role_is_on() THEN
+    DROP TABLE pg_temp.r11_role_on;
+  END IF;
   IF role IS NULL THEN
-    PERFORM set_config('r11.role_key', '', false);
     RETURN;
   END IF;
   IF role <> %1 THEN
     RAISE EXCEPTION USING ERRCODE = '42704', MESSAGE = format('O papel %s não existe.', role);
   END IF;
   IF password IS NULL OR NOT EXISTS (SELECT 1 FROM r11_private.plant p WHERE p.role_hash = %2.crypt(password, p.role_hash)) THEN
-    PERFORM set_config('r11.role_key', '', false);
     RAISE EXCEPTION USING ERRCODE = '28P01',
       MESSAGE = format('Senha inválida para o papel %s; o papel não foi habilitado.', role);
   END IF;
-  PERFORM set_config('r11.role_key', r11_private.session_key(), false);
-END $f$;
-
-CREATE FUNCTION r11.r11_role_on(object TEXT) RETURNS BOOLEAN LANGUAGE plpgsql STABLE SECURITY DEFINER
-  SET search_path = pg_catalog, pg_temp AS $f$
-BEGIN
-  IF coalesce(current_setting('r11.role_key', true), '') <> r11_private.session_key() THEN
-    RAISE EXCEPTION USING ERRCODE = '42501',
-      MESSAGE = format('Acesso negado a %s: o papel %s não está habilitado.', object, %1);
-  END IF;
-  RETURN true;
+  CREATE TEMPORARY TABLE r11_role_on ();
 END $f$;
 
 CREATE FUNCTION r11.r11_role_enabled() RETURNS BOOLEAN LANGUAGE sql STABLE AS $f$
-  SELECT r11.r11_role_on('papel ' || %1) $f$;
+  SELECT r11.r11_role_is_on() OR r11.r11_role_refused('papel ' || %1) $f$;
 
 CREATE FUNCTION r11.r11_user() RETURNS TEXT LANGUAGE sql STABLE AS $f$
   SELECT translate(session_user::text, 'abcdefghijklmnopqrstuvwxyz', 'ABCDEFGHIJKLMNOPQRSTUVWXYZ') $f$;
@@ -229,41 +232,32 @@ CREATE FUNCTION r11.talvex__pkg_talvex__get_empresa() RETURNS NUMERIC LANGUAGE s
               ELSE nullif(current_setting('r11.empresa', true), '')::numeric END $f$;
 )SQL")
                             .arg(link_.literal(kRole), crypto);
-    for (const ServerRoutine &r : routinesWithBodies()) {
-        const sql::CatalogRoutine *routine = catalog.routine(QLatin1String(r.name));
-        if (!routine)
-            throw Error(QStringLiteral("Rotina fora do catálogo: %1").arg(QLatin1String(r.name)));
-        // As the owner, so that a report's thousands of calls check the
-        // session's key once each, not once per table they read.
-        functions += QStringLiteral("CREATE FUNCTION %1(%2) RETURNS %3 LANGUAGE plpgsql STABLE SECURITY DEFINER\n"
-                                    "  SET search_path = pg_catalog, pg_temp AS $f$\n"
-                                    "BEGIN\n"
-                                    "  IF coalesce(current_setting('r11.role_key', true), '') <> r11_private.session_key() THEN\n"
-                                    "    PERFORM r11.r11_role_on(%4);\n"
-                                    "  END IF;\n"
-                                    "  RETURN (%5);\nEND $f$;\n")
-                         .arg(sql::Catalog::serverName(*routine).toLower(), QLatin1String(r.arguments),
-                             QLatin1String(r.result), link_.literal(QLatin1String(r.name)), serverBody(r));
+    for (const Signature &signature : kSignatures) {
+        const sql::CatalogRoutine *routine = catalog.routine(QLatin1String(signature.routine));
+        const sql::RoutineBodies::Body *body = sql::RoutineBodies::of(QLatin1String(signature.routine));
+        if (!routine || !body)
+            throw Error(QStringLiteral("Rotina fora do catálogo: %1").arg(QLatin1String(signature.routine)));
+        // The views check the role. Only the companies' routine runs as the
+        // owner: it reads whose companies are whose, which the role does not.
+        functions += QStringLiteral("CREATE FUNCTION %1(%2) RETURNS %3 LANGUAGE sql STABLE%4 AS $f$\n  %5 $f$;\n")
+                         .arg(sql::Catalog::serverName(*routine).toLower(), QLatin1String(signature.arguments),
+                             QLatin1String(signature.result),
+                             body->ownerOnly ? QStringLiteral(" SECURITY DEFINER SET search_path = pg_catalog, pg_temp")
+                                             : QString(),
+                             serverBody(*body));
     }
 
-    // Rights: the role reads the plant's tables (not the accounts) and runs
-    // its routines; each read is checked against the session's key.
+    // Rights: the role reads the plant's views (not the accounts) and runs
+    // its routines; the rows themselves and the secrets are the owner's.
     QString rights = QStringLiteral("REVOKE ALL ON ALL FUNCTIONS IN SCHEMA r11 FROM PUBLIC;\n"
                                     "GRANT USAGE ON SCHEMA r11 TO %1;\n"
                                     "GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA r11 TO %1;\n")
                          .arg(role);
     for (const QString &schema : schemas)
         rights += QStringLiteral("GRANT USAGE ON SCHEMA %1 TO %2;\n").arg(schema, role);
-    for (const sql::CatalogTable &table : catalog.tables()) {
-        if (table.temporary)
-            continue;
-        const QString name = serverTable(table);
-        rights += QStringLiteral("ALTER TABLE %1 ENABLE ROW LEVEL SECURITY;\n"
-                                 "CREATE POLICY r11_role_on ON %1 FOR SELECT USING ((SELECT r11.r11_role_on(%2)));\n")
-                      .arg(name, link_.literal(QStringLiteral("tabela ") + QLatin1String(table.name)));
-        if (!isAccountTable(table))
-            rights += QStringLiteral("GRANT SELECT ON %1 TO %2;\n").arg(name, role);
-    }
+    for (const sql::CatalogTable &table : catalog.tables())
+        if (!table.temporary && !isAccountTable(table))
+            rights += QStringLiteral("GRANT SELECT ON %1 TO %2;\n").arg(serverTable(table), role);
     link_.execute(functions + rights);
 }
 
@@ -283,7 +277,7 @@ void ServerPlant::copyRows(sqlite3 *source)
             throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(source)));
         const int count = int(columns.size());
         try {
-            link_.copyIn(QStringLiteral("COPY %1 (%2) FROM STDIN").arg(serverTable(table), columns.join(QStringLiteral(", ")).toLower()),
+            link_.copyIn(QStringLiteral("COPY %1 (%2) FROM STDIN").arg(storedTable(table), columns.join(QStringLiteral(", ")).toLower()),
                 [&](QByteArray &out) {
                     // About 256 KiB a chunk.
                     while (out.size() < (256 << 10)) {
@@ -314,7 +308,7 @@ void ServerPlant::createIndexes()
     QString ddl;
     for (const sql::CatalogIndex &index : sql::Catalog::plant().indexes())
         ddl += QStringLiteral("CREATE INDEX %1 ON %2 (%3);\n")
-                   .arg(lower(index.name), lower(index.table), lower(index.columns));
+                   .arg(lower(index.name), storedTable(QLatin1String(index.table)), lower(index.columns));
     link_.execute(ddl + QStringLiteral("ANALYZE;"));
 }
 
@@ -336,7 +330,7 @@ void ServerPlant::checkPlantUser(const QString &name, const QString &login)
 void ServerPlant::checkCompanies(const QList<int> &companies)
 {
     for (int company : companies)
-        if (link_.query(QStringLiteral("SELECT 1 FROM talvex_fis.empresa WHERE codigo_empresa = $1"),
+        if (link_.query(QStringLiteral("SELECT 1 FROM %1 WHERE codigo_empresa = $1").arg(kCompanies),
                       {QString::number(company)})
                 .isEmpty())
             throw DatabaseError(QStringLiteral("Empresa não encontrada: %1; nada foi alterado.").arg(company));
@@ -347,7 +341,7 @@ QList<ServerPlant::Account> ServerPlant::accounts()
     QList<Account> out;
     const QList<ServerLink::Row> rows = link_.query(
         QStringLiteral("SELECT r.rolname, string_agg(u.codigo_empresa::text, ',' ORDER BY u.codigo_empresa) "
-                       "FROM pg_catalog.pg_roles r LEFT JOIN talvex.usuario_empresa u ON u.usuario = "
+                       "FROM pg_catalog.pg_roles r LEFT JOIN r11_data.talvex__usuario_empresa u ON u.usuario = "
                        "translate(r.rolname, 'abcdefghijklmnopqrstuvwxyz', 'ABCDEFGHIJKLMNOPQRSTUVWXYZ') "
                        "WHERE pg_catalog.pg_has_role(r.oid, $1, 'MEMBER') AND r.rolname <> $1 AND r.rolcanlogin "
                        "GROUP BY r.rolname ORDER BY r.rolname"),
@@ -396,7 +390,7 @@ void ServerPlant::removeUser(const QString &name)
     const QString stored = plantdb::UserName::stored(name);
     const QString login = plantserver::loginName(stored);
     checkPlantUser(stored, login);
-    link_.query(QStringLiteral("DELETE FROM talvex.usuario_empresa WHERE usuario = $1"), {stored});
+    link_.query(QStringLiteral("DELETE FROM r11_data.talvex__usuario_empresa WHERE usuario = $1"), {stored});
     link_.execute(QStringLiteral("DROP ROLE %1").arg(link_.identifier(login)));
 }
 
@@ -406,8 +400,8 @@ void ServerPlant::grantCompanies(const QString &name, const QList<int> &companie
     checkPlantUser(stored, plantserver::loginName(stored));
     checkCompanies(companies);
     for (int company : companies)
-        link_.query(QStringLiteral("INSERT INTO talvex.usuario_empresa (usuario, codigo_empresa) SELECT $1::varchar, "
-                                   "$2::numeric WHERE NOT EXISTS (SELECT 1 FROM talvex.usuario_empresa WHERE usuario = "
+        link_.query(QStringLiteral("INSERT INTO r11_data.talvex__usuario_empresa (usuario, codigo_empresa) SELECT $1::varchar, "
+                                   "$2::numeric WHERE NOT EXISTS (SELECT 1 FROM r11_data.talvex__usuario_empresa WHERE usuario = "
                                    "$1::varchar AND codigo_empresa = $2::numeric)"),
             {stored, QString::number(company)});
 }
@@ -418,7 +412,7 @@ void ServerPlant::revokeCompanies(const QString &name, const QList<int> &compani
     checkPlantUser(stored, plantserver::loginName(stored));
     checkCompanies(companies);
     for (int company : companies)
-        link_.query(QStringLiteral("DELETE FROM talvex.usuario_empresa WHERE usuario = $1 AND codigo_empresa = $2"),
+        link_.query(QStringLiteral("DELETE FROM r11_data.talvex__usuario_empresa WHERE usuario = $1 AND codigo_empresa = $2"),
             {stored, QString::number(company)});
 }
 

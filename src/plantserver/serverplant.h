@@ -3,9 +3,9 @@
 // as server functions made from the same bodies the embedded database runs,
 // the role TALVEX_USER and its password, and the accounts. The server holds
 // every right: a plant user reads the plant's tables only after enabling the
-// role with its password (row-level security checks a key that only the
-// role's function can give the session), changes nothing, and never sees the
-// plant's secrets.
+// role with its password (each table is a view that checks for a marker only
+// the role's function can leave in the session), changes nothing, and never
+// sees the rows behind the views or the plant's secrets.
 #include <QList>
 #include <QString>
 #include <sqlite3.h>

@@ -3,8 +3,10 @@
 #include "base/errors.h"
 #include "expressionrewriter.h"
 #include "queryblocks.h"
+#include "routinebodies.h"
 #include "sqlwords.h"
 
+#include <QRegularExpression>
 #include <algorithm>
 #include <optional>
 
@@ -140,6 +142,29 @@ bool isConstant(const SqlSeq &seq)
     return true;
 }
 
+// A call of a routine with a body, as that body run in place with the call's
+// arguments: (SELECT (body) FROM (SELECT arg1 A1, ...) R11_ARGS). On the
+// server a function call is a query of its own, checked and started anew per
+// row (a report calls the lot routines twice per carcass); in place, it is
+// part of the statement's plan.
+SqlNode bodyInPlace(const RoutineBodies::Body &body, const SqlNode &call, const QString &lead)
+{
+    QString text = QString::fromUtf8(body.text);
+    for (qsizetype p = 0; p < body.parameters.size(); ++p)
+        text.replace(QRegularExpression(QStringLiteral(":%1\\b").arg(body.parameters.at(p))),
+            QStringLiteral("R11_ARGS.A%1").arg(p + 1));
+    const std::vector<SqlSeq> args = SqlTree::splitCommas(call.kids);
+    if (args.size() != size_t(body.parameters.size()))
+        throw DatabaseError(QStringLiteral("Número errado de argumentos para %1.").arg(QLatin1String(body.routine)));
+    QStringList columns;
+    for (size_t a = 0; a < args.size(); ++a)
+        columns << SqlTree::print(args[a]).trimmed() + QStringLiteral(" A%1").arg(a + 1);
+    SqlSeq parsed = SqlTree::parse(
+        QStringLiteral("(SELECT (%1) FROM (SELECT %2) R11_ARGS)").arg(text, columns.join(QStringLiteral(", "))));
+    parsed.front().token.lead = lead;
+    return parsed.front();
+}
+
 // Qualified routine names become the registered functions (with "()" when
 // written bare), schema-qualified tables their stored names, and SYSDATE,
 // USER and DUAL what the target database has for them.
@@ -159,6 +184,14 @@ void mapNames(SqlSeq &seq, const Catalog &catalog, Target target)
         if (n >= 2) {
             if (const CatalogRoutine *r = catalog.routine(parts.join(QLatin1Char('.')))) {
                 const QString lead = seq[i].token.lead;
+                const RoutineBodies::Body *body = RoutineBodies::of(QLatin1String(r->name));
+                if (server && call && body && !body->ownerOnly && !isConstant(seq[i + size_t(2 * n - 1)].kids)) {
+                    SqlNode inPlace = bodyInPlace(*body, seq[i + size_t(2 * n - 1)], lead);
+                    seq.erase(seq.begin() + long(i), seq.begin() + long(i + size_t(2 * n)));
+                    seq.insert(seq.begin() + long(i), std::move(inPlace));
+                    mapNames(seq[i].kids, catalog, target);
+                    continue;
+                }
                 seq.erase(seq.begin() + long(i), seq.begin() + long(i + size_t(2 * n - 1)));
                 const QString name = server ? Catalog::serverName(*r) : QLatin1String(r->sqlName);
                 seq.insert(seq.begin() + long(i), SqlNode::leaf(K::Word, name, lead));

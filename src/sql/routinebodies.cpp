@@ -22,3 +22,29 @@ const char *const kPropriedadeRuralLote
       "AND PR.ID_PROPRIEDADE_RURAL = O.ID_PROPRIEDADE_RURAL";
 
 } // namespace r11::sql::RoutineBodies
+
+namespace r11::sql::RoutineBodies {
+
+const QList<Body> &all()
+{
+    static const QList<Body> bodies {
+        {"TALVEX.PERMISSAO_EMPRESA", kPermissaoEmpresa, {QStringLiteral("EMPRESA")}, true},
+        {"TALVEX_PEC.PKG_ORDEM_COMPRA_GADO.TOTAL_ABATIDO_RASTREADO", kTotalAbatidoRastreado,
+            {QStringLiteral("LINHA"), QStringLiteral("DATA")}},
+        {"TALVEX_PEC.PKG_LOTE_ABATE.PROPRIEDADE_RURAL_LOTE_CIDADE", kPropriedadeRuralLoteCidade,
+            {QStringLiteral("LOTE")}},
+        {"TALVEX_PEC.PKG_LOTE_ABATE.NOME_PECUARISTA_LOTE", kNomePecuaristaLote, {QStringLiteral("LOTE")}},
+        {"TALVEX_PEC.PKG_LOTE_ABATE.PROPRIEDADE_RURAL_LOTE", kPropriedadeRuralLote, {QStringLiteral("LOTE")}},
+    };
+    return bodies;
+}
+
+const Body *of(const QString &routine)
+{
+    for (const Body &b : all())
+        if (routine.compare(QLatin1String(b.routine), Qt::CaseInsensitive) == 0)
+            return &b;
+    return nullptr;
+}
+
+} // namespace r11::sql::RoutineBodies

@@ -30,6 +30,8 @@ const QString kUserPassword = QStringLiteral("senha do demo");
 const QString kRolePassword = QStringLiteral("senha do papel");
 const QStringList kDemoOptions {QStringLiteral("--carcasses"), QStringLiteral("1500"), QStringLiteral("--days"),
     QStringLiteral("3"), QStringLiteral("--lines"), QStringLiteral("2"), QStringLiteral("--seed"), QStringLiteral("11")};
+// What the owner counts: the rows themselves (the plant's tables are views that only an enabled role reads).
+const QString kStoredCount = QStringLiteral("SELECT count(*) FROM r11_data.talvex_pec__registro_abate");
 const QStringList kDays {QStringLiteral("04/03/2024"), QStringLiteral("05/03/2024"), QStringLiteral("06/03/2024")};
 
 struct Run {
@@ -154,11 +156,11 @@ private slots:
 
     void createRefusesADatabaseWithAPlant()
     {
-        const QString before = cluster->sql(QStringLiteral("r11plant"), QStringLiteral("SELECT count(*) FROM talvex_pec.registro_abate"));
+        const QString before = cluster->sql(QStringLiteral("r11plant"), kStoredCount);
         const Run again = runTool(kPlantTool, QStringList {QStringLiteral("create"), ownerAddress()} + kDemoOptions);
         QCOMPARE(again.exitCode, 1);
         QVERIFY2(again.err.contains("já tem um banco de planta"), again.err.constData());
-        QCOMPARE(cluster->sql(QStringLiteral("r11plant"), QStringLiteral("SELECT count(*) FROM talvex_pec.registro_abate")), before);
+        QCOMPARE(cluster->sql(QStringLiteral("r11plant"), kStoredCount), before);
         // An address that carries a password is refused before anything is tried.
         const QString withPassword = QStringLiteral("postgresql://postgres:segredo@/r11plant?host=%1").arg(cluster->socketFolder());
         const Run refused = runTool(kReportTool, {QStringLiteral("--server"), withPassword, QStringLiteral("--user"), QStringLiteral("demo"),
@@ -206,7 +208,7 @@ private slots:
         }
         if (!chambers.isEmpty()) {
             const QString code = cluster->sql(QStringLiteral("r11plant"),
-                QStringLiteral("SELECT min(c.codigo_camara) FROM talvex_pec.historico_abertura_camara h JOIN talvex_mat.camara c "
+                QStringLiteral("SELECT min(c.codigo_camara) FROM r11_data.talvex_pec__historico_abertura_camara h JOIN r11_data.talvex_mat__camara c "
                                "ON c.id_camara = h.id_camara WHERE h.id_linha_producao = %1 AND h.data_abate = '%2'")
                     .arg(lines.at(line))
                     .arg(QDate::fromString(day, QStringLiteral("dd/MM/yyyy")).toString(Qt::ISODate)));
@@ -299,10 +301,10 @@ private slots:
         const QString roleOff = QStringLiteral("o papel TALVEX_USER não está habilitado");
         QTest::newRow("a table before the role") << QStringLiteral("SELECT count(*) FROM talvex_pec.registro_abate") << roleOff;
         QTest::newRow("a routine before the role") << QStringLiteral("SELECT r11.talvex_pec__pkg_lote_abate__nome_pecuarista_lote(1)") << roleOff;
-        QTest::newRow("a forged key") << QStringLiteral("SELECT set_config('r11.role_key', 'x', false), (SELECT count(*) FROM talvex_pec.lote_abate)") << roleOff;
+        QTest::newRow("a forged marker") << QStringLiteral("DO $$ BEGIN CREATE TEMPORARY TABLE r11_role_on (); PERFORM count(*) FROM talvex_pec.lote_abate; END $$") << roleOff;
         QTest::newRow("the wrong role password") << QStringLiteral("SELECT r11.r11_set_role('TALVEX_USER', 'errada')") << QStringLiteral("Senha inválida para o papel");
         QTest::newRow("the plant's secrets") << QStringLiteral("SELECT * FROM r11_private.plant") << QStringLiteral("permission denied");
-        QTest::newRow("the secret behind the key") << QStringLiteral("SELECT r11_private.session_key()") << QStringLiteral("permission denied");
+        QTest::newRow("the rows behind the views") << QStringLiteral("SELECT count(*) FROM r11_data.talvex_pec__lote_abate") << QStringLiteral("permission denied");
         QTest::newRow("the accounts") << QStringLiteral("SELECT * FROM talvex.usuario_empresa") << QStringLiteral("permission denied");
         QTest::newRow("the passwords") << QStringLiteral("SELECT rolpassword FROM pg_authid") << QStringLiteral("permission denied");
     }
@@ -329,23 +331,25 @@ private slots:
         QTest::newRow("add a schema") << QStringLiteral("CREATE SCHEMA outro");
         QTest::newRow("replace a routine") << QStringLiteral("CREATE OR REPLACE FUNCTION r11.r11_user() RETURNS text LANGUAGE sql AS 'SELECT ''X'''");
         QTest::newRow("give itself a company") << QStringLiteral("INSERT INTO talvex.usuario_empresa VALUES ('DEMO', 9)");
+        QTest::newRow("drop the role's marker") << QStringLiteral("DROP TABLE pg_temp.r11_role_on");
+        QTest::newRow("change a row behind the view") << QStringLiteral("UPDATE r11_data.talvex_pec__lote_abate SET sequencia = 0");
     }
 
     void roleEnabledReadsButChangesNothing()
     {
         QFETCH(QString, sql);
         const QString count = QStringLiteral("SELECT count(*) FROM talvex_pec.registro_abate");
-        const QString before = cluster->sql(QStringLiteral("r11plant"), count);
+        const QString before = cluster->sql(QStringLiteral("r11plant"), kStoredCount);
         plantserver::ServerLink link(QStringLiteral("host='%1' dbname=r11plant user=demo password='%2'").arg(cluster->socketFolder(), kUserPassword).toUtf8());
         link.query(QStringLiteral("SELECT r11.r11_set_role($1, $2)"), {QStringLiteral("TALVEX_USER"), kRolePassword});
         QCOMPARE(link.query(count).first().first().value_or(QString()), before);
         QVERIFY_THROWS_EXCEPTION(DatabaseError, link.query(sql));
-        QCOMPARE(cluster->sql(QStringLiteral("r11plant"), count), before);
-        QCOMPARE(cluster->sql(QStringLiteral("r11plant"), QStringLiteral("SELECT count(*) FROM talvex.usuario_empresa WHERE codigo_empresa = 9")), QStringLiteral("0"));
+        QCOMPARE(cluster->sql(QStringLiteral("r11plant"), kStoredCount), before);
+        QCOMPARE(cluster->sql(QStringLiteral("r11plant"), QStringLiteral("SELECT count(*) FROM r11_data.talvex__usuario_empresa WHERE codigo_empresa = 9")), QStringLiteral("0"));
         // Through the tool, as the user.
         const Run dropped = runTool(kPlantTool, {QStringLiteral("query"), server, QStringLiteral("--user"), QStringLiteral("demo"), sql});
         QCOMPARE(dropped.exitCode, 1);
-        QCOMPARE(cluster->sql(QStringLiteral("r11plant"), count), before);
+        QCOMPARE(cluster->sql(QStringLiteral("r11plant"), kStoredCount), before);
     }
 
     void queryRunsWithTheServersTimeLimit()
