@@ -229,11 +229,13 @@ private slots:
             << QByteArray("SERVER NAME=\r\nUSER NAME=sessao\r\n")
             << QStringLiteral(
                    "O nome do servidor (SERVER NAME) está vazio: informe o identificador de conexão do banco de "
-                   "produção, ou sqlite:<arquivo> para o banco embutido.");
+                   "produção, postgresql://SERVIDOR/BANCO para um servidor PostgreSQL, ou sqlite:<arquivo> para o banco "
+                   "embutido.");
         QTest::newRow("no SERVER NAME line") << QByteArray("USER NAME=sessao\r\n")
                                              << QStringLiteral("O nome do servidor (SERVER NAME) está vazio: informe o "
-                                                               "identificador de conexão do banco de produção, ou "
-                                                               "sqlite:<arquivo> para o banco embutido.");
+                                                               "identificador de conexão do banco de produção, "
+                                                               "postgresql://SERVIDOR/BANCO para um servidor "
+                                                               "PostgreSQL, ou sqlite:<arquivo> para o banco embutido.");
         QTest::newRow("a blank before the name")
             << QByteArray(" SERVER NAME=sqlite:/tmp/plant.db\r\nUSER NAME=sessao\r\n")
             << QStringLiteral(
