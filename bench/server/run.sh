@@ -28,7 +28,7 @@ report="$build/tools/r11-report/r11-report"
 bin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -1)
 as_server() { if [ "$(id -u)" = 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi; }
 [ "$(id -u)" = 0 ] && chown postgres "$WORK"
-as_server "$bin/initdb" -D "$WORK/data" -U postgres --auth-local=scram-sha-256 --no-sync >/dev/null
+as_server "$bin/initdb" -D "$WORK/data" -U postgres --auth-local=scram-sha-256 --auth-host=reject --no-sync >/dev/null
 printf 'local all postgres trust\nlocal all all scram-sha-256\n' > "$WORK/data/pg_hba.conf"
 as_server "$bin/pg_ctl" -D "$WORK/data" -l "$WORK/server.log" -w start \
     -o "-c listen_addresses= -c unix_socket_directories=$WORK -c max_connections=100 -c fsync=off" >/dev/null
