@@ -12,10 +12,10 @@ namespace {
 // Connection keywords an address may carry: where the server is and how the
 // channel is secured. Not user, password, passfile, service or options: those
 // would log in as someone else, read a secret or set the session up otherwise.
-const char *const kAllowedOptions[] = {"host", "hostaddr", "port", "sslmode", "sslrootcert", "sslcert", "sslkey",
-    "sslcrl", "sslcrldir", "sslsni", "requirepeer", "connect_timeout", "application_name", "target_session_attrs",
-    "keepalives", "keepalives_idle", "keepalives_interval", "keepalives_count", "tcp_user_timeout", "gssencmode",
-    "channel_binding", "krbsrvname"};
+const char *const kAllowedOptions[]
+    = {"host", "hostaddr", "port", "sslmode", "sslrootcert", "sslcert", "sslkey", "sslcrl", "sslcrldir", "sslsni",
+        "requirepeer", "connect_timeout", "application_name", "target_session_attrs", "keepalives", "keepalives_idle",
+        "keepalives_interval", "keepalives_count", "tcp_user_timeout", "gssencmode", "channel_binding", "krbsrvname"};
 
 bool allowed(const QString &keyword)
 {

@@ -41,7 +41,8 @@ void ServerDialect::attach(QSqlDatabase &db, const QString &user, const QString 
         throw DatabaseError(QStringLiteral("A conexão não é de um servidor PostgreSQL."));
     PGconn *conn = *static_cast<PGconn *const *>(handle.constData());
     // The server's notices are not for the plug-in's user.
-    PQsetNoticeProcessor(conn, [](void *, const char *) {}, nullptr);
+    PQsetNoticeProcessor(
+        conn, [](void *, const char *) {}, nullptr);
     link_ = std::make_unique<ServerLink>(conn);
     const QList<ServerLink::Row> plant
         = link_->query(QStringLiteral("SELECT 1 FROM pg_catalog.pg_proc p JOIN pg_catalog.pg_namespace n ON "
@@ -56,9 +57,11 @@ void ServerDialect::attach(QSqlDatabase &db, const QString &user, const QString 
             continue;
         QStringList columns;
         for (const sql::CatalogColumn &c : table.columns)
-            columns << QStringLiteral("%1 %2").arg(QLatin1String(c.name), sql::Catalog::serverType(QLatin1String(c.type)));
+            columns << QStringLiteral("%1 %2").arg(
+                QLatin1String(c.name), sql::Catalog::serverType(QLatin1String(c.type)));
         const QString name = QString::fromLatin1(table.name).section(QLatin1Char('.'), 1);
-        link_->execute(QStringLiteral("CREATE TEMPORARY TABLE IF NOT EXISTS %1 (%2)").arg(name, columns.join(QStringLiteral(", "))));
+        link_->execute(QStringLiteral("CREATE TEMPORARY TABLE IF NOT EXISTS %1 (%2)")
+                           .arg(name, columns.join(QStringLiteral(", "))));
     }
 }
 

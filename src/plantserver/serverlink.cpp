@@ -38,7 +38,8 @@ QString serverMessage(const PGresult *result, PGconn *conn, QString *sqlState)
     return withoutLabel(QString::fromUtf8(conn ? PQerrorMessage(conn) : ""));
 }
 
-ServerLink::ServerLink(const QByteArray &connectionString) : conn_(PQconnectdb(connectionString.constData())), owned_(true)
+ServerLink::ServerLink(const QByteArray &connectionString)
+    : conn_(PQconnectdb(connectionString.constData())), owned_(true)
 {
     if (!conn_)
         throw DatabaseError(QStringLiteral("Sem memória para conectar ao servidor PostgreSQL."));
@@ -49,7 +50,8 @@ ServerLink::ServerLink(const QByteArray &connectionString) : conn_(PQconnectdb(c
         throw DatabaseError(QStringLiteral("Não foi possível conectar ao servidor PostgreSQL: %1").arg(message));
     }
     // Notices (an object that already exists, say) are not for the tool's user.
-    PQsetNoticeProcessor(conn_, [](void *, const char *) {}, nullptr);
+    PQsetNoticeProcessor(
+        conn_, [](void *, const char *) {}, nullptr);
 }
 
 ServerLink::ServerLink(PGconn *borrowed) : conn_(borrowed), owned_(false) {}
@@ -88,8 +90,8 @@ QList<ServerLink::Row> ServerLink::query(const QString &sql, const QList<std::op
         texts.push_back(p ? p->toUtf8() : QByteArray());
         values.push_back(p ? texts.back().constData() : nullptr);
     }
-    PGresult *raw = PQexecParams(conn_, sql.toUtf8().constData(), int(values.size()), nullptr, values.data(), nullptr,
-        nullptr, 0);
+    PGresult *raw = PQexecParams(
+        conn_, sql.toUtf8().constData(), int(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
     const ExecStatusType status = raw ? PQresultStatus(raw) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
         fail(raw, QString());
@@ -131,8 +133,8 @@ void ServerLink::copyIn(const QString &copyStatement, const std::function<bool(Q
 
 QByteArray ServerLink::passwordVerifier(const QString &login, const QString &password)
 {
-    char *verifier = PQencryptPasswordConn(
-        conn_, password.toUtf8().constData(), login.toUtf8().constData(), "scram-sha-256");
+    char *verifier
+        = PQencryptPasswordConn(conn_, password.toUtf8().constData(), login.toUtf8().constData(), "scram-sha-256");
     if (!verifier)
         fail(nullptr, QStringLiteral("Não foi possível cifrar a senha"));
     QByteArray out(verifier);

@@ -72,8 +72,8 @@ QString serverBody(const sql::RoutineBodies::Body &body)
     ctx.target = sql::Target::Server;
     QString out = sql::DialectRewriter(ctx).rewrite(text);
     for (qsizetype i = 0; i < body.parameters.size(); ++i)
-        out.replace(QRegularExpression(QStringLiteral(":%1\\b").arg(body.parameters.at(i))),
-            QStringLiteral("$%1").arg(i + 1));
+        out.replace(
+            QRegularExpression(QStringLiteral(":%1\\b").arg(body.parameters.at(i))), QStringLiteral("$%1").arg(i + 1));
     return out;
 }
 
@@ -141,15 +141,17 @@ void ServerPlant::createSchema(const QString &rolePassword)
     // The marker of an enabled role is a temporary table of the session that
     // this owner made: a plant user can neither make one of the owner's nor
     // drop it, and the server drops it with the session.
-    const QString owner = link_.query(QStringLiteral("SELECT current_user::regrole::oid")).first().first().value_or(QString());
+    const QString owner
+        = link_.query(QStringLiteral("SELECT current_user::regrole::oid")).first().first().value_or(QString());
 
     QStringList schemas;
     for (const sql::CatalogTable &table : catalog.tables())
         if (!table.temporary)
             schemas << serverTable(table).section(QLatin1Char('.'), 0, 0);
     schemas.removeDuplicates();
-    QString ddl = QStringLiteral("CREATE SCHEMA r11;\nCREATE SCHEMA r11_private;\nCREATE SCHEMA r11_data;\n"
-                                 "CREATE TABLE r11_private.plant (version INTEGER NOT NULL, role_hash TEXT NOT NULL);\n");
+    QString ddl
+        = QStringLiteral("CREATE SCHEMA r11;\nCREATE SCHEMA r11_private;\nCREATE SCHEMA r11_data;\n"
+                         "CREATE TABLE r11_private.plant (version INTEGER NOT NULL, role_hash TEXT NOT NULL);\n");
     for (const QString &schema : schemas)
         ddl += QStringLiteral("CREATE SCHEMA %1;\n").arg(schema);
     ddl += QStringLiteral(R"SQL(
@@ -176,8 +178,9 @@ END $f$;
         // The rows live apart; the plant's name is a view that lets them
         // through only to a session whose role is on (a check made once per
         // statement, even where the view is read once per row of another).
-        ddl += QStringLiteral("CREATE TABLE %1 (%2);\n"
-                              "CREATE VIEW %3 AS SELECT * FROM %1 WHERE (SELECT r11.r11_role_is_on() OR r11.r11_role_refused(%4));\n")
+        ddl += QStringLiteral(
+            "CREATE TABLE %1 (%2);\n"
+            "CREATE VIEW %3 AS SELECT * FROM %1 WHERE (SELECT r11.r11_role_is_on() OR r11.r11_role_refused(%4));\n")
                    .arg(storedTable(table), parts.join(QStringLiteral(", ")), serverTable(table),
                        link_.literal(QStringLiteral("tabela ") + QLatin1String(table.name)));
     }
@@ -277,7 +280,8 @@ void ServerPlant::copyRows(sqlite3 *source)
             throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(source)));
         const int count = int(columns.size());
         try {
-            link_.copyIn(QStringLiteral("COPY %1 (%2) FROM STDIN").arg(storedTable(table), columns.join(QStringLiteral(", ")).toLower()),
+            link_.copyIn(QStringLiteral("COPY %1 (%2) FROM STDIN")
+                             .arg(storedTable(table), columns.join(QStringLiteral(", ")).toLower()),
                 [&](QByteArray &out) {
                     // About 256 KiB a chunk.
                     while (out.size() < (256 << 10)) {
@@ -330,8 +334,9 @@ void ServerPlant::checkPlantUser(const QString &name, const QString &login)
 void ServerPlant::checkCompanies(const QList<int> &companies)
 {
     for (int company : companies)
-        if (link_.query(QStringLiteral("SELECT 1 FROM %1 WHERE codigo_empresa = $1").arg(kCompanies),
-                      {QString::number(company)})
+        if (link_
+                .query(QStringLiteral("SELECT 1 FROM %1 WHERE codigo_empresa = $1").arg(kCompanies),
+                    {QString::number(company)})
                 .isEmpty())
             throw DatabaseError(QStringLiteral("Empresa não encontrada: %1; nada foi alterado.").arg(company));
 }
@@ -368,9 +373,10 @@ bool ServerPlant::createUser(
         link_.execute(QStringLiteral("GRANT %1 TO %2").arg(link_.identifier(kRole), link_.identifier(login)));
     } else {
         // The verifier is made here: the password never travels in a statement.
-        link_.execute(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD %2 IN ROLE %3")
-                          .arg(link_.identifier(login), link_.literal(QString::fromUtf8(link_.passwordVerifier(login, password))),
-                              link_.identifier(kRole)));
+        link_.execute(
+            QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD %2 IN ROLE %3")
+                .arg(link_.identifier(login), link_.literal(QString::fromUtf8(link_.passwordVerifier(login, password))),
+                    link_.identifier(kRole)));
     }
     grantCompanies(stored, companies);
     return !exists;
@@ -381,8 +387,9 @@ void ServerPlant::setUserPassword(const QString &name, const QString &password)
     const QString stored = plantdb::UserName::stored(name);
     const QString login = plantserver::loginName(stored);
     checkPlantUser(stored, login);
-    link_.execute(QStringLiteral("ALTER ROLE %1 PASSWORD %2")
-                      .arg(link_.identifier(login), link_.literal(QString::fromUtf8(link_.passwordVerifier(login, password)))));
+    link_.execute(
+        QStringLiteral("ALTER ROLE %1 PASSWORD %2")
+            .arg(link_.identifier(login), link_.literal(QString::fromUtf8(link_.passwordVerifier(login, password)))));
 }
 
 void ServerPlant::removeUser(const QString &name)
@@ -400,9 +407,10 @@ void ServerPlant::grantCompanies(const QString &name, const QList<int> &companie
     checkPlantUser(stored, plantserver::loginName(stored));
     checkCompanies(companies);
     for (int company : companies)
-        link_.query(QStringLiteral("INSERT INTO r11_data.talvex__usuario_empresa (usuario, codigo_empresa) SELECT $1::varchar, "
-                                   "$2::numeric WHERE NOT EXISTS (SELECT 1 FROM r11_data.talvex__usuario_empresa WHERE usuario = "
-                                   "$1::varchar AND codigo_empresa = $2::numeric)"),
+        link_.query(QStringLiteral(
+                        "INSERT INTO r11_data.talvex__usuario_empresa (usuario, codigo_empresa) SELECT $1::varchar, "
+                        "$2::numeric WHERE NOT EXISTS (SELECT 1 FROM r11_data.talvex__usuario_empresa WHERE usuario = "
+                        "$1::varchar AND codigo_empresa = $2::numeric)"),
             {stored, QString::number(company)});
 }
 
@@ -412,14 +420,16 @@ void ServerPlant::revokeCompanies(const QString &name, const QList<int> &compani
     checkPlantUser(stored, plantserver::loginName(stored));
     checkCompanies(companies);
     for (int company : companies)
-        link_.query(QStringLiteral("DELETE FROM r11_data.talvex__usuario_empresa WHERE usuario = $1 AND codigo_empresa = $2"),
+        link_.query(
+            QStringLiteral("DELETE FROM r11_data.talvex__usuario_empresa WHERE usuario = $1 AND codigo_empresa = $2"),
             {stored, QString::number(company)});
 }
 
 void ServerPlant::setRolePassword(const QString &password)
 {
     const QString crypto = cryptoSchema();
-    link_.query(QStringLiteral("UPDATE r11_private.plant SET role_hash = %1.crypt($1, %1.gen_salt('bf', 10))").arg(crypto),
+    link_.query(
+        QStringLiteral("UPDATE r11_private.plant SET role_hash = %1.crypt($1, %1.gen_salt('bf', 10))").arg(crypto),
         {password});
 }
 

@@ -288,13 +288,15 @@ void nameSubqueries(SqlSeq &seq, int &count)
         SqlNode &n = seq[i];
         if (n.type != SqlNode::Leaf) {
             nameSubqueries(n.kids, count);
-            const bool follows = i > 0 && (seq[i - 1].isWord("FROM") || seq[i - 1].isWord("JOIN") || (inFrom && seq[i - 1].isOp(",")));
+            const bool follows
+                = i > 0 && (seq[i - 1].isWord("FROM") || seq[i - 1].isWord("JOIN") || (inFrom && seq[i - 1].isOp(",")));
             const bool subquery = n.type == SqlNode::Paren && !n.kids.empty() && n.kids.front().isWord("SELECT");
             const bool named = i + 1 < seq.size()
                 && (seq[i + 1].isWord("AS") || seq[i + 1].isKind(K::QuotedId)
                     || (seq[i + 1].isKind(K::Word) && !isReservedWord(seq[i + 1].token.text)));
             if (follows && subquery && !named)
-                seq.insert(seq.begin() + long(i + 1), SqlNode::leaf(K::Word, QStringLiteral("R11_SUBQUERY_%1").arg(++count)));
+                seq.insert(
+                    seq.begin() + long(i + 1), SqlNode::leaf(K::Word, QStringLiteral("R11_SUBQUERY_%1").arg(++count)));
             continue;
         }
         if (n.isWord("FROM"))

@@ -3,8 +3,8 @@
 #include "base/errors.h"
 #include "sqlwords.h"
 
-#include <algorithm>
 #include <QDate>
+#include <algorithm>
 
 namespace r11::sql {
 

@@ -16,19 +16,27 @@ private slots:
         QTest::addColumn<QString>("connection"); // the client library's connection string, no login
         QTest::addColumn<QString>("user");
         QTest::newRow("socket folder in the query") << "postgresql:///r11plant?host=/tmp/pg"
-                                                    << "host='/tmp/pg' dbname='r11plant'" << "";
+                                                    << "host='/tmp/pg' dbname='r11plant'"
+                                                    << "";
         QTest::newRow("host and port") << "postgresql://db.planta.local:5433/r11plant"
-                                       << "host='db.planta.local' port=5433 dbname='r11plant'" << "";
+                                       << "host='db.planta.local' port=5433 dbname='r11plant'"
+                                       << "";
         QTest::newRow("the short scheme, an administrator") << "postgres://postgres@db/r11"
-                                                            << "host='db' dbname='r11'" << "postgres";
-        QTest::newRow("IPv6 address") << "postgresql://[::1]:5432/r11" << "host='::1' port=5432 dbname='r11'" << "";
-        QTest::newRow("options kept, quoted") << "postgresql://db/r11?sslmode=verify-full&application_name=R11%20sala"
-                                              << "host='db' dbname='r11' sslmode='verify-full' application_name='R11 sala'"
-                                              << "";
+                                                            << "host='db' dbname='r11'"
+                                                            << "postgres";
+        QTest::newRow("IPv6 address") << "postgresql://[::1]:5432/r11"
+                                      << "host='::1' port=5432 dbname='r11'"
+                                      << "";
+        QTest::newRow("options kept, quoted")
+            << "postgresql://db/r11?sslmode=verify-full&application_name=R11%20sala"
+            << "host='db' dbname='r11' sslmode='verify-full' application_name='R11 sala'"
+            << "";
         QTest::newRow("a quote in a value stays a value") << "postgresql://db/r11?application_name=a'%20b"
-                                                          << "host='db' dbname='r11' application_name='a\\' b'" << "";
+                                                          << "host='db' dbname='r11' application_name='a\\' b'"
+                                                          << "";
         QTest::newRow("percent-encoded socket folder") << "postgresql://%2Fvar%2Frun%2Fpg/r11"
-                                                       << "host='/var/run/pg' dbname='r11'" << "";
+                                                       << "host='/var/run/pg' dbname='r11'"
+                                                       << "";
     }
     void taken()
     {
@@ -45,16 +53,26 @@ private slots:
     {
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("why");
-        QTest::newRow("password in the user part") << "postgresql://demo:segredo@db/r11" << "senha";
-        QTest::newRow("password option") << "postgresql://db/r11?password=segredo" << "senha";
-        QTest::newRow("password file") << "postgresql://db/r11?passfile=/root/.pgpass" << "senha";
-        QTest::newRow("user option") << "postgresql://db/r11?user=postgres" << "USER NAME";
-        QTest::newRow("session options") << "postgresql://db/r11?options=-c%20search_path%3Devil" << "'options'";
-        QTest::newRow("service file") << "postgresql://db/r11?service=outro" << "'service'";
-        QTest::newRow("database as an option") << "postgresql://db/?dbname=r11" << "depois da barra";
-        QTest::newRow("no database") << "postgresql://db" << "falta o banco";
-        QTest::newRow("port out of range") << "postgresql://db:70000/r11" << "porta";
-        QTest::newRow("a ';' that Qt's driver would split at") << "postgresql://db/r11?application_name=a%3Bb" << "';'";
+        QTest::newRow("password in the user part") << "postgresql://demo:segredo@db/r11"
+                                                   << "senha";
+        QTest::newRow("password option") << "postgresql://db/r11?password=segredo"
+                                         << "senha";
+        QTest::newRow("password file") << "postgresql://db/r11?passfile=/root/.pgpass"
+                                       << "senha";
+        QTest::newRow("user option") << "postgresql://db/r11?user=postgres"
+                                     << "USER NAME";
+        QTest::newRow("session options") << "postgresql://db/r11?options=-c%20search_path%3Devil"
+                                         << "'options'";
+        QTest::newRow("service file") << "postgresql://db/r11?service=outro"
+                                      << "'service'";
+        QTest::newRow("database as an option") << "postgresql://db/?dbname=r11"
+                                               << "depois da barra";
+        QTest::newRow("no database") << "postgresql://db"
+                                     << "falta o banco";
+        QTest::newRow("port out of range") << "postgresql://db:70000/r11"
+                                           << "porta";
+        QTest::newRow("a ';' that Qt's driver would split at") << "postgresql://db/r11?application_name=a%3Bb"
+                                                               << "';'";
     }
     void refused()
     {

@@ -29,7 +29,8 @@ const QString kReportTool = QStringLiteral(R11_BINARY_DIR "/tools/r11-report/r11
 const QString kUserPassword = QStringLiteral("senha do demo");
 const QString kRolePassword = QStringLiteral("senha do papel");
 const QStringList kDemoOptions {QStringLiteral("--carcasses"), QStringLiteral("1500"), QStringLiteral("--days"),
-    QStringLiteral("3"), QStringLiteral("--lines"), QStringLiteral("2"), QStringLiteral("--seed"), QStringLiteral("11")};
+    QStringLiteral("3"), QStringLiteral("--lines"), QStringLiteral("2"), QStringLiteral("--seed"),
+    QStringLiteral("11")};
 // What the owner counts: the rows themselves (the plant's tables are views that only an enabled role reads).
 const QString kStoredCount = QStringLiteral("SELECT count(*) FROM r11_data.talvex_pec__registro_abate");
 const QStringList kDays {QStringLiteral("04/03/2024"), QStringLiteral("05/03/2024"), QStringLiteral("06/03/2024")};
@@ -97,24 +98,6 @@ QStringList reportRows(data::Connection &connection, double line, const QDate &d
     return rowsOf(run.data.reportRows);
 }
 
-// The words of a PDF at their places, without the emission time.
-QStringList placedWords(const QString &pdf)
-{
-    static const QRegularExpression time(QStringLiteral(R"(^\d\d:\d\d(:\d\d)?$)"));
-    QStringList out;
-    const int pages = pdfwords::runTool(QStringLiteral("pdfinfo"), {pdf})
-                          .section(QStringLiteral("Pages:"), 1)
-                          .section(QLatin1Char('\n'), 0, 0)
-                          .trimmed()
-                          .toInt();
-    for (int page = 1; page <= pages; ++page) {
-        for (const pdfwords::Word &w : pdfwords::wordsOf(pdf, page))
-            if (!time.match(w.text).hasMatch())
-                out << QStringLiteral("%1 %2 %3 %4").arg(page).arg(w.mm.left(), 0, 'f', 1).arg(w.mm.top(), 0, 'f', 1).arg(w.text);
-    }
-    return out;
-}
-
 } // namespace
 
 class ServerPlantTest : public QObject {
@@ -149,7 +132,9 @@ private slots:
         // Both say what they made, in the same words after the place and the time.
         QCOMPARE(made.out.mid(made.out.indexOf("s: ")), madeFile.out.mid(madeFile.out.indexOf("s: ")));
         const QString said = QString::fromUtf8(made.out);
-        for (const QString &id : said.section(QStringLiteral("Abates nas linhas "), 1).section(QStringLiteral(", de"), 0, 0).split(QStringLiteral(", ")))
+        for (const QString &id : said.section(QStringLiteral("Abates nas linhas "), 1)
+                                     .section(QStringLiteral(", de"), 0, 0)
+                                     .split(QStringLiteral(", ")))
             lines << id.toInt();
         QVERIFY2(lines.size() == 2, made.out.constData());
     }
@@ -162,11 +147,15 @@ private slots:
         QVERIFY2(again.err.contains("já tem um banco de planta"), again.err.constData());
         QCOMPARE(cluster->sql(QStringLiteral("r11plant"), kStoredCount), before);
         // An address that carries a password is refused before anything is tried.
-        const QString withPassword = QStringLiteral("postgresql://postgres:segredo@/r11plant?host=%1").arg(cluster->socketFolder());
-        const Run refused = runTool(kReportTool, {QStringLiteral("--server"), withPassword, QStringLiteral("--user"), QStringLiteral("demo"),
-            QStringLiteral("--line"), QString::number(lines.first()), QStringLiteral("--date"), kDays.first(), QStringLiteral("--csv"), QStringLiteral("-")});
+        const QString withPassword
+            = QStringLiteral("postgresql://postgres:segredo@/r11plant?host=%1").arg(cluster->socketFolder());
+        const Run refused = runTool(kReportTool,
+            {QStringLiteral("--server"), withPassword, QStringLiteral("--user"), QStringLiteral("demo"),
+                QStringLiteral("--line"), QString::number(lines.first()), QStringLiteral("--date"), kDays.first(),
+                QStringLiteral("--csv"), QStringLiteral("-")});
         QCOMPARE(refused.exitCode, 1);
-        QVERIFY2(refused.err.contains("a senha não pode estar no endereço") && !refused.err.contains("segredo"), refused.err.constData());
+        QVERIFY2(refused.err.contains("a senha não pode estar no endereço") && !refused.err.contains("segredo"),
+            refused.err.constData());
     }
 
     void sameReportOnFileAndServer_data()
@@ -180,7 +169,8 @@ private slots:
         QTest::newRow("second line, last day") << 1 << kDays.at(2) << QString() << QString() << true;
         QTest::newRow("one lot") << 0 << kDays.at(1) << QStringLiteral("first") << QString() << true;
         QTest::newRow("one chamber") << 1 << kDays.at(1) << QString() << QStringLiteral("first") << true;
-        QTest::newRow("a day without slaughter") << 0 << QStringLiteral("01/01/2020") << QString() << QString() << false;
+        QTest::newRow("a day without slaughter")
+            << 0 << QStringLiteral("01/01/2020") << QString() << QString() << false;
     }
 
     void sameReportOnFileAndServer()
@@ -193,7 +183,9 @@ private slots:
         QStringList args {QStringLiteral("--user"), QStringLiteral("demo"), QStringLiteral("--line"),
             QString::number(lines.at(line)), QStringLiteral("--date"), day};
         auto csvOf = [&](const QString &where, const QStringList &more) {
-            const Run r = runTool(kReportTool, QStringList {QStringLiteral("--server"), where} + args + more + QStringList {QStringLiteral("--csv"), QStringLiteral("-")});
+            const Run r = runTool(kReportTool,
+                QStringList {QStringLiteral("--server"), where} + args + more
+                    + QStringList {QStringLiteral("--csv"), QStringLiteral("-")});
             if (r.exitCode != 0)
                 qWarning("%s", r.err.constData());
             return r.out;
@@ -208,7 +200,8 @@ private slots:
         }
         if (!chambers.isEmpty()) {
             const QString code = cluster->sql(QStringLiteral("r11plant"),
-                QStringLiteral("SELECT min(c.codigo_camara) FROM r11_data.talvex_pec__historico_abertura_camara h JOIN r11_data.talvex_mat__camara c "
+                QStringLiteral("SELECT min(c.codigo_camara) FROM r11_data.talvex_pec__historico_abertura_camara h JOIN "
+                               "r11_data.talvex_mat__camara c "
                                "ON c.id_camara = h.id_camara WHERE h.id_linha_producao = %1 AND h.data_abate = '%2'")
                     .arg(lines.at(line))
                     .arg(QDate::fromString(day, QStringLiteral("dd/MM/yyyy")).toString(Qt::ISODate)));
@@ -224,11 +217,19 @@ private slots:
         const QString serverPdf = work.filePath(QStringLiteral("server.pdf"));
         QFile::remove(filePdf);
         QFile::remove(serverPdf);
-        QCOMPARE(runTool(kReportTool, QStringList {QStringLiteral("--server"), QStringLiteral("sqlite:") + file} + args + QStringList {QStringLiteral("--pdf"), filePdf}).exitCode, 0);
-        QCOMPARE(runTool(kReportTool, QStringList {QStringLiteral("--server"), server} + args + QStringList {QStringLiteral("--pdf"), serverPdf}).exitCode, 0);
-        const QStringList fileWords = placedWords(filePdf);
+        QCOMPARE(runTool(kReportTool,
+                     QStringList {QStringLiteral("--server"), QStringLiteral("sqlite:") + file} + args
+                         + QStringList {QStringLiteral("--pdf"), filePdf})
+                     .exitCode,
+            0);
+        QCOMPARE(runTool(kReportTool,
+                     QStringList {QStringLiteral("--server"), server} + args
+                         + QStringList {QStringLiteral("--pdf"), serverPdf})
+                     .exitCode,
+            0);
+        const QStringList fileWords = pdfwords::placedWordsBesidesTheTime(filePdf);
         QVERIFY(!rows || fileWords.size() > 20);
-        QCOMPARE(placedWords(serverPdf), fileWords);
+        QCOMPARE(pdfwords::placedWordsBesidesTheTime(serverPdf), fileWords);
     }
 
     // What the window asks besides the report: the line list, the pickers'
@@ -249,7 +250,8 @@ private slots:
         for (LibrarySession *s : {&onFile, &onServer}) {
             session::clearInClause(s->connection(), 5);
             for (const char *code : {"AB", "DC", "XX"})
-                session::insertInClause(s->connection(), 5, session::TaggedValue::unicodeString(QString::fromLatin1(code)));
+                session::insertInClause(
+                    s->connection(), 5, session::TaggedValue::unicodeString(QString::fromLatin1(code)));
         }
         const QString legend = reports::statements::legend().join(QLatin1Char('\n'));
         QCOMPARE(query(onServer.connection(), legend), query(onFile.connection(), legend));
@@ -285,8 +287,10 @@ private slots:
 
     void wrongPasswordIsRefused()
     {
-        const Run r = runTool(kReportTool, {QStringLiteral("--server"), server, QStringLiteral("--user"), QStringLiteral("demo"),
-            QStringLiteral("--line"), QString::number(lines.first()), QStringLiteral("--date"), kDays.first(), QStringLiteral("--csv"), QStringLiteral("-")},
+        const Run r = runTool(kReportTool,
+            {QStringLiteral("--server"), server, QStringLiteral("--user"), QStringLiteral("demo"),
+                QStringLiteral("--line"), QString::number(lines.first()), QStringLiteral("--date"), kDays.first(),
+                QStringLiteral("--csv"), QStringLiteral("-")},
             QStringLiteral("errada"));
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(r.err.contains("Usuário ou senha inválidos"), r.err.constData());
@@ -299,21 +303,33 @@ private slots:
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("refusal");
         const QString roleOff = QStringLiteral("o papel TALVEX_USER não está habilitado");
-        QTest::newRow("a table before the role") << QStringLiteral("SELECT count(*) FROM talvex_pec.registro_abate") << roleOff;
-        QTest::newRow("a routine before the role") << QStringLiteral("SELECT r11.talvex_pec__pkg_lote_abate__nome_pecuarista_lote(1)") << roleOff;
-        QTest::newRow("a forged marker") << QStringLiteral("DO $$ BEGIN CREATE TEMPORARY TABLE r11_role_on (); PERFORM count(*) FROM talvex_pec.lote_abate; END $$") << roleOff;
-        QTest::newRow("the wrong role password") << QStringLiteral("SELECT r11.r11_set_role('TALVEX_USER', 'errada')") << QStringLiteral("Senha inválida para o papel");
-        QTest::newRow("the plant's secrets") << QStringLiteral("SELECT * FROM r11_private.plant") << QStringLiteral("permission denied");
-        QTest::newRow("the rows behind the views") << QStringLiteral("SELECT count(*) FROM r11_data.talvex_pec__lote_abate") << QStringLiteral("permission denied");
-        QTest::newRow("the accounts") << QStringLiteral("SELECT * FROM talvex.usuario_empresa") << QStringLiteral("permission denied");
-        QTest::newRow("the passwords") << QStringLiteral("SELECT rolpassword FROM pg_authid") << QStringLiteral("permission denied");
+        QTest::newRow("a table before the role")
+            << QStringLiteral("SELECT count(*) FROM talvex_pec.registro_abate") << roleOff;
+        QTest::newRow("a routine before the role")
+            << QStringLiteral("SELECT r11.talvex_pec__pkg_lote_abate__nome_pecuarista_lote(1)") << roleOff;
+        QTest::newRow("a forged marker") << QStringLiteral(
+            "DO $$ BEGIN CREATE TEMPORARY TABLE r11_role_on (); PERFORM count(*) FROM talvex_pec.lote_abate; END $$")
+                                         << roleOff;
+        QTest::newRow("the wrong role password") << QStringLiteral("SELECT r11.r11_set_role('TALVEX_USER', 'errada')")
+                                                 << QStringLiteral("Senha inválida para o papel");
+        QTest::newRow("the plant's secrets")
+            << QStringLiteral("SELECT * FROM r11_private.plant") << QStringLiteral("permission denied");
+        QTest::newRow("the rows behind the views")
+            << QStringLiteral("SELECT count(*) FROM r11_data.talvex_pec__lote_abate")
+            << QStringLiteral("permission denied");
+        QTest::newRow("the accounts") << QStringLiteral("SELECT * FROM talvex.usuario_empresa")
+                                      << QStringLiteral("permission denied");
+        QTest::newRow("the passwords") << QStringLiteral("SELECT rolpassword FROM pg_authid")
+                                       << QStringLiteral("permission denied");
     }
 
     void theServerHoldsTheRights()
     {
         QFETCH(QString, sql);
         QFETCH(QString, refusal);
-        plantserver::ServerLink link(QStringLiteral("host='%1' dbname=r11plant user=demo password='%2'").arg(cluster->socketFolder(), kUserPassword).toUtf8());
+        plantserver::ServerLink link(QStringLiteral("host='%1' dbname=r11plant user=demo password='%2'")
+                                         .arg(cluster->socketFolder(), kUserPassword)
+                                         .toUtf8());
         try {
             link.query(sql);
             QFAIL("the server let it through");
@@ -329,10 +345,13 @@ private slots:
         QTest::newRow("change a row") << QStringLiteral("UPDATE talvex_pec.lote_abate SET sequencia = 0");
         QTest::newRow("add a table") << QStringLiteral("CREATE TABLE talvex_pec.outra (x int)");
         QTest::newRow("add a schema") << QStringLiteral("CREATE SCHEMA outro");
-        QTest::newRow("replace a routine") << QStringLiteral("CREATE OR REPLACE FUNCTION r11.r11_user() RETURNS text LANGUAGE sql AS 'SELECT ''X'''");
-        QTest::newRow("give itself a company") << QStringLiteral("INSERT INTO talvex.usuario_empresa VALUES ('DEMO', 9)");
+        QTest::newRow("replace a routine")
+            << QStringLiteral("CREATE OR REPLACE FUNCTION r11.r11_user() RETURNS text LANGUAGE sql AS 'SELECT ''X'''");
+        QTest::newRow("give itself a company")
+            << QStringLiteral("INSERT INTO talvex.usuario_empresa VALUES ('DEMO', 9)");
         QTest::newRow("drop the role's marker") << QStringLiteral("DROP TABLE pg_temp.r11_role_on");
-        QTest::newRow("change a row behind the view") << QStringLiteral("UPDATE r11_data.talvex_pec__lote_abate SET sequencia = 0");
+        QTest::newRow("change a row behind the view")
+            << QStringLiteral("UPDATE r11_data.talvex_pec__lote_abate SET sequencia = 0");
     }
 
     void roleEnabledReadsButChangesNothing()
@@ -340,14 +359,19 @@ private slots:
         QFETCH(QString, sql);
         const QString count = QStringLiteral("SELECT count(*) FROM talvex_pec.registro_abate");
         const QString before = cluster->sql(QStringLiteral("r11plant"), kStoredCount);
-        plantserver::ServerLink link(QStringLiteral("host='%1' dbname=r11plant user=demo password='%2'").arg(cluster->socketFolder(), kUserPassword).toUtf8());
+        plantserver::ServerLink link(QStringLiteral("host='%1' dbname=r11plant user=demo password='%2'")
+                                         .arg(cluster->socketFolder(), kUserPassword)
+                                         .toUtf8());
         link.query(QStringLiteral("SELECT r11.r11_set_role($1, $2)"), {QStringLiteral("TALVEX_USER"), kRolePassword});
         QCOMPARE(link.query(count).first().first().value_or(QString()), before);
         QVERIFY_THROWS_EXCEPTION(DatabaseError, link.query(sql));
         QCOMPARE(cluster->sql(QStringLiteral("r11plant"), kStoredCount), before);
-        QCOMPARE(cluster->sql(QStringLiteral("r11plant"), QStringLiteral("SELECT count(*) FROM r11_data.talvex__usuario_empresa WHERE codigo_empresa = 9")), QStringLiteral("0"));
+        QCOMPARE(cluster->sql(QStringLiteral("r11plant"),
+                     QStringLiteral("SELECT count(*) FROM r11_data.talvex__usuario_empresa WHERE codigo_empresa = 9")),
+            QStringLiteral("0"));
         // Through the tool, as the user.
-        const Run dropped = runTool(kPlantTool, {QStringLiteral("query"), server, QStringLiteral("--user"), QStringLiteral("demo"), sql});
+        const Run dropped = runTool(
+            kPlantTool, {QStringLiteral("query"), server, QStringLiteral("--user"), QStringLiteral("demo"), sql});
         QCOMPARE(dropped.exitCode, 1);
         QCOMPARE(cluster->sql(QStringLiteral("r11plant"), kStoredCount), before);
     }
@@ -356,13 +380,15 @@ private slots:
     {
         QElapsedTimer timer;
         timer.start();
-        const Run r = runTool(kPlantTool, {QStringLiteral("query"), server, QStringLiteral("--user"), QStringLiteral("demo"),
-            QStringLiteral("--time-limit"), QStringLiteral("1"), QStringLiteral("SELECT PG_SLEEP(30) FROM DUAL")});
+        const Run r = runTool(kPlantTool,
+            {QStringLiteral("query"), server, QStringLiteral("--user"), QStringLiteral("demo"),
+                QStringLiteral("--time-limit"), QStringLiteral("1"), QStringLiteral("SELECT PG_SLEEP(30) FROM DUAL")});
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(r.err.contains("statement timeout"), r.err.constData());
         QVERIFY(timer.elapsed() < 20000);
-        const Run ok = runTool(kPlantTool, {QStringLiteral("query"), server, QStringLiteral("--user"), QStringLiteral("demo"),
-            QStringLiteral("SELECT COUNT(*) N FROM TALVEX_PEC.LOTE_ABATE L WHERE L.DATA = '05/03/2024'")});
+        const Run ok = runTool(kPlantTool,
+            {QStringLiteral("query"), server, QStringLiteral("--user"), QStringLiteral("demo"),
+                QStringLiteral("SELECT COUNT(*) N FROM TALVEX_PEC.LOTE_ABATE L WHERE L.DATA = '05/03/2024'")});
         QVERIFY2(ok.exitCode == 0, ok.err.constData());
         QVERIFY2(ok.out.startsWith("N\n") && ok.out.mid(2).trimmed().toInt() > 0, ok.out.constData());
     }
@@ -371,7 +397,9 @@ private slots:
     {
         QProcessEnvironment env;
         const QString owner = ownerAddress();
-        auto admin = [&](const QStringList &args) { return runTool(kPlantTool, QStringList {args.first(), owner} + args.mid(1)); };
+        auto admin = [&](const QStringList &args) {
+            return runTool(kPlantTool, QStringList {args.first(), owner} + args.mid(1));
+        };
         qputenv("R11_NEW_PASSWORD", "senha da ana");
         const Run added = admin({QStringLiteral("user-add"), QStringLiteral("Ana"), QStringLiteral("2")});
         qunsetenv("R11_NEW_PASSWORD");
@@ -384,8 +412,10 @@ private slots:
         QVERIFY(admin({QStringLiteral("revoke"), QStringLiteral("ana"), QStringLiteral("2")}).exitCode == 0);
         QVERIFY(admin({QStringLiteral("users")}).out.contains("ANA: 3\n"));
         // The new user sees the lines of company 3 only.
-        const Run lines = runTool(kPlantTool, {QStringLiteral("query"), server, QStringLiteral("--user"), QStringLiteral("ana"),
-            reports::statements::lineList().join(QLatin1Char('\n'))}, QStringLiteral("senha da ana"));
+        const Run lines = runTool(kPlantTool,
+            {QStringLiteral("query"), server, QStringLiteral("--user"), QStringLiteral("ana"),
+                reports::statements::lineList().join(QLatin1Char('\n'))},
+            QStringLiteral("senha da ana"));
         QVERIFY2(lines.exitCode == 0, lines.err.constData());
         for (const QByteArray &row : lines.out.split('\n').mid(1))
             if (!row.isEmpty())
@@ -395,13 +425,16 @@ private slots:
         QCOMPARE(notPlant.exitCode, 1);
         QVERIFY(admin({QStringLiteral("user-remove"), QStringLiteral("ana")}).exitCode == 0);
         QVERIFY(!admin({QStringLiteral("users")}).out.contains("ANA"));
-        QCOMPARE(cluster->sql(QStringLiteral("r11plant"), QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = 'ana'")), QStringLiteral("0"));
+        QCOMPARE(cluster->sql(
+                     QStringLiteral("r11plant"), QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = 'ana'")),
+            QStringLiteral("0"));
     }
 
     void twentyRunsAtOnceGiveTheLoneRunsRows()
     {
         const QStringList args {QStringLiteral("--server"), server, QStringLiteral("--user"), QStringLiteral("demo"),
-            QStringLiteral("--line"), QString::number(lines.first()), QStringLiteral("--date"), kDays.at(1), QStringLiteral("--csv"), QStringLiteral("-")};
+            QStringLiteral("--line"), QString::number(lines.first()), QStringLiteral("--date"), kDays.at(1),
+            QStringLiteral("--csv"), QStringLiteral("-")};
         const Run lone = runTool(kReportTool, args);
         QCOMPARE(lone.exitCode, 0);
         QVERIFY(lone.out.count('\n') > 5);
@@ -432,11 +465,15 @@ private slots:
         QVERIFY(expected.size() > 1);
         const int connects = connection.connectCount();
 
-        QCOMPARE(cluster->sql(QStringLiteral("postgres"), QStringLiteral("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE usename = 'demo'")), QStringLiteral("1"));
+        QCOMPARE(
+            cluster->sql(QStringLiteral("postgres"),
+                QStringLiteral("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE usename = 'demo'")),
+            QStringLiteral("1"));
         QCOMPARE(reportRows(connection, lines.last(), day), expected);
         QCOMPARE(connection.connectCount(), connects + 1);
         // The session set-up ran again: the parameter text's company is current.
-        QCOMPARE(query(connection, QStringLiteral("SELECT TALVEX.PKG_TALVEX.GET_EMPRESA E FROM DUAL")), QStringList {QStringLiteral("E=2")});
+        QCOMPARE(query(connection, QStringLiteral("SELECT TALVEX.PKG_TALVEX.GET_EMPRESA E FROM DUAL")),
+            QStringList {QStringLiteral("E=2")});
 
         QVERIFY2(cluster->restart(), qPrintable(cluster->error()));
         QCOMPARE(reportRows(connection, lines.last(), day), expected);
@@ -451,14 +488,18 @@ private slots:
         env.insert(QStringLiteral("R11_PASSWORD"), kUserPassword);
         env.insert(QStringLiteral("R11_ROLE_PASSWORD"), kRolePassword);
         host.setProcessEnvironment(env);
-        host.start(QStringLiteral(R11_SERVER_HOST), {QStringLiteral(R11PH_LIBRARY), server, QStringLiteral("demo"), QStringLiteral("3")});
+        host.start(QStringLiteral(R11_SERVER_HOST),
+            {QStringLiteral(R11PH_LIBRARY), server, QStringLiteral("demo"), QStringLiteral("3")});
         QVERIFY(host.waitForStarted());
         QByteArray said;
-        QTRY_VERIFY_WITH_TIMEOUT((said += host.readAllStandardOutput()).contains("conectado") || host.state() != QProcess::Running, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (said += host.readAllStandardOutput()).contains("conectado") || host.state() != QProcess::Running, 60000);
         QVERIFY2(host.state() == QProcess::Running, host.readAllStandardError().constData());
-        const QString pid = cluster->sql(QStringLiteral("postgres"), QStringLiteral("SELECT pid FROM pg_stat_activity WHERE usename = 'demo'"));
+        const QString pid = cluster->sql(
+            QStringLiteral("postgres"), QStringLiteral("SELECT pid FROM pg_stat_activity WHERE usename = 'demo'"));
         QVERIFY(!pid.isEmpty());
-        QCOMPARE(cluster->sql(QStringLiteral("postgres"), QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid)), QStringLiteral("t"));
+        QCOMPARE(cluster->sql(QStringLiteral("postgres"), QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid)),
+            QStringLiteral("t"));
         host.write("\n");
         host.closeWriteChannel();
         QVERIFY(host.waitForFinished(60000));

@@ -25,28 +25,6 @@ namespace {
 const QString kReportTool = QStringLiteral(R11_BINARY_DIR "/tools/r11-report/r11-report");
 const QDate kDay(2024, 3, 1);
 
-// Every word of every page with its box rounded to a tenth of a millimetre,
-// except the emission time, which moves on between the two runs.
-QStringList placedWords(const QString &pdf)
-{
-    static const QRegularExpression time(QStringLiteral(R"(^\d\d:\d\d(:\d\d)?$)"));
-    QStringList out;
-    const int pages = pdfwords::runTool(QStringLiteral("pdfinfo"), {pdf})
-                          .section(QStringLiteral("Pages:"), 1)
-                          .section(QLatin1Char('\n'), 0, 0)
-                          .trimmed()
-                          .toInt();
-    for (int page = 1; page <= pages; ++page)
-        for (const pdfwords::Word &w : pdfwords::wordsOf(pdf, page))
-            if (!time.match(w.text).hasMatch())
-                out << QStringLiteral("%1 %2 %3 %4")
-                           .arg(page)
-                           .arg(w.mm.left(), 0, 'f', 1)
-                           .arg(w.mm.top(), 0, 'f', 1)
-                           .arg(w.text);
-    return out;
-}
-
 QStringList legendRows(data::Dataset &legend)
 {
     QStringList rows;
@@ -150,9 +128,9 @@ private slots:
         QVERIFY(tool.waitForFinished(60000));
         QVERIFY2(tool.exitCode() == 0, tool.readAllStandardError().constData());
 
-        const QStringList windowWords = placedWords(windowPdf);
+        const QStringList windowWords = pdfwords::placedWordsBesidesTheTime(windowPdf);
         QVERIFY(windowWords.size() > 20);
-        QCOMPARE(placedWords(toolPdf), windowWords);
+        QCOMPARE(pdfwords::placedWordsBesidesTheTime(toolPdf), windowWords);
         // The legend the window's run read back is the one printed.
         const QStringList legend = legendRows(window.run.data.legend);
         QVERIFY(!legend.isEmpty());

@@ -347,28 +347,34 @@ void tst_DialectRewriter::serverText_data()
 {
     QTest::addColumn<QString>("production");
     QTest::addColumn<QString>("server");
-    QTest::newRow("block of procedures") << "BEGIN TALVEX.SET_NLS_PARAMETERS; TALVEX.PKG_TALVEX.SET_EMPRESA(:e); END;"
-                                         << "SELECT R11.TALVEX__SET_NLS_PARAMETERS(),R11.TALVEX__PKG_TALVEX__SET_EMPRESA(:e)";
+    QTest::newRow("block of procedures")
+        << "BEGIN TALVEX.SET_NLS_PARAMETERS; TALVEX.PKG_TALVEX.SET_EMPRESA(:e); END;"
+        << "SELECT R11.TALVEX__SET_NLS_PARAMETERS(),R11.TALVEX__PKG_TALVEX__SET_EMPRESA(:e)";
     QTest::newRow("a bare function runs once per statement")
         << test::kLogo.join(QLatin1Char('\n'))
-        << "SELECT LOGOTIPO FROM TALVEX_FIS.EMPRESA EMPRESA WHERE CODIGO_EMPRESA =(SELECT R11.TALVEX__PKG_TALVEX__GET_EMPRESA())";
+        << "SELECT LOGOTIPO FROM TALVEX_FIS.EMPRESA EMPRESA WHERE CODIGO_EMPRESA =(SELECT "
+           "R11.TALVEX__PKG_TALVEX__GET_EMPRESA())";
     QTest::newRow("a function of the row runs its body in place, its names apart from the caller's")
         << "select talvex_pec.pkg_lote_abate.nome_pecuarista_lote (l.id_lote_abate) from talvex_pec.lote_abate l"
-        << "SELECT(SELECT(SELECT P.NOME FROM TALVEX_PEC.LOTE_ABATE L,TALVEX_PEC.ORDEM_COMPRA_GADO O,TALVEX_PEC.PECUARISTA P "
+        << "SELECT(SELECT(SELECT P.NOME FROM TALVEX_PEC.LOTE_ABATE L,TALVEX_PEC.ORDEM_COMPRA_GADO "
+           "O,TALVEX_PEC.PECUARISTA P "
            "WHERE L.ID_LOTE_ABATE = R11_ARGS.A1 AND O.ID_ORDEM_COMPRA_GADO = L.ID_ORDEM_COMPRA_GADO AND "
            "P.ID_PECUARISTA = O.ID_PECUARISTA)FROM(SELECT L.ID_LOTE_ABATE A1)R11_ARGS)FROM TALVEX_PEC.LOTE_ABATE L";
     QTest::newRow("the companies' routine stays a call: it reads what the role may not")
         << "select 1 from talvex_fis.empresa e where talvex.permissao_empresa(e.codigo_empresa) = 1"
         << "SELECT 1 FROM TALVEX_FIS.EMPRESA E WHERE R11.TALVEX__PERMISSAO_EMPRESA(E.CODIGO_EMPRESA)= 1";
-    QTest::newRow("the server's clock to the second") << test::kServerClock
-                                                      << "SELECT LOCALTIMESTAMP(0) \"Data\" FROM(SELECT 'X' AS DUMMY)DUAL";
-    QTest::newRow("USER in upper case") << "SELECT TRIM(USER) USUARIO FROM DUAL"
-                                        << "SELECT NULLIF(TRIM(R11.R11_USER()),'')USUARIO FROM(SELECT 'X' AS DUMMY)DUAL";
-    QTest::newRow("DECODE matches null with null") << "SELECT DECODE(A, 1, 'x', 'z') FROM T"
-                                                   << "SELECT CASE WHEN(A)IS NOT DISTINCT FROM(1)THEN('x')ELSE('z')END FROM T";
+    QTest::newRow("the server's clock to the second")
+        << test::kServerClock << "SELECT LOCALTIMESTAMP(0) \"Data\" FROM(SELECT 'X' AS DUMMY)DUAL";
+    QTest::newRow("USER in upper case")
+        << "SELECT TRIM(USER) USUARIO FROM DUAL"
+        << "SELECT NULLIF(TRIM(R11.R11_USER()),'')USUARIO FROM(SELECT 'X' AS DUMMY)DUAL";
+    QTest::newRow("DECODE matches null with null")
+        << "SELECT DECODE(A, 1, 'x', 'z') FROM T"
+        << "SELECT CASE WHEN(A)IS NOT DISTINCT FROM(1)THEN('x')ELSE('z')END FROM T";
     QTest::newRow("concatenation skips nulls") << "SELECT A||' - '||B C FROM T"
                                                << "SELECT NULLIF(CONCAT(A,' - ',B),'')C FROM T";
-    QTest::newRow("SUBSTR from 0") << "SELECT SUBSTR(X, 0, 200) FROM T" << "SELECT R11.R11_SUBSTR(X,0,200)FROM T";
+    QTest::newRow("SUBSTR from 0") << "SELECT SUBSTR(X, 0, 200) FROM T"
+                                   << "SELECT R11.R11_SUBSTR(X,0,200)FROM T";
     QTest::newRow("TO_CHAR is the server's") << "SELECT TO_CHAR(C.N, '000') CAMARA FROM T C"
                                              << "SELECT TO_CHAR(C.N,'000')CAMARA FROM T C";
     QTest::newRow("the session's list is its temporary table")
@@ -378,9 +384,11 @@ void tst_DialectRewriter::serverText_data()
            "WHERE R.ID_DIA = D.ID_DIA (+) AND R.ID_LOTE_ABATE = L.ID_LOTE_ABATE"
         << "SELECT 1 FROM TALVEX_PEC.REGISTRO_ABATE R CROSS JOIN TALVEX_PEC.LOTE_ABATE L LEFT JOIN TALVEX_PEC.DIA D "
            "ON(R.ID_DIA = D.ID_DIA) WHERE R.ID_LOTE_ABATE = L.ID_LOTE_ABATE";
-    QTest::newRow("a subquery of FROM gets a name") << "select * from(select 1 a from dual)order by a"
-                                                    << "SELECT * FROM(SELECT 1 A FROM(SELECT 'X' AS DUMMY)DUAL)R11_SUBQUERY_1 ORDER BY A NULLS LAST";
-    QTest::newRow("a parameter alone as a column comes back as text") << "SELECT :DATA_ABATE P, :N + 1 Q FROM DUAL"
+    QTest::newRow("a subquery of FROM gets a name")
+        << "select * from(select 1 a from dual)order by a"
+        << "SELECT * FROM(SELECT 1 A FROM(SELECT 'X' AS DUMMY)DUAL)R11_SUBQUERY_1 ORDER BY A NULLS LAST";
+    QTest::newRow("a parameter alone as a column comes back as text")
+        << "SELECT :DATA_ABATE P, :N + 1 Q FROM DUAL"
         << "SELECT CAST(:DATA_ABATE AS VARCHAR)P,:N + 1 Q FROM(SELECT 'X' AS DUMMY)DUAL";
     QTest::newRow("dd/mm/yyyy is left to the server's date style")
         << "select 1 from talvex_pec.lote_abate l where l.data = '04/03/2024'"

@@ -86,4 +86,26 @@ inline QList<QPair<QString, bool>> fontsOf(const QString &pdf)
     return fonts;
 }
 
+// Every word of every page with its box rounded to a tenth of a millimetre,
+// except the emission time, which moves on between two runs of one report.
+inline QStringList placedWordsBesidesTheTime(const QString &pdf)
+{
+    static const QRegularExpression time(QStringLiteral(R"(^\d\d:\d\d(:\d\d)?$)"));
+    QStringList out;
+    const int pages = runTool(QStringLiteral("pdfinfo"), {pdf})
+                          .section(QStringLiteral("Pages:"), 1)
+                          .section(QLatin1Char('\n'), 0, 0)
+                          .trimmed()
+                          .toInt();
+    for (int page = 1; page <= pages; ++page)
+        for (const Word &w : wordsOf(pdf, page))
+            if (!time.match(w.text).hasMatch())
+                out << QStringLiteral("%1 %2 %3 %4")
+                           .arg(page)
+                           .arg(w.mm.left(), 0, 'f', 1)
+                           .arg(w.mm.top(), 0, 'f', 1)
+                           .arg(w.text);
+    return out;
+}
+
 } // namespace pdfwords

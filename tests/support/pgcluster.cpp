@@ -67,10 +67,11 @@ PgCluster::PgCluster() : bin_(serverBinaries())
         }
     }
     QString out;
-    if (!runAsServerUser({bin_ + QStringLiteral("/initdb"), QStringLiteral("-D"), folder_.filePath(QStringLiteral("data")),
-                             QStringLiteral("-U"), QStringLiteral("postgres"), QStringLiteral("-E"), QStringLiteral("UTF8"),
-                             QStringLiteral("--locale=C.UTF-8"), QStringLiteral("--auth-local=scram-sha-256"),
-                             QStringLiteral("--auth-host=reject"), QStringLiteral("--no-sync")},
+    if (!runAsServerUser(
+            {bin_ + QStringLiteral("/initdb"), QStringLiteral("-D"), folder_.filePath(QStringLiteral("data")),
+                QStringLiteral("-U"), QStringLiteral("postgres"), QStringLiteral("-E"), QStringLiteral("UTF8"),
+                QStringLiteral("--locale=C.UTF-8"), QStringLiteral("--auth-local=scram-sha-256"),
+                QStringLiteral("--auth-host=reject"), QStringLiteral("--no-sync")},
             &out)) {
         error_ = QStringLiteral("initdb failed: ") + out;
         return;
@@ -112,9 +113,9 @@ bool PgCluster::start()
     server_->start(bin_ + QStringLiteral("/postgres"),
         {QStringLiteral("-D"), folder_.filePath(QStringLiteral("data")), QStringLiteral("-c"),
             QStringLiteral("listen_addresses="), QStringLiteral("-c"),
-            QStringLiteral("unix_socket_directories=") + folder_.path(), QStringLiteral("-c"), QStringLiteral("fsync=off"),
-            QStringLiteral("-c"), QStringLiteral("max_connections=60"), QStringLiteral("-c"),
-            QStringLiteral("shared_buffers=32MB")});
+            QStringLiteral("unix_socket_directories=") + folder_.path(), QStringLiteral("-c"),
+            QStringLiteral("fsync=off"), QStringLiteral("-c"), QStringLiteral("max_connections=60"),
+            QStringLiteral("-c"), QStringLiteral("shared_buffers=32MB")});
     if (!server_->waitForStarted(10000)) {
         error_ = QStringLiteral("the server did not start");
         return false;

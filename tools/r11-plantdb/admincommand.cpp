@@ -6,9 +6,9 @@
 #include "common/visibletext.h"
 #include "data/serveraddress.h"
 #include "plantdb/plantfile.h"
+#include "plantdb/username.h"
 #include "plantserver/serverlink.h"
 #include "plantserver/serverplant.h"
-#include "plantdb/username.h"
 #include "session/sessionmodule.h"
 #include "terminal.h"
 

@@ -87,8 +87,8 @@ void createOnServer(const QString &address, const demo::DemoOptions &options, co
         plantdb::PlantFile::createSchema(source, rolePassword, 1000);
         summary = demo::DemoData::generate(source, options);
         plant.copyRows(source);
-        joined = !plant.createUser(QStringLiteral("demo"), userPassword, {1, 2, 3, 4},
-            plantserver::ServerPlant::Existing::Join);
+        joined = !plant.createUser(
+            QStringLiteral("demo"), userPassword, {1, 2, 3, 4}, plantserver::ServerPlant::Existing::Join);
         plant.createIndexes();
         link.execute(QStringLiteral("COMMIT"));
     } catch (...) {
@@ -159,8 +159,7 @@ void createCommand(const QList<QByteArray> &args)
             throw Error(QStringLiteral("--clock-offset-seconds vale só para um arquivo: o relógio de um servidor é "
                                        "o dele."));
         QString notes;
-        const QString userPassword
-            = demoSecret("R11_PASSWORD", "demo", QStringLiteral("Senha do usuário DEMO"), notes);
+        const QString userPassword = demoSecret("R11_PASSWORD", "demo", QStringLiteral("Senha do usuário DEMO"), notes);
         const QString rolePassword
             = demoSecret("R11_ROLE_PASSWORD", "talvex", QStringLiteral("Senha do papel TALVEX_USER"), notes);
         session::roleStatement(rolePassword);
@@ -225,7 +224,8 @@ void createCommand(const QList<QByteArray> &args)
 
     notes
         += (outputs.isStream(output) ? QStringLiteral("Banco enviado para %1") : QStringLiteral("Criado %1")).arg(shown)
-        + QStringLiteral(" em %1 s: ").arg(double(timer.elapsed()) / 1000.0, 0, 'f', 2) + summaryNotes(summary, options);
+        + QStringLiteral(" em %1 s: ").arg(double(timer.elapsed()) / 1000.0, 0, 'f', 2)
+        + summaryNotes(summary, options);
     // Given "-", standard output took the file itself.
     const QByteArray report = notes.toUtf8();
     try {
