@@ -254,26 +254,27 @@ void PreviewWindow::buildMenu()
 
 void PreviewWindow::connectHandlers()
 {
-    // Each handler runs at an event boundary: failures go to the general error box.
-    auto bind = [this](auto *source, auto signal, void (PreviewWindow::*handler)(QObject *)) {
-        connect(
-            source, signal, this, [this, source, handler] { ui::guarded([&] { (this->*handler)(source); }, this); });
-    };
-    bind(closeButton, &QToolButton::clicked, &PreviewWindow::closeClicked);
-    bind(printButton, &QToolButton::clicked, &PreviewWindow::printClicked);
-    bind(firstPageButton, &QToolButton::clicked, &PreviewWindow::firstPageClicked);
-    bind(priorPageButton, &QToolButton::clicked, &PreviewWindow::priorPageClicked);
-    bind(nextPageButton, &QToolButton::clicked, &PreviewWindow::nextPageClicked);
-    bind(lastPageButton, &QToolButton::clicked, &PreviewWindow::lastPageClicked);
-    bind(pageBox, &NumericEdit::entered, &PreviewWindow::pageBoxEntered);
-    bind(pageBox, &NumericEdit::exited, &PreviewWindow::pageBoxExited);
-    bind(viewer, &ReportViewer::pageChanged, &PreviewWindow::viewerPageChanged);
-    bind(viewer, &ReportViewer::statusChanged, &PreviewWindow::viewerStatusChanged);
-    bind(zoomBox, &QComboBox::currentIndexChanged, &PreviewWindow::zoomChosen);
-    bind(printAction, &QAction::triggered, &PreviewWindow::printActionTriggered);
-    bind(goToPageAction, &QAction::triggered, &PreviewWindow::goToPageActionTriggered);
-    bind(zoomAction, &QAction::triggered, &PreviewWindow::zoomActionTriggered);
-    bind(closeAction, &QAction::triggered, &PreviewWindow::closeActionTriggered);
+    // The commands go straight to the viewer; each runs at an event boundary,
+    // so that a failure shows in the general error box.
+    const auto command = [this](void (ReportViewer::*slot)()) { return ui::guardedSlot(viewer, slot, this); };
+    connect(firstPageButton, &QToolButton::clicked, viewer, command(&ReportViewer::firstPage));
+    connect(priorPageButton, &QToolButton::clicked, viewer, command(&ReportViewer::priorPage));
+    connect(nextPageButton, &QToolButton::clicked, viewer, command(&ReportViewer::nextPage));
+    connect(lastPageButton, &QToolButton::clicked, viewer, command(&ReportViewer::lastPage));
+    connect(printButton, &QToolButton::clicked, viewer, command(&ReportViewer::print));
+    connect(printAction, &QAction::triggered, viewer, command(&ReportViewer::print));
+    connect(closeButton, &QToolButton::clicked, this, &QWidget::close);
+    connect(closeAction, &QAction::triggered, this, &QWidget::close);
+    connect(goToPageAction, &QAction::triggered, pageBox, qOverload<>(&QWidget::setFocus));
+    connect(zoomAction, &QAction::triggered, zoomBox, qOverload<>(&QWidget::setFocus));
+    connect(viewer, &ReportViewer::statusChanged, statusLabel, &QLabel::setText);
+
+    const auto handler = [this](void (PreviewWindow::*method)()) { return ui::guardedSlot(this, method, this); };
+    connect(pageBox, &NumericEdit::entered, this, handler(&PreviewWindow::generatePagesOnce));
+    connect(pageBox, &NumericEdit::exited, this, handler(&PreviewWindow::goToTypedPage));
+    connect(viewer, &ReportViewer::pageChanged, this, handler(&PreviewWindow::showCurrentPageNumber));
+    connect(zoomBox, &QComboBox::currentIndexChanged, this,
+        [this](int index) { ui::guarded([&] { applyZoom(index); }, this); });
     pageBox->installEventFilter(this);
 }
 
@@ -289,8 +290,7 @@ bool PreviewWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == pageBox && event->type() == QEvent::KeyPress) {
         auto *keyEvent = static_cast<QKeyEvent *>(event);
-        int key = keyEvent->key();
-        ui::guarded([&] { pageBoxKeyDown(pageBox, key, keyEvent->modifiers()); }, this);
+        ui::guarded([&] { pageBoxKeyPressed(keyEvent->key(), keyEvent->modifiers()); }, this);
         return false; // the box still processes the key
     }
     return QDialog::eventFilter(watched, event);
@@ -299,7 +299,7 @@ bool PreviewWindow::eventFilter(QObject *watched, QEvent *event)
 void PreviewWindow::showEvent(QShowEvent *event)
 {
     if (!event->spontaneous())
-        prepareToShow(this);
+        prepareToShow();
     QDialog::showEvent(event);
 }
 
@@ -309,42 +309,22 @@ void PreviewWindow::contextMenuEvent(QContextMenuEvent *event)
     event->accept();
 }
 
-void PreviewWindow::prepareToShow(QObject *)
+void PreviewWindow::prepareToShow()
 {
-    generated = false;
+    generated_ = false;
     const QSignalBlocker quiet(zoomBox);
     zoomBox->setCurrentIndex(0);
 }
 
-void PreviewWindow::firstPageClicked(QObject *)
+void PreviewWindow::generatePagesOnce()
 {
-    viewer->firstPage();
-}
-
-void PreviewWindow::priorPageClicked(QObject *)
-{
-    viewer->priorPage();
-}
-
-void PreviewWindow::nextPageClicked(QObject *)
-{
-    viewer->nextPage();
-}
-
-void PreviewWindow::lastPageClicked(QObject *)
-{
-    viewer->lastPage();
-}
-
-void PreviewWindow::pageBoxEntered(QObject *)
-{
-    if (generated)
+    if (generated_)
         return;
     viewer->generatePages();
-    generated = true;
+    generated_ = true;
 }
 
-void PreviewWindow::pageBoxExited(QObject *)
+void PreviewWindow::goToTypedPage()
 {
     int page = 0;
     try {
@@ -358,17 +338,17 @@ void PreviewWindow::pageBoxExited(QObject *)
     viewer->gotoPage(page);
 }
 
-void PreviewWindow::pageBoxKeyDown(QObject *sender, int &key, Qt::KeyboardModifiers shift)
+void PreviewWindow::pageBoxKeyPressed(int key, Qt::KeyboardModifiers modifiers)
 {
     QScrollBar *vertical = viewer->verticalScrollBar();
     QScrollBar *horizontal = viewer->horizontalScrollBar();
     const int bottom = vertical->maximum(); // the range minus the visible height
-    const bool ctrl = (shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+    const bool ctrl = (modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
             == Qt::ControlModifier
         && QGuiApplication::mouseButtons() == Qt::NoButton;
     switch (key) {
     case Qt::Key_Return:
-    case Qt::Key_Enter: pageBoxExited(sender); break;
+    case Qt::Key_Enter: goToTypedPage(); break;
     case Qt::Key_PageUp:
         if (vertical->value() == 0) {
             viewer->priorPage();
@@ -405,20 +385,14 @@ void PreviewWindow::pageBoxKeyDown(QObject *sender, int &key, Qt::KeyboardModifi
     }
 }
 
-void PreviewWindow::viewerPageChanged(QObject *)
+void PreviewWindow::showCurrentPageNumber()
 {
     fitPageBox();
     pageBox->setValue(viewer->currentPageNumber());
 }
 
-void PreviewWindow::viewerStatusChanged(QObject *)
+void PreviewWindow::applyZoom(int index)
 {
-    statusLabel->setText(viewer->status());
-}
-
-void PreviewWindow::zoomChosen(QObject *)
-{
-    const int index = zoomBox->currentIndex();
     if (index >= 0 && index < int(std::size(kZoomChoices))) {
         const int percent = kZoomChoices[index].percent;
         if (percent == 0)
@@ -429,36 +403,6 @@ void PreviewWindow::zoomChosen(QObject *)
             viewer->setZoomPercentage(percent);
     }
     pageBox->setFocus();
-}
-
-void PreviewWindow::printClicked(QObject *)
-{
-    viewer->print();
-}
-
-void PreviewWindow::closeClicked(QObject *)
-{
-    close();
-}
-
-void PreviewWindow::printActionTriggered(QObject *)
-{
-    printButton->click();
-}
-
-void PreviewWindow::goToPageActionTriggered(QObject *)
-{
-    pageBox->setFocus();
-}
-
-void PreviewWindow::zoomActionTriggered(QObject *)
-{
-    zoomBox->setFocus();
-}
-
-void PreviewWindow::closeActionTriggered(QObject *)
-{
-    closeButton->click();
 }
 
 } // namespace r11::forms

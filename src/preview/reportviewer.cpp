@@ -144,7 +144,7 @@ void ReportViewer::setStatus(const QString &status)
     if (status == status_)
         return;
     status_ = status;
-    emit statusChanged();
+    emit statusChanged(status_);
 }
 
 void ReportViewer::setZoomSetting(ZoomSetting setting)

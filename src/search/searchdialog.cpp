@@ -253,7 +253,7 @@ SearchDialog::SearchEnd SearchDialog::search()
         return SearchEnd::EndAction; // the user looks at the rows now
     }
     if (!showing_)
-        okClicked(this);
+        accept();
     return SearchEnd::Continue;
 }
 
@@ -287,7 +287,7 @@ void SearchDialog::bulkTick(Tick tick)
 
 // --- Handlers -------------------------------------------------------------------
 
-void SearchDialog::prepareToShow(QObject *)
+void SearchDialog::prepareToShow()
 {
     updatingActiveFilter = false;
     activeBox->setChecked(true);
@@ -299,45 +299,14 @@ void SearchDialog::prepareToShow(QObject *)
     showing_ = false;
 }
 
-void SearchDialog::okClicked(QObject *)
-{
-    accept();
-}
-
-void SearchDialog::cancelClicked(QObject *)
-{
-    reject();
-}
-
-void SearchDialog::findClicked(QObject *)
-{
-    searchAsUserAction();
-}
-
-void SearchDialog::searchTextChanged(QObject *)
-{
-    findButton->setEnabled(!searchBox->text().isEmpty());
-}
-
-void SearchDialog::searchBoxKeyDown(QObject *, int key)
-{
-    if (key == Qt::Key_Return || key == Qt::Key_Enter)
-        findClicked(searchBox);
-}
-
-void SearchDialog::activeBoxClicked(QObject *)
+void SearchDialog::activeFilterClicked()
 {
     updatingActiveFilter = true;
     searchAsUserAction();
     updatingActiveFilter = false;
 }
 
-void SearchDialog::inactiveBoxClicked(QObject *sender)
-{
-    activeBoxClicked(sender);
-}
-
-void SearchDialog::gridDoubleClicked(QObject *)
+void SearchDialog::gridDoubleClicked()
 {
     if (!rows.isOpen() || rows.recordCount() == 0)
         return;
@@ -351,40 +320,10 @@ void SearchDialog::gridDoubleClicked(QObject *)
         },
         this);
     if (ticked)
-        okClicked(grid);
+        accept();
 }
 
-void SearchDialog::tickAllClicked(QObject *)
-{
-    ui::guarded([&] { bulkTick(Tick::All); }, this);
-}
-
-void SearchDialog::untickAllClicked(QObject *)
-{
-    ui::guarded([&] { bulkTick(Tick::None); }, this);
-}
-
-void SearchDialog::invertTicksClicked(QObject *)
-{
-    ui::guarded([&] { bulkTick(Tick::Invert); }, this);
-}
-
-void SearchDialog::findActionTriggered(QObject *sender)
-{
-    findClicked(sender);
-}
-
-void SearchDialog::okActionTriggered(QObject *sender)
-{
-    okClicked(sender);
-}
-
-void SearchDialog::cancelActionTriggered(QObject *sender)
-{
-    cancelClicked(sender);
-}
-
-void SearchDialog::findInBoxActionTriggered(QObject *)
+void SearchDialog::findInBoxActionTriggered()
 {
     if (searchAsUserAction())
         grid->setFocus();

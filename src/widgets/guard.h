@@ -13,4 +13,11 @@ namespace r11::ui {
 // Runs work; returns true when it finished normally.
 bool guarded(const std::function<void()> &work, QWidget *parent = nullptr);
 
+// A slot that runs receiver's method through guarded(), so that a command can
+// be connected straight to the object that does the work.
+template <typename Receiver> auto guardedSlot(Receiver *receiver, void (Receiver::*method)(), QWidget *parent)
+{
+    return [receiver, method, parent] { guarded([receiver, method] { (receiver->*method)(); }, parent); };
+}
+
 } // namespace r11::ui

@@ -21,6 +21,7 @@
 
 using r11::forms::PreviewWindow;
 using r11::forms::ReportViewer;
+using r11::test::control;
 using r11::test::popplerOutput;
 using r11::test::TestReport;
 
@@ -56,17 +57,19 @@ void tst_ArchivePreview::showsPagesZoomsAndPrintsAnArchive()
     poll.setInterval(20);
     connect(&poll, &QTimer::timeout, this, [&] {
         auto *window = qobject_cast<PreviewWindow *>(QApplication::activeModalWidget());
-        if (!window || done || !window->generated)
+        if (!window || done || !window->pagesGenerated())
             return;
         done = true;
-        firstPage = window->viewer->currentPageNumber();
-        status = window->statusLabel->text();
-        QTest::keyClick(window->pageBox, Qt::Key_End, Qt::ControlModifier);
-        lastPage = window->viewer->currentPageNumber();
-        window->zoomBox->setCurrentIndex(1);
-        wholePage = window->viewer->zoomSetting() == ReportViewer::ZoomSetting::WholePage;
-        window->printButton->click();
-        QTest::keyClick(window->pageBox, Qt::Key_Escape);
+        auto *viewer = control<ReportViewer>(*window, "viewer");
+        auto *pageBox = control<QWidget>(*window, "pageBox");
+        firstPage = viewer->currentPageNumber();
+        status = control<QLabel>(*window, "statusLabel")->text();
+        QTest::keyClick(pageBox, Qt::Key_End, Qt::ControlModifier);
+        lastPage = viewer->currentPageNumber();
+        control<QComboBox>(*window, "zoomBox")->setCurrentIndex(1);
+        wholePage = viewer->zoomSetting() == ReportViewer::ZoomSetting::WholePage;
+        control<QToolButton>(*window, "printButton")->click();
+        QTest::keyClick(pageBox, Qt::Key_Escape);
     });
     poll.start();
     r11::forms::previewArchive(path, nullptr, [&](int pages) { announced = pages; });

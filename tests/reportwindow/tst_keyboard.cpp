@@ -234,17 +234,20 @@ private slots:
         QFETCH(Qt::Key, key);
         QFETCH(QString, effect);
         search::SearchDialog &d = dialog();
-        d.searchBox->clear(); // the opening search shows all three rows
-        d.upperCaseOption->setChecked(true);
+        auto *searchBox = r11::test::control<QLineEdit>(d, "searchBox");
+        const auto caseOption = [&d](const char *name) { return r11::test::control<QRadioButton>(d, name); };
+        searchBox->clear(); // the opening search shows all three rows
+        caseOption("upperCaseOption")->setChecked(true);
         bool stillOpen = false;
         bool chosen = false;
         whenModalIsUp([&](QWidget *) {
             QWidget *target = focusOn(&d, control);
             QVERIFY(target);
-            d.searchBox->setText(QStringLiteral("cu")); // one row, Cupim, in upper case
+            searchBox->setText(QStringLiteral("cu")); // one row, Cupim, in upper case
             // Another option than the one the key chooses, so that choosing shows.
-            if (effect.startsWith(QLatin1String("Radio")))
-                (effect == QLatin1String("exactCaseOption") ? d.lowerCaseOption : d.exactCaseOption)->setChecked(true);
+            if (effect.endsWith(QLatin1String("CaseOption")))
+                caseOption(effect == QLatin1String("exactCaseOption") ? "lowerCaseOption" : "exactCaseOption")
+                    ->setChecked(true);
             pressAccessKey(key);
             stillOpen = d.isVisible();
             if (auto *radio = d.findChild<QRadioButton *>(effect))
@@ -264,8 +267,8 @@ private slots:
             QVERIFY(stillOpen);
             QVERIFY(chosen);
         }
-        d.searchBox->clear();
-        d.upperCaseOption->setChecked(true);
+        searchBox->clear();
+        caseOption("upperCaseOption")->setChecked(true);
     }
 
     void accessKeysOfThePreview_data()
