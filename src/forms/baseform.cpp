@@ -81,9 +81,8 @@ void BaseForm::addToToolBar(QWidget *widget)
     widget->show();
 }
 
-void BaseForm::keyTyped(QObject *sender, QChar &key)
+void BaseForm::keyTyped(QChar &key)
 {
-    Q_UNUSED(sender);
     if (key != QChar(u'\r'))
         return;
     key = QChar();
@@ -104,7 +103,7 @@ bool BaseForm::eventFilter(QObject *watched, QEvent *event)
     QChar key = typedCharacter(static_cast<QKeyEvent *>(event));
     if (key.isNull())
         return false;
-    keyTyped(this, key);
+    keyTyped(key);
     return key.isNull();
 }
 

@@ -328,7 +328,7 @@ void PreviewWindow::goToTypedPage()
 {
     int page = 0;
     try {
-        page = strToInt(generalNumberText(pageBox->value()));
+        page = parseInt(generalNumberText(pageBox->value()));
     } catch (const Error &) {
         // Not a page number (a pasted fraction): the box shows the page on
         // show again, selected, so the next digit typed replaces it.

@@ -166,12 +166,11 @@ void DeclassifiedCarcassesWindow::buildControls()
     setTabOrder(lotBox, chamberBox);
 
     connect(lineBox, &QComboBox::currentIndexChanged, this, [this](int i) { lineChosen(i); });
-    connect(lotPickerButton, &QToolButton::clicked, this,
-        [this] { ui::guarded([this] { pickLots(lotPickerButton); }, this); });
-    connect(chamberPickerButton, &QToolButton::clicked, this,
-        [this] { ui::guarded([this] { pickChambers(chamberPickerButton); }, this); });
-    forms::onExit(lotBox, [this](QObject *sender) { lotBoxExited(sender); });
-    forms::onExit(chamberBox, [this](QObject *sender) { chamberBoxExited(sender); });
+    connect(lotPickerButton, &QToolButton::clicked, this, [this] { ui::guarded([this] { pickLots(); }, this); });
+    connect(
+        chamberPickerButton, &QToolButton::clicked, this, [this] { ui::guarded([this] { pickChambers(); }, this); });
+    forms::onExit(lotBox, [this] { lotBoxExited(); });
+    forms::onExit(chamberBox, [this] { chamberBoxExited(); });
     // The boxes' keys reach eventFilter through the base form's keyboard preview:
     // a filter of their own would see every key a second time.
 }
@@ -180,20 +179,19 @@ void DeclassifiedCarcassesWindow::showEvent(QShowEvent *event)
 {
     forms::ReportFormBase::showEvent(event);
     if (!event->spontaneous())
-        ui::guarded([this] { prepareToShow(this); }, this);
+        ui::guarded([this] { prepareToShow(); }, this);
 }
 
 bool DeclassifiedCarcassesWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress && (watched == lotBox || watched == chamberBox)) {
-        int key = static_cast<QKeyEvent *>(event)->key();
-        const auto shift = static_cast<QKeyEvent *>(event)->modifiers();
+        const int key = static_cast<QKeyEvent *>(event)->key();
         ui::guarded(
             [&] {
                 if (watched == lotBox)
-                    lotBoxKeyDown(watched, key, shift);
+                    lotBoxKeyPressed(key);
                 else
-                    chamberBoxKeyDown(watched, key, shift);
+                    chamberBoxKeyPressed(key);
             },
             this);
         // The key goes on to the box unchanged.
@@ -201,7 +199,7 @@ bool DeclassifiedCarcassesWindow::eventFilter(QObject *watched, QEvent *event)
     return forms::ReportFormBase::eventFilter(watched, event);
 }
 
-void DeclassifiedCarcassesWindow::prepareToShow(QObject *)
+void DeclassifiedCarcassesWindow::prepareToShow()
 {
     slaughterDateBox->setDate(QDate::currentDate());
     run.data.openLineList();
@@ -269,7 +267,7 @@ void DeclassifiedCarcassesWindow::appendLines(QPlainTextEdit *box, const QString
 
 // Each picker first writes the keys its box holds to the session's list, so
 // that the lookup leaves them out.
-void DeclassifiedCarcassesWindow::pickLots(QObject *)
+void DeclassifiedCarcassesWindow::pickLots()
 {
     if (!(slaughterDateBox->value() > 0)) {
         ui::showWarning(kNoSlaughterDate, this);
@@ -277,26 +275,26 @@ void DeclassifiedCarcassesWindow::pickLots(QObject *)
     }
     reports::buildLotFilter(connection(), boxLines(lotBox->toPlainText()));
     if (pickInto(lotBox, R11Data::lotLookupSql(run.data.currentLineCompany(), slaughterDateBox->text())))
-        lotBoxExited(lotBox);
+        lotBoxExited();
 }
 
-void DeclassifiedCarcassesWindow::pickChambers(QObject *)
+void DeclassifiedCarcassesWindow::pickChambers()
 {
     reports::buildChamberFilter(connection(), boxLines(chamberBox->toPlainText()));
     if (pickInto(chamberBox, R11Data::chamberLookupSql(run.data.currentLineCompany(), slaughterDateBox->date())))
-        chamberBoxExited(chamberBox);
+        chamberBoxExited();
 }
 
-void DeclassifiedCarcassesWindow::lotBoxKeyDown(QObject *, int &key, Qt::KeyboardModifiers)
+void DeclassifiedCarcassesWindow::lotBoxKeyPressed(int key)
 {
     if (key == Qt::Key_F3)
-        pickLots(lotPickerButton);
+        pickLots();
 }
 
-void DeclassifiedCarcassesWindow::chamberBoxKeyDown(QObject *, int &key, Qt::KeyboardModifiers)
+void DeclassifiedCarcassesWindow::chamberBoxKeyPressed(int key)
 {
     if (key == Qt::Key_F3)
-        pickChambers(chamberPickerButton);
+        pickChambers();
 }
 
 void DeclassifiedCarcassesWindow::markEmpty(QPlainTextEdit *box, QLabel *label, const QString &none)
@@ -304,12 +302,12 @@ void DeclassifiedCarcassesWindow::markEmpty(QPlainTextEdit *box, QLabel *label, 
     label->setText(trimBlanksAndControls(box->toPlainText()).isEmpty() ? none : QString());
 }
 
-void DeclassifiedCarcassesWindow::lotBoxExited(QObject *)
+void DeclassifiedCarcassesWindow::lotBoxExited()
 {
     markEmpty(lotBox, lotSummary, kAllLots);
 }
 
-void DeclassifiedCarcassesWindow::chamberBoxExited(QObject *)
+void DeclassifiedCarcassesWindow::chamberBoxExited()
 {
     markEmpty(chamberBox, chamberSummary, kAllChambers);
 }

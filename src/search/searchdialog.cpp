@@ -68,11 +68,9 @@ void SearchDialog::setConnection(data::Connection *connection)
 void SearchDialog::resetParameters()
 {
     parameters.sql.clear();
-    parameters.resultField = 1;
     parameters.defaultField = 2;
     parameters.defaultOperator = 3;
     parameters.activeFlagColumn.clear();
-    parameters.style = WordSearch;
     parameters.multiSelection = false;
 }
 
@@ -211,8 +209,8 @@ void SearchDialog::openBaseStatement()
 
 SearchDialog::SearchEnd SearchDialog::search()
 {
-    const bool filtroAtivo = !activeFilterPanel->isHidden();
-    if (filtroAtivo && !activeBox->isChecked() && !inactiveBox->isChecked()) {
+    const bool filterByState = !activeFilterPanel->isHidden();
+    if (filterByState && !activeBox->isChecked() && !inactiveBox->isChecked()) {
         ui::showInformation(kChooseAState, this);
         return SearchEnd::Continue;
     }
@@ -233,7 +231,7 @@ SearchDialog::SearchEnd SearchDialog::search()
         const SearchCondition searchCondition = condition(operatorBox->currentText(), value);
         QStringList lines = query_->lines(); // the condition goes between the two markers
         lines.insert(lines.size() - 1, QStringLiteral("WHERE %1 %2").arg(expression, searchCondition.comparison));
-        if (filtroAtivo) {
+        if (filterByState) {
             const QString flag = parameters.activeFlagColumn;
             if (activeBox->isChecked() && inactiveBox->isChecked())
                 lines.append(QString());

@@ -29,12 +29,12 @@ protected:
             return false;
         if (event->type() == QEvent::FocusIn) {
             if (tracker_.focusIn(static_cast<QFocusEvent *>(event)) && enter_)
-                ui::guarded([&] { enter_(control_); }, control_->window());
+                ui::guarded(enter_, control_->window());
         } else if (event->type() == QEvent::FocusOut) {
             if (tracker_.focusOut(static_cast<QFocusEvent *>(event))) {
                 tracker_.left();
                 if (exit_)
-                    ui::guarded([&] { exit_(control_); }, control_->window());
+                    ui::guarded(exit_, control_->window());
             }
         }
         return false;

@@ -33,7 +33,7 @@ public:
         lotSummary->setGeometry(230, 78, 100, 14);
         otherBox = new QLineEdit(this);
         otherBox->setGeometry(122, 160, 81, 22);
-        r11::forms::onExit(lotBox, [this](QObject *) {
+        r11::forms::onExit(lotBox, [this] {
             ++exits;
             lotSummary->setText(lotBox->toPlainText().trimmed().isEmpty() ? QStringLiteral("<Todos>") : QString());
         });

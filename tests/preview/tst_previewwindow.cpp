@@ -117,7 +117,7 @@ void tst_PreviewWindow::windowLayout()
     QCOMPARE(ui.statusLabel->text(), QStringLiteral("..."));
     QCOMPARE(ui.pageBox->size(), QSize(34, 24));
     QCOMPARE(int(ui.pageBox->decimals()), 0);
-    QCOMPARE(ui.pageBox->Alignment(), Qt::Alignment(Qt::AlignHCenter));
+    QCOMPARE(ui.pageBox->valueAlignment(), Qt::Alignment(Qt::AlignHCenter));
     QCOMPARE(ui.pageBox->font().pixelSize(), 13);
     QVERIFY(ui.pageBox->font().bold());
     QCOMPARE(ui.pageBox->toolTip(), QStringLiteral("Ir para a página ..."));

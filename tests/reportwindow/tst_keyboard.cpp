@@ -76,7 +76,7 @@ const QString kThreeRows = QStringLiteral(R"(select 0 SEL, 1 "Código", 'Alcatra
 class tst_Keyboard : public QObject {
     Q_OBJECT
     QTemporaryDir dir_;
-    std::unique_ptr<session::SessionModule> library_;
+    std::unique_ptr<session::SessionModule> sessionModule_;
     std::unique_ptr<DeclassifiedCarcassesWindow> window_;
     std::unique_ptr<r11::test::UserFeedback> feedback_;
 
@@ -88,8 +88,8 @@ class tst_Keyboard : public QObject {
 private slots:
     void initTestCase()
     {
-        library_ = openSession(makePlantFixture(dir_, QStringLiteral("report_data"), {1, 2, 3}), 1);
-        search::searchDialog = new search::SearchDialog(&library_->connection);
+        sessionModule_ = openSession(makePlantFixture(dir_, QStringLiteral("report_data"), {1, 2, 3}), 1);
+        search::searchDialog = new search::SearchDialog(&sessionModule_->connection);
     }
 
     void cleanupTestCase()
@@ -101,7 +101,7 @@ private slots:
     void init()
     {
         feedback_ = std::make_unique<r11::test::UserFeedback>();
-        window_ = std::make_unique<DeclassifiedCarcassesWindow>(library_->connection);
+        window_ = std::make_unique<DeclassifiedCarcassesWindow>(sessionModule_->connection);
         w().show();
         QVERIFY(QTest::qWaitForWindowActive(&w()));
         w().slaughterDateBox->setDate(kDay);

@@ -74,11 +74,11 @@ class tst_ReportWindow : public QObject {
     Q_OBJECT
     QTemporaryDir dir_;
     QString path_;
-    std::unique_ptr<session::SessionModule> library_;
+    std::unique_ptr<session::SessionModule> sessionModule_;
     std::unique_ptr<DeclassifiedCarcassesWindow> window_;
     QList<std::pair<ui::MessageKind, QString>> messages_;
 
-    data::Connection &connection() { return library_->connection; }
+    data::Connection &connection() { return sessionModule_->connection; }
     DeclassifiedCarcassesWindow &w() { return *window_; }
 
     // Runs Visualiza and closes the preview once it has its pages.
@@ -99,7 +99,7 @@ private slots:
     void initTestCase()
     {
         path_ = makePlantFixture(dir_, QStringLiteral("report_data"), {1, 2, 3});
-        library_ = openSession(path_, 1);
+        sessionModule_ = openSession(path_, 1);
         search::searchDialog = new search::SearchDialog(&connection());
         ui::setMessageHandler([this](ui::MessageKind kind, const QString &text) { messages_.append({kind, text}); });
     }

@@ -49,8 +49,8 @@ QList<int> visibleSlots(const SearchDialog &d)
 
 bool recordIsReset(const SearchParameters &p)
 {
-    return p.sql.isEmpty() && p.resultField.toInt() == 1 && p.defaultField.toInt() == 2
-        && p.defaultOperator.toInt() == 3 && p.activeFlagColumn.isEmpty() && p.style == WordSearch && !p.multiSelection;
+    return p.sql.isEmpty() && p.defaultField.toInt() == 2 && p.defaultOperator.toInt() == 3
+        && p.activeFlagColumn.isEmpty() && !p.multiSelection;
 }
 
 // The database's own message for a statement, as the data layer reports it.

@@ -98,9 +98,9 @@ void check(int rc, sqlite3 *db)
 class tst_PlantLookups : public QObject {
     Q_OBJECT
     QTemporaryDir dir_;
-    std::unique_ptr<session::SessionModule> library_;
+    std::unique_ptr<session::SessionModule> sessionModule_;
 
-    data::Connection &connection() { return library_->connection; }
+    data::Connection &connection() { return sessionModule_->connection; }
 
     std::unique_ptr<SearchDialog> dialog(const QString &sql)
     {
@@ -135,16 +135,16 @@ private slots:
 
         qputenv("R11_ROLE_PASSWORD", kRolePassword.toUtf8());
         plantdb::install();
-        library_ = std::make_unique<session::SessionModule>();
+        sessionModule_ = std::make_unique<session::SessionModule>();
         data::Connection &c = connection();
         c.setParam(data::Connection::kDatabase, QStringLiteral("sqlite:") + path);
         c.setParam(data::Connection::kUserName, QStringLiteral("pesquisa"));
         c.setParam(data::Connection::kPassword, QStringLiteral("senha-teste"));
-        c.setParam(QStringLiteral("DEFAULT COMPANY"), QStringLiteral("1"));
+        c.setParam(session::kDefaultCompany, QStringLiteral("1"));
         c.open();
     }
 
-    void cleanupTestCase() { library_.reset(); }
+    void cleanupTestCase() { sessionModule_.reset(); }
 
     void lotsOfTheDayAreListedSearchedAndTicked()
     {
