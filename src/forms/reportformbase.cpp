@@ -22,18 +22,19 @@ ReportFormBase::ReportFormBase(QWidget *parent) : BaseForm(parent)
         | Qt::WindowCloseButtonHint);
     setClientSize(481, 199);
 
-    previewButton = makeCommandButton(
+    previewButton = widgets::makeCommandButton(
         toolBar, QStringLiteral("&Visualiza"), QStringLiteral("Exibir o relatório em vídeo"), QSize(65, 26));
     previewButton->setObjectName(QStringLiteral("previewButton"));
-    printButton
-        = makeCommandButton(toolBar, QStringLiteral("&Imprime"), QStringLiteral("Imprimir o relatório"), QSize(65, 26));
+    printButton = widgets::makeCommandButton(
+        toolBar, QStringLiteral("&Imprime"), QStringLiteral("Imprimir o relatório"), QSize(65, 26));
     printButton->setObjectName(QStringLiteral("printButton"));
     commandSeparator = new QFrame(toolBar);
     commandSeparator->setObjectName(QStringLiteral("commandSeparator"));
     commandSeparator->setFrameShape(QFrame::VLine);
     commandSeparator->setFrameShadow(QFrame::Sunken);
     commandSeparator->setFixedSize(8, 26);
-    closeButton = makeCommandButton(toolBar, QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"), QSize(65, 26));
+    closeButton = widgets::makeCommandButton(
+        toolBar, QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"), QSize(65, 26));
     closeButton->setObjectName(QStringLiteral("closeButton"));
     addToToolBar(previewButton);
     addToToolBar(printButton);
@@ -151,7 +152,7 @@ void ReportFormBase::dispatchClick(QToolButton *button, const ClickHandler &hand
 {
     const ClickHandler run = handler;
     if (run)
-        ui::guarded([&] { run(button); }, this);
+        widgets::guarded([&] { run(button); }, this);
 }
 
 } // namespace r11::forms

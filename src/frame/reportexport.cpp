@@ -58,7 +58,7 @@ void showReportWindow(QDialog *window, bool modal)
     }
     std::unique_ptr<QDialog> owned(window);
     if (!clocksAgree(server, local)) {
-        ui::showWarning(QStringLiteral("Data/hora do servidor é muito diferente do computador local."));
+        widgets::showWarning(QStringLiteral("Data/hora do servidor é muito diferente do computador local."));
         return;
     }
     window->exec();

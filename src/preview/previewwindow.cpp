@@ -26,7 +26,7 @@
 #include <QVBoxLayout>
 #include <iterator>
 
-namespace r11::forms {
+namespace r11::preview {
 
 namespace {
 
@@ -74,7 +74,7 @@ QFrame *groupPanel(QWidget *parent, int width, int height, const QString &title,
     panel->setFrameShadow(QFrame::Sunken);
     panel->setFixedSize(width, height);
     label = new QLabel(title, panel);
-    setNavyText(label);
+    widgets::setNavyText(label);
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     label->setGeometry(2, 3, width - 4, 14);
     return panel;
@@ -87,7 +87,7 @@ PreviewWindow::PreviewWindow(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Visualização"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
         | Qt::WindowCloseButtonHint);
-    applyFormLook(this);
+    widgets::applyFormLook(this);
     setSizeGripEnabled(false);
 
     auto *column = new QVBoxLayout(this);
@@ -109,7 +109,7 @@ PreviewWindow::PreviewWindow(QWidget *parent) : QDialog(parent)
     statusLayout->setContentsMargins(4, 0, 4, 0);
     statusLabel = new QLabel(QStringLiteral("..."), statusBar);
     statusLabel->setObjectName(QStringLiteral("statusLabel"));
-    statusLabel->setFont(formFont(true));
+    statusLabel->setFont(widgets::formFont(true));
     statusLayout->addWidget(statusLabel, 1);
     column->addWidget(statusBar);
 
@@ -127,19 +127,20 @@ PreviewWindow::PreviewWindow(QWidget *parent) : QDialog(parent)
 
 void PreviewWindow::buildToolBar()
 {
-    toolBar = new ToolBarStrip(this);
+    toolBar = new widgets::ToolBarStrip(this);
     toolBar->setObjectName(QStringLiteral("toolBar"));
     toolBar->setFixedHeight(55);
     auto *bar = new QHBoxLayout(toolBar);
     bar->setContentsMargins(0, 2, 0, 3);
     bar->setSpacing(0);
 
-    closeButton = makeCommandButton(toolBar, QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"), QSize(65, 50));
+    closeButton = widgets::makeCommandButton(
+        toolBar, QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"), QSize(65, 50));
     closeButton->setObjectName(QStringLiteral("closeButton"));
     closeButton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     closeButton->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
-    printButton
-        = makeCommandButton(toolBar, QStringLiteral("&Imprime"), QStringLiteral("Imprimir o relatório"), QSize(65, 50));
+    printButton = widgets::makeCommandButton(
+        toolBar, QStringLiteral("&Imprime"), QStringLiteral("Imprimir o relatório"), QSize(65, 50));
     printButton->setObjectName(QStringLiteral("printButton"));
     printButton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     printButton->setIcon(printerIcon());
@@ -158,18 +159,18 @@ void PreviewWindow::buildToolBar()
     pagingTitle->setObjectName(QStringLiteral("pagingTitle"));
     pagingGroup->move(0, 0);
     // The page box first: it is the first control the Tab key reaches.
-    pageBox = new NumericEdit(pagingGroup);
+    pageBox = new widgets::NumericEdit(pagingGroup);
     pageBox->setObjectName(QStringLiteral("pageBox"));
-    firstPageButton = makeSpeedButton(pagingGroup, QStringLiteral("Primeira página"), 25, 25);
+    firstPageButton = widgets::makeSpeedButton(pagingGroup, QStringLiteral("Primeira página"), 25, 25);
     firstPageButton->setObjectName(QStringLiteral("firstPageButton"));
     firstPageButton->setIcon(style()->standardIcon(QStyle::SP_MediaSkipBackward));
-    priorPageButton = makeSpeedButton(pagingGroup, QStringLiteral("Página anterior"), 25, 25);
+    priorPageButton = widgets::makeSpeedButton(pagingGroup, QStringLiteral("Página anterior"), 25, 25);
     priorPageButton->setObjectName(QStringLiteral("priorPageButton"));
     priorPageButton->setIcon(style()->standardIcon(QStyle::SP_MediaSeekBackward));
-    nextPageButton = makeSpeedButton(pagingGroup, QStringLiteral("Próxima página"), 25, 25);
+    nextPageButton = widgets::makeSpeedButton(pagingGroup, QStringLiteral("Próxima página"), 25, 25);
     nextPageButton->setObjectName(QStringLiteral("nextPageButton"));
     nextPageButton->setIcon(style()->standardIcon(QStyle::SP_MediaSeekForward));
-    lastPageButton = makeSpeedButton(pagingGroup, QStringLiteral("Última página"), 25, 25);
+    lastPageButton = widgets::makeSpeedButton(pagingGroup, QStringLiteral("Última página"), 25, 25);
     lastPageButton->setObjectName(QStringLiteral("lastPageButton"));
     lastPageButton->setIcon(style()->standardIcon(QStyle::SP_MediaSkipForward));
     firstPageButton->move(9, 20);
@@ -180,7 +181,7 @@ void PreviewWindow::buildToolBar()
     pageBox->setValueAlignment(Qt::AlignHCenter);
     pageBox->setDecimals(0);
     pageBox->setShowSeparator(true);
-    QFont pageFont = formFont(true);
+    QFont pageFont = widgets::formFont(true);
     pageFont.setPixelSize(13);
     pageBox->setFont(pageFont);
     pageBox->setValue(1);
@@ -256,7 +257,7 @@ void PreviewWindow::connectHandlers()
 {
     // The commands go straight to the viewer; each runs at an event boundary,
     // so that a failure shows in the general error box.
-    const auto command = [this](void (ReportViewer::*slot)()) { return ui::guardedSlot(viewer, slot, this); };
+    const auto command = [this](void (ReportViewer::*slot)()) { return widgets::guardedSlot(viewer, slot, this); };
     connect(firstPageButton, &QToolButton::clicked, viewer, command(&ReportViewer::firstPage));
     connect(priorPageButton, &QToolButton::clicked, viewer, command(&ReportViewer::priorPage));
     connect(nextPageButton, &QToolButton::clicked, viewer, command(&ReportViewer::nextPage));
@@ -269,12 +270,12 @@ void PreviewWindow::connectHandlers()
     connect(zoomAction, &QAction::triggered, zoomBox, qOverload<>(&QWidget::setFocus));
     connect(viewer, &ReportViewer::statusChanged, statusLabel, &QLabel::setText);
 
-    const auto handler = [this](void (PreviewWindow::*method)()) { return ui::guardedSlot(this, method, this); };
-    connect(pageBox, &NumericEdit::entered, this, handler(&PreviewWindow::generatePagesOnce));
-    connect(pageBox, &NumericEdit::exited, this, handler(&PreviewWindow::goToTypedPage));
+    const auto handler = [this](void (PreviewWindow::*method)()) { return widgets::guardedSlot(this, method, this); };
+    connect(pageBox, &widgets::NumericEdit::entered, this, handler(&PreviewWindow::generatePagesOnce));
+    connect(pageBox, &widgets::NumericEdit::exited, this, handler(&PreviewWindow::goToTypedPage));
     connect(viewer, &ReportViewer::pageChanged, this, handler(&PreviewWindow::showCurrentPageNumber));
     connect(zoomBox, &QComboBox::currentIndexChanged, this,
-        [this](int index) { ui::guarded([&] { applyZoom(index); }, this); });
+        [this](int index) { widgets::guarded([&] { applyZoom(index); }, this); });
     pageBox->installEventFilter(this);
 }
 
@@ -290,7 +291,7 @@ bool PreviewWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == pageBox && event->type() == QEvent::KeyPress) {
         auto *keyEvent = static_cast<QKeyEvent *>(event);
-        ui::guarded([&] { pageBoxKeyPressed(keyEvent->key(), keyEvent->modifiers()); }, this);
+        widgets::guarded([&] { pageBoxKeyPressed(keyEvent->key(), keyEvent->modifiers()); }, this);
         return false; // the box still processes the key
     }
     return QDialog::eventFilter(watched, event);
@@ -405,4 +406,4 @@ void PreviewWindow::applyZoom(int index)
     pageBox->setFocus();
 }
 
-} // namespace r11::forms
+} // namespace r11::preview

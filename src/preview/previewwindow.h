@@ -15,10 +15,13 @@ namespace r11::banding {
 class PagedReport;
 } // namespace r11::banding
 
-namespace r11::forms {
+namespace r11::widgets {
+class NumericEdit;
+} // namespace r11::widgets
+
+namespace r11::preview {
 
 class ReportViewer;
-class NumericEdit;
 
 class PreviewWindow : public QDialog {
     Q_OBJECT
@@ -67,7 +70,7 @@ private:
     QLabel *pagingTitle = nullptr;
     QToolButton *firstPageButton = nullptr;
     QToolButton *priorPageButton = nullptr;
-    NumericEdit *pageBox = nullptr;
+    widgets::NumericEdit *pageBox = nullptr;
     QToolButton *nextPageButton = nullptr;
     QToolButton *lastPageButton = nullptr;
     QFrame *zoomGroup = nullptr;
@@ -86,4 +89,4 @@ private:
     QAction *closeAction = nullptr;
 };
 
-} // namespace r11::forms
+} // namespace r11::preview

@@ -11,7 +11,7 @@ class PagedReport;
 struct Page;
 } // namespace r11::banding
 
-namespace r11::forms {
+namespace r11::preview {
 
 class ReportViewer : public QAbstractScrollArea {
     Q_OBJECT
@@ -80,4 +80,4 @@ private:
     double scale_ = 1; // pixels per millimetre
 };
 
-} // namespace r11::forms
+} // namespace r11::preview

@@ -56,7 +56,7 @@ QLabel *makeFilterLabel(QWidget *parent, const QString &text, QPoint at)
     QFont f = label->font();
     f.setBold(true);
     label->setFont(f);
-    forms::setNavyText(label);
+    widgets::setNavyText(label);
     label->move(at);
     label->resize(300, 16);
     return label;
@@ -94,7 +94,7 @@ QPlainTextEdit *makeBox(QWidget *parent, const QRect &geometry)
 
 QToolButton *makePickerButton(QWidget *parent, const QRect &geometry)
 {
-    auto *button = forms::makeSpeedButton(parent, QString(), geometry.width(), geometry.height());
+    auto *button = widgets::makeSpeedButton(parent, QString(), geometry.width(), geometry.height());
     button->move(geometry.topLeft());
     button->setIcon(parent->style()->standardIcon(QStyle::SP_FileDialogContentsView));
     return button;
@@ -166,11 +166,11 @@ void DeclassifiedCarcassesWindow::buildControls()
     setTabOrder(lotBox, chamberBox);
 
     connect(lineBox, &QComboBox::currentIndexChanged, this, [this](int i) { lineChosen(i); });
-    connect(lotPickerButton, &QToolButton::clicked, this, [this] { ui::guarded([this] { pickLots(); }, this); });
-    connect(
-        chamberPickerButton, &QToolButton::clicked, this, [this] { ui::guarded([this] { pickChambers(); }, this); });
-    forms::onExit(lotBox, [this] { lotBoxExited(); });
-    forms::onExit(chamberBox, [this] { chamberBoxExited(); });
+    connect(lotPickerButton, &QToolButton::clicked, this, [this] { widgets::guarded([this] { pickLots(); }, this); });
+    connect(chamberPickerButton, &QToolButton::clicked, this,
+        [this] { widgets::guarded([this] { pickChambers(); }, this); });
+    widgets::onExit(lotBox, [this] { lotBoxExited(); });
+    widgets::onExit(chamberBox, [this] { chamberBoxExited(); });
     // The boxes' keys reach eventFilter through the base form's keyboard preview:
     // a filter of their own would see every key a second time.
 }
@@ -179,14 +179,14 @@ void DeclassifiedCarcassesWindow::showEvent(QShowEvent *event)
 {
     forms::ReportFormBase::showEvent(event);
     if (!event->spontaneous())
-        ui::guarded([this] { prepareToShow(); }, this);
+        widgets::guarded([this] { prepareToShow(); }, this);
 }
 
 bool DeclassifiedCarcassesWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress && (watched == lotBox || watched == chamberBox)) {
         const int key = static_cast<QKeyEvent *>(event)->key();
-        ui::guarded(
+        widgets::guarded(
             [&] {
                 if (watched == lotBox)
                     lotBoxKeyPressed(key);
@@ -270,7 +270,7 @@ void DeclassifiedCarcassesWindow::appendLines(QPlainTextEdit *box, const QString
 void DeclassifiedCarcassesWindow::pickLots()
 {
     if (!(slaughterDateBox->value() > 0)) {
-        ui::showWarning(kNoSlaughterDate, this);
+        widgets::showWarning(kNoSlaughterDate, this);
         return;
     }
     reports::buildLotFilter(connection(), boxLines(lotBox->toPlainText()));
@@ -316,16 +316,16 @@ void DeclassifiedCarcassesWindow::previewClicked(QObject *sender)
 {
     forms::ReportFormBase::previewClicked(sender);
     {
-        ui::WaitCursor wait;
+        widgets::WaitCursor wait;
         connection(); // refuses a run once LibExit has closed the connection under this window
         run.open({lineValue(), slaughterDateBox->date(), boxLines(lotBox->toPlainText()),
             boxLines(chamberBox->toPlainText())});
     }
     if (sender == previewButton) {
-        forms::PreviewWindow preview(this); // released when showReport returns or raises
+        preview::PreviewWindow preview(this); // released when showReport returns or raises
         preview.showReport(run.report());
     } else if (sender == printButton) {
-        forms::printReport(run.report(), this);
+        preview::printReport(run.report(), this);
     }
 }
 

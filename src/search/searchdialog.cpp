@@ -211,11 +211,11 @@ SearchDialog::SearchEnd SearchDialog::search()
 {
     const bool filterByState = !activeFilterPanel->isHidden();
     if (filterByState && !activeBox->isChecked() && !inactiveBox->isChecked()) {
-        ui::showInformation(kChooseAState, this);
+        widgets::showInformation(kChooseAState, this);
         return SearchEnd::Continue;
     }
     {
-        ui::WaitCursor wait;
+        widgets::WaitCursor wait;
         // The base statement is rebuilt but not run: the filtered one runs next.
         restoreBaseStatement();
         const QString column = quotedIdentifier(columnBox->currentText());
@@ -258,7 +258,7 @@ SearchDialog::SearchEnd SearchDialog::search()
 bool SearchDialog::searchAsUserAction()
 {
     bool goOn = false;
-    ui::guarded([&] { goOn = search() == SearchEnd::Continue; }, this);
+    widgets::guarded([&] { goOn = search() == SearchEnd::Continue; }, this);
     return goOn;
 }
 
@@ -308,7 +308,7 @@ void SearchDialog::gridDoubleClicked()
 {
     if (!rows.isOpen() || rows.recordCount() == 0)
         return;
-    const bool ticked = ui::guarded(
+    const bool ticked = widgets::guarded(
         [&] {
             if (parameters.multiSelection) {
                 rows.edit();

@@ -27,7 +27,7 @@ namespace {
 
 QToolButton *commandButton(QWidget *parent, const char *name, const QString &caption)
 {
-    QToolButton *button = forms::makeCommandButton(parent, caption);
+    QToolButton *button = widgets::makeCommandButton(parent, caption);
     button->setObjectName(QLatin1String(name));
     return button;
 }
@@ -69,7 +69,7 @@ QIcon bulkIcon(int pattern)
 
 QToolButton *bulkButton(QWidget *parent, const char *name, const QString &hint, int pattern)
 {
-    QToolButton *button = forms::makeSpeedButton(parent, hint, 24, 24);
+    QToolButton *button = widgets::makeSpeedButton(parent, hint, 24, 24);
     button->setObjectName(QLatin1String(name));
     button->setIcon(bulkIcon(pattern));
     button->setIconSize(QSize(18, 18));
@@ -98,7 +98,7 @@ void SearchDialog::createControls()
     main->setContentsMargins(0, 0, 0, 0);
     main->setSpacing(0);
 
-    toolBar = new forms::ToolBarStrip(this);
+    toolBar = new widgets::ToolBarStrip(this);
     toolBar->setObjectName(QStringLiteral("toolBar"));
     auto *bar = new QHBoxLayout(toolBar);
     bar->setContentsMargins(2, 2, 2, 2);
@@ -199,12 +199,13 @@ void SearchDialog::createControls()
     // the focus (the command buttons are bound where they are made).
     for (QAbstractButton *button :
         std::initializer_list<QAbstractButton *> {upperCaseOption, lowerCaseOption, exactCaseOption})
-        forms::bindAccessKey(button);
+        widgets::bindAccessKey(button);
 }
 
 void SearchDialog::connectHandlers()
 {
-    const auto tickCommand = [this](Tick tick) { return [this, tick] { ui::guarded([&] { bulkTick(tick); }, this); }; };
+    const auto tickCommand
+        = [this](Tick tick) { return [this, tick] { widgets::guarded([&] { bulkTick(tick); }, this); }; };
     connect(okButton, &QToolButton::clicked, this, &QDialog::accept);
     connect(cancelButton, &QToolButton::clicked, this, &QDialog::reject);
     connect(findButton, &QToolButton::clicked, this, &SearchDialog::searchAsUserAction);

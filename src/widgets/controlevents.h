@@ -9,7 +9,7 @@
 class QFocusEvent;
 class QWidget;
 
-namespace r11::forms {
+namespace r11::widgets {
 
 // Follows one control's logical focus from its focus events.
 class FocusTracker {
@@ -33,4 +33,4 @@ using ControlHandler = std::function<void()>;
 void onEnter(QWidget *control, ControlHandler handler);
 void onExit(QWidget *control, ControlHandler handler);
 
-} // namespace r11::forms
+} // namespace r11::widgets

@@ -8,7 +8,7 @@
 
 class QWidget;
 
-namespace r11::ui {
+namespace r11::widgets {
 
 // Runs work; returns true when it finished normally.
 bool guarded(const std::function<void()> &work, QWidget *parent = nullptr);
@@ -20,4 +20,4 @@ template <typename Receiver> auto guardedSlot(Receiver *receiver, void (Receiver
     return [receiver, method, parent] { guarded([receiver, method] { (receiver->*method)(); }, parent); };
 }
 
-} // namespace r11::ui
+} // namespace r11::widgets

@@ -11,7 +11,7 @@
 #include <QStyleOptionFrame>
 #include <algorithm>
 
-namespace r11::forms {
+namespace r11::widgets {
 
 namespace {
 
@@ -203,7 +203,7 @@ void NumericEdit::keyPressEvent(QKeyEvent *event)
     }
     event->accept();
     QChar key = typed;
-    if (keyPressHandler_ && !ui::guarded([&] { keyPressHandler_(key); }, window()))
+    if (keyPressHandler_ && !widgets::guarded([&] { keyPressHandler_(key); }, window()))
         return;
     if (!key.isNull())
         filterKey(key);
@@ -269,7 +269,7 @@ void NumericEdit::filterKey(QChar &key)
     if (accepted && key == sep && decimals_ == 0)
         accepted = false;
     if (!accepted) {
-        ui::beep();
+        widgets::beep();
         key = QChar();
     }
 }
@@ -325,7 +325,7 @@ void NumericEdit::limitDecimals(QChar &key)
         }
         return;
     }
-    ui::beep();
+    widgets::beep();
     key = QChar();
 }
 
@@ -337,9 +337,9 @@ bool NumericEdit::valueInRange()
     if (minValue_ <= current && current <= maxValue_)
         return true;
     if (outOfRangeHandler_)
-        ui::guarded(outOfRangeHandler_, window());
+        widgets::guarded(outOfRangeHandler_, window());
     else
-        ui::beep();
+        widgets::beep();
     selectAll();
     setFocus();
     selectAll();
@@ -424,4 +424,4 @@ void NumericEdit::paintEvent(QPaintEvent *event)
     painter.drawText(QPoint(x, y + metrics.ascent()), shown);
 }
 
-} // namespace r11::forms
+} // namespace r11::widgets

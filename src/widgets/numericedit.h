@@ -11,7 +11,7 @@
 #include <QLineEdit>
 #include <functional>
 
-namespace r11::forms {
+namespace r11::widgets {
 
 // Fixed format: optional minus, at least one integer digit, the decimal
 // separator and exactly `decimals` digits (none when 0), rounded.
@@ -96,4 +96,4 @@ private:
     bool clickSelectsAll_ = false;
 };
 
-} // namespace r11::forms
+} // namespace r11::widgets

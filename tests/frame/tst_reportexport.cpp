@@ -66,15 +66,15 @@ private slots:
         sessionModule_ = std::make_unique<session::SessionModule>();
         connectTo(sessionModule_->connection, path_, QStringLiteral("1"));
         session::sessionModule = sessionModule_.get();
-        ui::setMessageHandler([this](ui::MessageKind kind, const QString &text) {
-            QCOMPARE(kind, ui::MessageKind::Warning);
+        widgets::setMessageHandler([this](widgets::MessageKind kind, const QString &text) {
+            QCOMPARE(kind, widgets::MessageKind::Warning);
             warnings_.append(text);
         });
     }
 
     void cleanupTestCase()
     {
-        ui::setMessageHandler({});
+        widgets::setMessageHandler({});
         session::sessionModule = nullptr;
         sessionModule_.reset();
     }

@@ -75,7 +75,7 @@ class tst_Faults : public QObject {
     Q_OBJECT
     QTemporaryDir dir_;
     QString fixture_; // a pristine copy; each test works on its own copy
-    QList<std::pair<ui::MessageKind, QString>> messages_;
+    QList<std::pair<widgets::MessageKind, QString>> messages_;
 
     QString copyOfFixture(const QString &name)
     {
@@ -159,10 +159,12 @@ private slots:
         fixture_ = makePlantFixture(dir_, QStringLiteral("report_data"), {1, 2, 3});
         plantdb::install();
         qputenv("R11_ROLE_PASSWORD", reports::test::kRolePassword.toUtf8());
-        ui::setMessageHandler([this](ui::MessageKind kind, const QString &text) { messages_.append({kind, text}); });
+        widgets::setMessageHandler([this](widgets::MessageKind kind, const QString &text) {
+            messages_.append({kind, text});
+        });
     }
 
-    void cleanupTestCase() { ui::setMessageHandler({}); }
+    void cleanupTestCase() { widgets::setMessageHandler({}); }
 
     void init() { messages_.clear(); }
 
@@ -258,7 +260,7 @@ private slots:
             waited.start();
             QVERIFY(!runPreview(*w));
             QCOMPARE(messages_.size(), 1);
-            QCOMPARE(messages_.first().first, ui::MessageKind::Error);
+            QCOMPARE(messages_.first().first, widgets::MessageKind::Error);
             // In Portuguese, saying what holds the file.
             QCOMPARE(messages_.first().second,
                 QStringLiteral("O banco de dados de planta %1 está bloqueado por outro programa que o altera agora; "

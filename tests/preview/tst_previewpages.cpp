@@ -17,12 +17,12 @@
 #include <QTimer>
 #include <QToolButton>
 
-using r11::forms::NumericEdit;
-using r11::forms::PreviewWindow;
-using r11::forms::ReportViewer;
+using r11::preview::PreviewWindow;
+using r11::preview::ReportViewer;
 using r11::test::control;
 using r11::test::TestReport;
 using r11::test::UserFeedback;
+using r11::widgets::NumericEdit;
 
 namespace {
 

@@ -23,12 +23,12 @@
 #include <QTimer>
 #include <QToolButton>
 
-using r11::forms::NumericEdit;
-using r11::forms::PreviewWindow;
-using r11::forms::ReportViewer;
+using r11::preview::PreviewWindow;
+using r11::preview::ReportViewer;
 using r11::test::control;
 using r11::test::TestReport;
 using r11::test::UserFeedback;
+using r11::widgets::NumericEdit;
 
 namespace {
 
@@ -419,7 +419,7 @@ void tst_PreviewWindow::printsThroughThePrintFlow()
     const QString pdf = dir.filePath(QStringLiteral("preview.pdf"));
     int dialogs = 0;
     bool answer = false;
-    r11::forms::setPrintDialogHandler([&](QPrinter &printer, QWidget *) {
+    r11::preview::setPrintDialogHandler([&](QPrinter &printer, QWidget *) {
         ++dialogs;
         printer.setOutputFileName(pdf);
         return answer;
@@ -442,7 +442,7 @@ void tst_PreviewWindow::printsThroughThePrintFlow()
     QCOMPARE(p.report.deviceType, QStringLiteral("Screen"));
     QVERIFY(r11::test::popplerOutput("pdfinfo", {pdf}).contains(QRegularExpression("Pages:\\s+5\\n")));
     QCOMPARE(p.page(), 4);
-    r11::forms::setPrintDialogHandler({});
+    r11::preview::setPrintDialogHandler({});
 }
 
 void tst_PreviewWindow::executeIsModalAndEscapeCloses()

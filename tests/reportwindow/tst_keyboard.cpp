@@ -110,7 +110,7 @@ private slots:
 
     void cleanup()
     {
-        forms::setPrintDialogHandler({});
+        preview::setPrintDialogHandler({});
         window_.reset();
         QVERIFY2(feedback_->messages.isEmpty(), qPrintable(feedback_->messages.join(u'\n')));
         feedback_.reset();
@@ -198,9 +198,9 @@ private slots:
     {
         QFETCH(QString, control);
         QFETCH(Qt::Key, key);
-        DialogCounter previews("r11::forms::PreviewWindow");
+        DialogCounter previews("r11::preview::PreviewWindow");
         int printDialogs = 0;
-        forms::setPrintDialogHandler([&](QPrinter &, QWidget *) {
+        preview::setPrintDialogHandler([&](QPrinter &, QWidget *) {
             ++printDialogs;
             return false;
         });
@@ -287,9 +287,9 @@ private slots:
         QFETCH(QString, control);
         QFETCH(Qt::Key, key);
         r11::test::TestReport report(3);
-        forms::PreviewWindow preview;
+        preview::PreviewWindow preview;
         int printDialogs = 0;
-        forms::setPrintDialogHandler([&](QPrinter &, QWidget *) {
+        preview::setPrintDialogHandler([&](QPrinter &, QWidget *) {
             ++printDialogs;
             return false;
         });

@@ -74,12 +74,12 @@ private slots:
         path_ = makePlantFixture(dir_, QStringLiteral("report_data"), {1, 2, 3});
         sessionModule_ = openSession(path_, 1);
         search::searchDialog = new search::SearchDialog(&sessionModule_->connection);
-        ui::setMessageHandler([](ui::MessageKind, const QString &text) { QFAIL(qPrintable(text)); });
+        widgets::setMessageHandler([](widgets::MessageKind, const QString &text) { QFAIL(qPrintable(text)); });
     }
 
     void cleanupTestCase()
     {
-        ui::setMessageHandler({});
+        widgets::setMessageHandler({});
         delete search::searchDialog;
         search::searchDialog = nullptr;
     }

@@ -25,7 +25,7 @@
 namespace r11::search::test {
 
 struct Message {
-    ui::MessageKind kind;
+    widgets::MessageKind kind;
     QString text;
 };
 
@@ -34,9 +34,11 @@ class MessageRecorder {
 public:
     MessageRecorder()
     {
-        ui::setMessageHandler([this](ui::MessageKind kind, const QString &text) { messages.append({kind, text}); });
+        widgets::setMessageHandler([this](widgets::MessageKind kind, const QString &text) {
+            messages.append({kind, text});
+        });
     }
-    ~MessageRecorder() { ui::setMessageHandler({}); }
+    ~MessageRecorder() { widgets::setMessageHandler({}); }
     MessageRecorder(const MessageRecorder &) = delete;
     MessageRecorder &operator=(const MessageRecorder &) = delete;
     QList<Message> messages;

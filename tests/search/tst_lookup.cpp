@@ -350,7 +350,7 @@ private slots:
         const Driven run = openDriven(*d, [&] {
             QVERIFY(ui.activeFilterPanel->isVisible()); // detected in the text
             QCOMPARE(messages.messages.size(), 1); // the opening search failed
-            QCOMPARE(messages.messages.at(0).kind, ui::MessageKind::Error);
+            QCOMPARE(messages.messages.at(0).kind, widgets::MessageKind::Error);
             QCOMPARE(messages.messages.at(0).text, expected);
             QVERIFY(d->isVisible());
             QCOMPARE(ui.grid->model()->rowCount(), 0);
@@ -374,7 +374,7 @@ private slots:
             QSignalSpy searches(&d->rows, &data::Dataset::opened);
             QTest::mouseClick(ui.activeBox, Qt::LeftButton); // the last one ticked goes
             QCOMPARE(messages.messages.size(), 1);
-            QCOMPARE(messages.messages.at(0).kind, ui::MessageKind::Information);
+            QCOMPARE(messages.messages.at(0).kind, widgets::MessageKind::Information);
             QCOMPARE(
                 messages.messages.at(0).text, QStringLiteral("Informe uma das situações, \"Ativo\" ou \"Inativo\" !"));
             QCOMPARE(searches.count(), 0);

@@ -91,12 +91,12 @@ private slots:
         connectTo(connection(), path_, QStringLiteral("1"));
         connection().open();
         session::sessionModule = sessionModule_.get();
-        ui::setMessageHandler([this](ui::MessageKind, const QString &text) { messages_.append(text); });
+        widgets::setMessageHandler([this](widgets::MessageKind, const QString &text) { messages_.append(text); });
     }
 
     void cleanupTestCase()
     {
-        ui::setMessageHandler({});
+        widgets::setMessageHandler({});
         session::sessionModule = nullptr;
         sessionModule_.reset();
     }

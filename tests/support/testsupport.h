@@ -35,21 +35,21 @@ class UserFeedback {
 public:
     UserFeedback()
     {
-        ui::setMessageHandler([this](ui::MessageKind kind, const QString &text) {
+        widgets::setMessageHandler([this](widgets::MessageKind kind, const QString &text) {
             kinds << kind;
             messages << text;
         });
-        ui::setBeepHandler([this] { ++beeps; });
+        widgets::setBeepHandler([this] { ++beeps; });
     }
     ~UserFeedback()
     {
-        ui::setMessageHandler({});
-        ui::setBeepHandler({});
+        widgets::setMessageHandler({});
+        widgets::setBeepHandler({});
     }
     UserFeedback(const UserFeedback &) = delete;
     UserFeedback &operator=(const UserFeedback &) = delete;
 
-    QList<ui::MessageKind> kinds;
+    QList<widgets::MessageKind> kinds;
     QStringList messages;
     int beeps = 0;
 };

@@ -11,8 +11,8 @@
 #include <QLineEdit>
 #include <QTest>
 
-using r11::forms::NumericEdit;
 using r11::test::UserFeedback;
+using r11::widgets::NumericEdit;
 
 namespace {
 
