@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (isBlankLine(line))
             continue;
         shown << line;
-        expected << r11::strToInt(line);
+        expected << r11::parseInt(line);
     }
     check(filtro.keys == expected);
     check(filtro.active == (expected.isEmpty() ? 0 : 1));

@@ -16,7 +16,7 @@
 #include <cstdlib>
 #include <memory>
 
-using r11::forms::NumericEdit;
+using r11::widgets::NumericEdit;
 
 namespace {
 
@@ -82,8 +82,8 @@ bool allowed(QChar c, QChar separator)
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     application();
-    r11::ui::setBeepHandler([] {});
-    r11::ui::setMessageHandler([](r11::ui::MessageKind, const QString &) {});
+    r11::widgets::setBeepHandler([] {});
+    r11::widgets::setMessageHandler([](r11::widgets::MessageKind, const QString &) {});
     return 0;
 }
 

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // First byte: the decimal separator in force (regional settings differ).
     r11::formatSettings().decimalSeparator = (data[0] & 1) ? QLatin1Char(',') : QLatin1Char('.');
     const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
-    const double value = r11::forms::textToValue(text);
+    const double value = r11::widgets::textToValue(text);
     if (std::isnan(value) || (value == 0 && std::signbit(value)))
         std::abort();
     bool anyNonZeroDigit = false;

@@ -201,8 +201,8 @@ int main(int argc, char **argv)
     try {
         r11::plantdb::install();
         r11::initFormatSettings();
-        r11::session::SessionModule library;
-        r11::data::Connection &c = library.connection;
+        r11::session::SessionModule sessionModule;
+        r11::data::Connection &c = sessionModule.connection;
         c.setParam(r11::data::Connection::kDatabase, QStringLiteral("sqlite:") + path);
         c.setParam(r11::data::Connection::kUserName, qEnvironmentVariable("R11_USER", QStringLiteral("demo")));
         c.setParam(r11::data::Connection::kPassword, qEnvironmentVariable("R11_PASSWORD"));

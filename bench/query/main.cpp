@@ -64,8 +64,8 @@ int main(int argc, char **argv)
     }
     try {
         r11::plantdb::install();
-        r11::session::SessionModule library;
-        r11::data::Connection &connection = library.connection;
+        r11::session::SessionModule sessionModule;
+        r11::data::Connection &connection = sessionModule.connection;
         connection.setParam(r11::data::Connection::kDatabase, QStringLiteral("sqlite:") + path);
         connection.setParam(r11::data::Connection::kUserName, qEnvironmentVariable("R11_USER", QStringLiteral("demo")));
         connection.setParam(r11::data::Connection::kPassword, qEnvironmentVariable("R11_PASSWORD"));

@@ -93,8 +93,9 @@ class PaintWatch : public QObject {
 public:
     explicit PaintWatch(search::SearchDialog &d)
     {
-        auto original = d.grid->cellPaintHandler();
-        d.grid->setCellPaintHandler([this, original](widgets::DataGrid::CellPaint &cell) {
+        auto *grid = d.findChild<widgets::DataGrid *>(QStringLiteral("grid"));
+        auto original = grid->cellPaintHandler();
+        grid->setCellPaintHandler([this, original](widgets::DataGrid::CellPaint &cell) {
             original(cell);
             lastCell = clock.nsecsElapsed();
             ++cells;
@@ -145,6 +146,11 @@ int main(int argc, char **argv)
 
     search::SearchDialog dialog(&connection);
     PaintWatch watch(dialog);
+    // The controls a user works, by their names.
+    auto *searchBox = dialog.findChild<QLineEdit *>(QStringLiteral("searchBox"));
+    auto *grid = dialog.findChild<widgets::DataGrid *>(QStringLiteral("grid"));
+    auto *tickAllButton = dialog.findChild<QToolButton *>(QStringLiteral("tickAllButton"));
+    auto *cancelButton = dialog.findChild<QToolButton *>(QStringLiteral("cancelButton"));
     const QStringList base = {QStringLiteral("SELECT T.*  FROM ("), kLookup, QStringLiteral(") T "),
         QStringLiteral("/* Clausula WHERE */"), QStringLiteral("/* Clausula ORDER BY */")};
     QStringList opening = base;
@@ -162,19 +168,19 @@ int main(int argc, char **argv)
 
         dialog.parameters.sql = kLookup;
         dialog.parameters.multiSelection = true;
-        dialog.searchBox->clear();
+        searchBox->clear();
         QTimer::singleShot(0, &dialog, [&] {
             if (!QTest::qWaitForWindowExposed(&dialog))
                 std::fprintf(stderr, "the dialog was not exposed\n");
             openRows = dialog.rows.recordCount();
             for (int s = 0; s < 2; ++s) { // two searches per opening: the text, then back to every row
                 const QString text = s == 0 ? typed : QString();
-                dialog.searchBox->selectAll();
-                QTest::keyClick(dialog.searchBox, Qt::Key_Delete);
+                searchBox->selectAll();
+                QTest::keyClick(searchBox, Qt::Key_Delete);
                 if (!text.isEmpty())
-                    QTest::keyClicks(dialog.searchBox, text);
+                    QTest::keyClicks(searchBox, text);
                 const qint64 enter = watch.clock.nsecsElapsed();
-                QTest::keyClick(dialog.searchBox, Qt::Key_Return);
+                QTest::keyClick(searchBox, Qt::Key_Return);
                 const qint64 loaded = watch.clock.nsecsElapsed();
                 const double painted = watch.waitForPaintAfter(loaded);
                 if (s == 0) {
@@ -183,17 +189,17 @@ int main(int argc, char **argv)
                     foundRows = dialog.rows.recordCount();
                     QElapsedTimer t;
                     t.start();
-                    QTest::mouseClick(dialog.tickAllButton, Qt::LeftButton);
+                    QTest::mouseClick(tickAllButton, Qt::LeftButton);
                     tickMs.push_back(double(t.nsecsElapsed()) / 1e6);
-                    QHeaderView *header = dialog.grid->horizontalHeader();
+                    QHeaderView *header = grid->horizontalHeader();
                     t.restart();
                     QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                         QPoint(header->sectionViewportPosition(2) + 5, header->height() / 2));
                     sortMs.push_back(double(t.nsecsElapsed()) / 1e6);
-                    dialog.grid->clearSort();
+                    grid->clearSort();
                 }
             }
-            QTest::mouseClick(dialog.cancelButton, Qt::LeftButton);
+            QTest::mouseClick(cancelButton, Qt::LeftButton);
         });
         const qint64 start = watch.clock.nsecsElapsed();
         const qint64 cellsBefore = watch.cells;

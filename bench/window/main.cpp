@@ -147,7 +147,7 @@ int main(int argc, char **argv)
         }
         QPointer<QWidget> preview;
         watch.accepts = [&preview](QObject *o) {
-            auto *viewer = o->parent() ? qobject_cast<forms::ReportViewer *>(o->parent()) : nullptr;
+            auto *viewer = o->parent() ? qobject_cast<preview::ReportViewer *>(o->parent()) : nullptr;
             if (!viewer || viewer->currentPageNumber() < 1)
                 return false;
             preview = viewer->window();

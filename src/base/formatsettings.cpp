@@ -52,7 +52,7 @@ QDateTime fromOleDate(double value)
     return QDateTime(date, QTime::fromMSecsSinceStartOfDay(std::min(msecs, 86399999)), Qt::LocalTime);
 }
 
-int strToInt(const QString &text)
+int parseInt(const QString &text)
 {
     auto fail = [&]() -> int { throw ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(text)); };
     int i = 0;

@@ -26,8 +26,9 @@ void initFormatSettings();
 double toOleDate(const QDateTime &dt);
 QDateTime fromOleDate(double days);
 
-// StrToInt: leading blanks and a sign are accepted, trailing blanks are not.
+// An integer from its decimal text: leading blanks and a sign are accepted,
+// trailing blanks are not.
 // Throws ConversionError "'<text>' is not a valid integer value".
-int strToInt(const QString &text);
+int parseInt(const QString &text);
 
 } // namespace r11

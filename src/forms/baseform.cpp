@@ -28,16 +28,16 @@ QChar typedCharacter(const QKeyEvent *event)
 BaseForm::BaseForm(QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("<Inserir um Título>"));
-    applyFormLook(this);
+    widgets::applyFormLook(this);
     setClientSize(615, 335);
 
-    toolBarStrip = new ToolBarStrip(this, false);
+    toolBarStrip = new widgets::ToolBarStrip(this, false);
     toolBarStrip->setObjectName(QStringLiteral("toolBarStrip"));
-    toolBarTopMargin = new ToolBarStrip(toolBarStrip, false);
+    toolBarTopMargin = new widgets::ToolBarStrip(toolBarStrip, false);
     toolBarTopMargin->setObjectName(QStringLiteral("toolBarTopMargin"));
-    toolBar = new ToolBarStrip(toolBarStrip, false);
+    toolBar = new widgets::ToolBarStrip(toolBarStrip, false);
     toolBar->setObjectName(QStringLiteral("toolBar"));
-    toolBarBottomLine = new ToolBarStrip(toolBarStrip); // the line that closes the strip
+    toolBarBottomLine = new widgets::ToolBarStrip(toolBarStrip); // the line that closes the strip
     toolBarBottomLine->setObjectName(QStringLiteral("toolBarBottomLine"));
 
     toolBarLayout_ = new QHBoxLayout(toolBar);
@@ -46,7 +46,7 @@ BaseForm::BaseForm(QWidget *parent) : QDialog(parent)
     toolBarIndent = new QWidget(toolBar);
     toolBarIndent->setObjectName(QStringLiteral("toolBarIndent"));
     toolBarIndent->setFixedSize(4, 26);
-    toolBarDivider = new ToolBarStrip(toolBar, false);
+    toolBarDivider = new widgets::ToolBarStrip(toolBar, false);
     toolBarDivider->setObjectName(QStringLiteral("toolBarDivider"));
     toolBarDivider->setFixedSize(1, 26);
     toolBarLayout_->addWidget(toolBarIndent, 0, Qt::AlignTop);
@@ -81,9 +81,8 @@ void BaseForm::addToToolBar(QWidget *widget)
     widget->show();
 }
 
-void BaseForm::keyTyped(QObject *sender, QChar &key)
+void BaseForm::keyTyped(QChar &key)
 {
-    Q_UNUSED(sender);
     if (key != QChar(u'\r'))
         return;
     key = QChar();
@@ -104,7 +103,7 @@ bool BaseForm::eventFilter(QObject *watched, QEvent *event)
     QChar key = typedCharacter(static_cast<QKeyEvent *>(event));
     if (key.isNull())
         return false;
-    keyTyped(this, key);
+    keyTyped(key);
     return key.isNull();
 }
 

@@ -16,7 +16,7 @@ public:
     // The window's character-typed event. With keyboard preview it sees every
     // character typed in any control of the window before that control does;
     // a key set to 0 never reaches the control.
-    void keyTyped(QObject *sender, QChar &key);
+    void keyTyped(QChar &key);
 
     // Client size of the window, which stays fixed.
     void setClientSize(int width, int height);

@@ -22,18 +22,19 @@ ReportFormBase::ReportFormBase(QWidget *parent) : BaseForm(parent)
         | Qt::WindowCloseButtonHint);
     setClientSize(481, 199);
 
-    previewButton = makeCommandButton(
+    previewButton = widgets::makeCommandButton(
         toolBar, QStringLiteral("&Visualiza"), QStringLiteral("Exibir o relatório em vídeo"), QSize(65, 26));
     previewButton->setObjectName(QStringLiteral("previewButton"));
-    printButton
-        = makeCommandButton(toolBar, QStringLiteral("&Imprime"), QStringLiteral("Imprimir o relatório"), QSize(65, 26));
+    printButton = widgets::makeCommandButton(
+        toolBar, QStringLiteral("&Imprime"), QStringLiteral("Imprimir o relatório"), QSize(65, 26));
     printButton->setObjectName(QStringLiteral("printButton"));
     commandSeparator = new QFrame(toolBar);
     commandSeparator->setObjectName(QStringLiteral("commandSeparator"));
     commandSeparator->setFrameShape(QFrame::VLine);
     commandSeparator->setFrameShadow(QFrame::Sunken);
     commandSeparator->setFixedSize(8, 26);
-    closeButton = makeCommandButton(toolBar, QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"), QSize(65, 26));
+    closeButton = widgets::makeCommandButton(
+        toolBar, QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"), QSize(65, 26));
     closeButton->setObjectName(QStringLiteral("closeButton"));
     addToToolBar(previewButton);
     addToToolBar(printButton);
@@ -51,9 +52,10 @@ ReportFormBase::ReportFormBase(QWidget *parent) : BaseForm(parent)
     closeAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4));
     // The items also live on the window so that their shortcuts work while it is active.
     addActions({previewAction, printAction, closeAction});
-    connect(previewAction, &QAction::triggered, this, [this] { previewActionTriggered(previewAction); });
-    connect(printAction, &QAction::triggered, this, [this] { printActionTriggered(printAction); });
-    connect(closeAction, &QAction::triggered, this, [this] { closeActionTriggered(closeAction); });
+    // The menu items click the buttons, so that they pass the same guard.
+    connect(previewAction, &QAction::triggered, previewButton, &QToolButton::click);
+    connect(printAction, &QAction::triggered, printButton, &QToolButton::click);
+    connect(closeAction, &QAction::triggered, closeButton, &QToolButton::click);
 
     // What the form resource binds; installGuards wraps the first two.
     previewOnClick_ = [this](QObject *sender) { previewClicked(sender); };
@@ -61,7 +63,7 @@ ReportFormBase::ReportFormBase(QWidget *parent) : BaseForm(parent)
     connect(previewButton, &QToolButton::clicked, this, [this] { dispatchClick(previewButton, previewOnClick_); });
     connect(printButton, &QToolButton::clicked, this, [this] { dispatchClick(printButton, printOnClick_); });
     connect(closeButton, &QToolButton::clicked, this,
-        [this] { dispatchClick(closeButton, [this](QObject *s) { closeClicked(s); }); });
+        [this] { dispatchClick(closeButton, [this](QObject *) { close(); }); });
 }
 
 void ReportFormBase::bindPreview(ClickHandler handler)
@@ -74,9 +76,8 @@ void ReportFormBase::bindPrint(ClickHandler handler)
     (created_ ? derivedPrintHandler : printOnClick_) = std::move(handler);
 }
 
-void ReportFormBase::installGuards(QObject *sender)
+void ReportFormBase::installGuards()
 {
-    Q_UNUSED(sender);
     if (created_)
         return;
     created_ = true;
@@ -91,7 +92,7 @@ void ReportFormBase::installGuards(QObject *sender)
 void ReportFormBase::showEvent(QShowEvent *event)
 {
     if (!event->spontaneous())
-        installGuards(this);
+        installGuards();
     BaseForm::showEvent(event);
 }
 
@@ -151,31 +152,7 @@ void ReportFormBase::dispatchClick(QToolButton *button, const ClickHandler &hand
 {
     const ClickHandler run = handler;
     if (run)
-        ui::guarded([&] { run(button); }, this);
-}
-
-void ReportFormBase::closeClicked(QObject *sender)
-{
-    Q_UNUSED(sender);
-    close();
-}
-
-void ReportFormBase::previewActionTriggered(QObject *sender)
-{
-    Q_UNUSED(sender);
-    previewButton->click();
-}
-
-void ReportFormBase::printActionTriggered(QObject *sender)
-{
-    Q_UNUSED(sender);
-    printButton->click();
-}
-
-void ReportFormBase::closeActionTriggered(QObject *sender)
-{
-    Q_UNUSED(sender);
-    closeButton->click();
+        widgets::guarded([&] { run(button); }, this);
 }
 
 } // namespace r11::forms

@@ -33,7 +33,7 @@ public:
 
     // Creation: saves the bound handlers and installs the wrappers. Runs once,
     // at the first showing; later calls do nothing.
-    void installGuards(QObject *sender);
+    void installGuards();
 
     // The base's own handlers, bound until a derived form binds its own. They
     // do nothing; a derived handler may call them first.
@@ -44,11 +44,6 @@ public:
     // abort; an error of the handler passes on after the guard is reset.
     void guardedPreviewClicked(QObject *sender);
     void guardedPrintClicked(QObject *sender);
-
-    void closeClicked(QObject *sender);
-    void previewActionTriggered(QObject *sender);
-    void printActionTriggered(QObject *sender);
-    void closeActionTriggered(QObject *sender);
 
     QToolButton *previewButton = nullptr;
     QToolButton *printButton = nullptr;

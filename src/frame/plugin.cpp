@@ -50,9 +50,9 @@ void destroySearchDialog()
 
 void destroySessionModule()
 {
-    session::SessionModule *library = sessionModule;
+    session::SessionModule *module = sessionModule;
     sessionModule = nullptr;
-    delete library;
+    delete module;
 }
 
 void releaseAtExit(void *)

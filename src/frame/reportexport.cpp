@@ -24,7 +24,7 @@ QDialog *newReportWindow(QWidget *owner)
 }
 } // namespace
 
-ReportFormFactory createReportForm = &newReportWindow;
+ReportWindowFactory reportWindowFactory = &newReportWindow;
 QPointer<QDialog> lastReportWindow;
 
 namespace {
@@ -48,20 +48,20 @@ double localClock()
 
 } // namespace
 
-void showReportWindow(QDialog *form, bool modal)
+void showReportWindow(QDialog *window, bool modal)
 {
     const double server = session::serverDateTime();
     const double local = localClock();
     if (!modal) {
-        form->show();
+        window->show();
         return;
     }
-    std::unique_ptr<QDialog> owned(form);
+    std::unique_ptr<QDialog> owned(window);
     if (!clocksAgree(server, local)) {
-        ui::showWarning(QStringLiteral("Data/hora do servidor é muito diferente do computador local."));
+        widgets::showWarning(QStringLiteral("Data/hora do servidor é muito diferente do computador local."));
         return;
     }
-    form->exec();
+    window->exec();
 }
 
 void Ex_F_RCarcacasDesclassificadasPHV6(bool modal)
@@ -69,7 +69,7 @@ void Ex_F_RCarcacasDesclassificadasPHV6(bool modal)
     // The window made now, and the first connect when DBSyncXE could not make
     // it, bring Qt globals of their own, which must outlive their release.
     const auto fileRelease = qScopeGuard(&fileReleaseAtExit);
-    if (!createReportForm)
+    if (!reportWindowFactory)
         throw Error(QStringLiteral("A janela do relatório \"R11 - Carcaças Desclassificadas - pH\" não está "
                                    "disponível nesta versão da biblioteca."));
     requireDBSyncXE();
@@ -80,10 +80,10 @@ void Ex_F_RCarcacasDesclassificadasPHV6(bool modal)
         throw Error(QStringLiteral("Não há tela neste processo (DISPLAY vazio): a janela do relatório não pode ser "
                                    "aberta de forma modal. Abra-a numa sessão com tela, ou gere o relatório com o "
                                    "r11-report."));
-    QDialog *form = createReportForm(nullptr);
-    adoptWindow(form);
-    lastReportWindow = form;
-    showReportWindow(form, modal);
+    QDialog *window = reportWindowFactory(nullptr);
+    adoptWindow(window);
+    lastReportWindow = window;
+    showReportWindow(window, modal);
 }
 
 } // namespace r11::frame

@@ -7,13 +7,13 @@
 
 #include <optional>
 
-namespace r11::forms {
+namespace r11::preview {
 
 void previewArchive(const QString &fileName, QWidget *parent, const std::function<void(int)> &ready)
 {
     std::optional<archive::ArchivedReport> report;
     {
-        ui::WaitCursor wait;
+        widgets::WaitCursor wait;
         report.emplace(archive::readArchive(fileName));
     }
     if (ready)
@@ -22,4 +22,4 @@ void previewArchive(const QString &fileName, QWidget *parent, const std::functio
     window.showReport(*report);
 }
 
-} // namespace r11::forms
+} // namespace r11::preview

@@ -7,7 +7,7 @@
 
 class QWidget;
 
-namespace r11::forms {
+namespace r11::preview {
 
 // Reads the archive, then shows it modally until the window is closed.
 // Throws r11::archive::ArchiveError (an r11::Error) when the file is refused;
@@ -16,4 +16,4 @@ namespace r11::forms {
 void previewArchive(
     const QString &fileName, QWidget *parent = nullptr, const std::function<void(int pageCount)> &ready = {});
 
-} // namespace r11::forms
+} // namespace r11::preview

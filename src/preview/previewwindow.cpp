@@ -26,7 +26,7 @@
 #include <QVBoxLayout>
 #include <iterator>
 
-namespace r11::forms {
+namespace r11::preview {
 
 namespace {
 
@@ -74,7 +74,7 @@ QFrame *groupPanel(QWidget *parent, int width, int height, const QString &title,
     panel->setFrameShadow(QFrame::Sunken);
     panel->setFixedSize(width, height);
     label = new QLabel(title, panel);
-    setNavyText(label);
+    widgets::setNavyText(label);
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     label->setGeometry(2, 3, width - 4, 14);
     return panel;
@@ -87,7 +87,7 @@ PreviewWindow::PreviewWindow(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Visualização"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
         | Qt::WindowCloseButtonHint);
-    applyFormLook(this);
+    widgets::applyFormLook(this);
     setSizeGripEnabled(false);
 
     auto *column = new QVBoxLayout(this);
@@ -109,7 +109,7 @@ PreviewWindow::PreviewWindow(QWidget *parent) : QDialog(parent)
     statusLayout->setContentsMargins(4, 0, 4, 0);
     statusLabel = new QLabel(QStringLiteral("..."), statusBar);
     statusLabel->setObjectName(QStringLiteral("statusLabel"));
-    statusLabel->setFont(formFont(true));
+    statusLabel->setFont(widgets::formFont(true));
     statusLayout->addWidget(statusLabel, 1);
     column->addWidget(statusBar);
 
@@ -127,19 +127,20 @@ PreviewWindow::PreviewWindow(QWidget *parent) : QDialog(parent)
 
 void PreviewWindow::buildToolBar()
 {
-    toolBar = new ToolBarStrip(this);
+    toolBar = new widgets::ToolBarStrip(this);
     toolBar->setObjectName(QStringLiteral("toolBar"));
     toolBar->setFixedHeight(55);
     auto *bar = new QHBoxLayout(toolBar);
     bar->setContentsMargins(0, 2, 0, 3);
     bar->setSpacing(0);
 
-    closeButton = makeCommandButton(toolBar, QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"), QSize(65, 50));
+    closeButton = widgets::makeCommandButton(
+        toolBar, QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"), QSize(65, 50));
     closeButton->setObjectName(QStringLiteral("closeButton"));
     closeButton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     closeButton->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
-    printButton
-        = makeCommandButton(toolBar, QStringLiteral("&Imprime"), QStringLiteral("Imprimir o relatório"), QSize(65, 50));
+    printButton = widgets::makeCommandButton(
+        toolBar, QStringLiteral("&Imprime"), QStringLiteral("Imprimir o relatório"), QSize(65, 50));
     printButton->setObjectName(QStringLiteral("printButton"));
     printButton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     printButton->setIcon(printerIcon());
@@ -158,18 +159,18 @@ void PreviewWindow::buildToolBar()
     pagingTitle->setObjectName(QStringLiteral("pagingTitle"));
     pagingGroup->move(0, 0);
     // The page box first: it is the first control the Tab key reaches.
-    pageBox = new NumericEdit(pagingGroup);
+    pageBox = new widgets::NumericEdit(pagingGroup);
     pageBox->setObjectName(QStringLiteral("pageBox"));
-    firstPageButton = makeSpeedButton(pagingGroup, QStringLiteral("Primeira página"), 25, 25);
+    firstPageButton = widgets::makeSpeedButton(pagingGroup, QStringLiteral("Primeira página"), 25, 25);
     firstPageButton->setObjectName(QStringLiteral("firstPageButton"));
     firstPageButton->setIcon(style()->standardIcon(QStyle::SP_MediaSkipBackward));
-    priorPageButton = makeSpeedButton(pagingGroup, QStringLiteral("Página anterior"), 25, 25);
+    priorPageButton = widgets::makeSpeedButton(pagingGroup, QStringLiteral("Página anterior"), 25, 25);
     priorPageButton->setObjectName(QStringLiteral("priorPageButton"));
     priorPageButton->setIcon(style()->standardIcon(QStyle::SP_MediaSeekBackward));
-    nextPageButton = makeSpeedButton(pagingGroup, QStringLiteral("Próxima página"), 25, 25);
+    nextPageButton = widgets::makeSpeedButton(pagingGroup, QStringLiteral("Próxima página"), 25, 25);
     nextPageButton->setObjectName(QStringLiteral("nextPageButton"));
     nextPageButton->setIcon(style()->standardIcon(QStyle::SP_MediaSeekForward));
-    lastPageButton = makeSpeedButton(pagingGroup, QStringLiteral("Última página"), 25, 25);
+    lastPageButton = widgets::makeSpeedButton(pagingGroup, QStringLiteral("Última página"), 25, 25);
     lastPageButton->setObjectName(QStringLiteral("lastPageButton"));
     lastPageButton->setIcon(style()->standardIcon(QStyle::SP_MediaSkipForward));
     firstPageButton->move(9, 20);
@@ -180,7 +181,7 @@ void PreviewWindow::buildToolBar()
     pageBox->setValueAlignment(Qt::AlignHCenter);
     pageBox->setDecimals(0);
     pageBox->setShowSeparator(true);
-    QFont pageFont = formFont(true);
+    QFont pageFont = widgets::formFont(true);
     pageFont.setPixelSize(13);
     pageBox->setFont(pageFont);
     pageBox->setValue(1);
@@ -254,26 +255,27 @@ void PreviewWindow::buildMenu()
 
 void PreviewWindow::connectHandlers()
 {
-    // Each handler runs at an event boundary: failures go to the general error box.
-    auto bind = [this](auto *source, auto signal, void (PreviewWindow::*handler)(QObject *)) {
-        connect(
-            source, signal, this, [this, source, handler] { ui::guarded([&] { (this->*handler)(source); }, this); });
-    };
-    bind(closeButton, &QToolButton::clicked, &PreviewWindow::closeClicked);
-    bind(printButton, &QToolButton::clicked, &PreviewWindow::printClicked);
-    bind(firstPageButton, &QToolButton::clicked, &PreviewWindow::firstPageClicked);
-    bind(priorPageButton, &QToolButton::clicked, &PreviewWindow::priorPageClicked);
-    bind(nextPageButton, &QToolButton::clicked, &PreviewWindow::nextPageClicked);
-    bind(lastPageButton, &QToolButton::clicked, &PreviewWindow::lastPageClicked);
-    bind(pageBox, &NumericEdit::entered, &PreviewWindow::pageBoxEntered);
-    bind(pageBox, &NumericEdit::exited, &PreviewWindow::pageBoxExited);
-    bind(viewer, &ReportViewer::pageChanged, &PreviewWindow::viewerPageChanged);
-    bind(viewer, &ReportViewer::statusChanged, &PreviewWindow::viewerStatusChanged);
-    bind(zoomBox, &QComboBox::currentIndexChanged, &PreviewWindow::zoomChosen);
-    bind(printAction, &QAction::triggered, &PreviewWindow::printActionTriggered);
-    bind(goToPageAction, &QAction::triggered, &PreviewWindow::goToPageActionTriggered);
-    bind(zoomAction, &QAction::triggered, &PreviewWindow::zoomActionTriggered);
-    bind(closeAction, &QAction::triggered, &PreviewWindow::closeActionTriggered);
+    // The commands go straight to the viewer; each runs at an event boundary,
+    // so that a failure shows in the general error box.
+    const auto command = [this](void (ReportViewer::*slot)()) { return widgets::guardedSlot(viewer, slot, this); };
+    connect(firstPageButton, &QToolButton::clicked, viewer, command(&ReportViewer::firstPage));
+    connect(priorPageButton, &QToolButton::clicked, viewer, command(&ReportViewer::priorPage));
+    connect(nextPageButton, &QToolButton::clicked, viewer, command(&ReportViewer::nextPage));
+    connect(lastPageButton, &QToolButton::clicked, viewer, command(&ReportViewer::lastPage));
+    connect(printButton, &QToolButton::clicked, viewer, command(&ReportViewer::print));
+    connect(printAction, &QAction::triggered, viewer, command(&ReportViewer::print));
+    connect(closeButton, &QToolButton::clicked, this, &QWidget::close);
+    connect(closeAction, &QAction::triggered, this, &QWidget::close);
+    connect(goToPageAction, &QAction::triggered, pageBox, qOverload<>(&QWidget::setFocus));
+    connect(zoomAction, &QAction::triggered, zoomBox, qOverload<>(&QWidget::setFocus));
+    connect(viewer, &ReportViewer::statusChanged, statusLabel, &QLabel::setText);
+
+    const auto handler = [this](void (PreviewWindow::*method)()) { return widgets::guardedSlot(this, method, this); };
+    connect(pageBox, &widgets::NumericEdit::entered, this, handler(&PreviewWindow::generatePagesOnce));
+    connect(pageBox, &widgets::NumericEdit::exited, this, handler(&PreviewWindow::goToTypedPage));
+    connect(viewer, &ReportViewer::pageChanged, this, handler(&PreviewWindow::showCurrentPageNumber));
+    connect(zoomBox, &QComboBox::currentIndexChanged, this,
+        [this](int index) { widgets::guarded([&] { applyZoom(index); }, this); });
     pageBox->installEventFilter(this);
 }
 
@@ -289,8 +291,7 @@ bool PreviewWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == pageBox && event->type() == QEvent::KeyPress) {
         auto *keyEvent = static_cast<QKeyEvent *>(event);
-        int key = keyEvent->key();
-        ui::guarded([&] { pageBoxKeyDown(pageBox, key, keyEvent->modifiers()); }, this);
+        widgets::guarded([&] { pageBoxKeyPressed(keyEvent->key(), keyEvent->modifiers()); }, this);
         return false; // the box still processes the key
     }
     return QDialog::eventFilter(watched, event);
@@ -299,7 +300,7 @@ bool PreviewWindow::eventFilter(QObject *watched, QEvent *event)
 void PreviewWindow::showEvent(QShowEvent *event)
 {
     if (!event->spontaneous())
-        prepareToShow(this);
+        prepareToShow();
     QDialog::showEvent(event);
 }
 
@@ -309,46 +310,26 @@ void PreviewWindow::contextMenuEvent(QContextMenuEvent *event)
     event->accept();
 }
 
-void PreviewWindow::prepareToShow(QObject *)
+void PreviewWindow::prepareToShow()
 {
-    generated = false;
+    generated_ = false;
     const QSignalBlocker quiet(zoomBox);
     zoomBox->setCurrentIndex(0);
 }
 
-void PreviewWindow::firstPageClicked(QObject *)
+void PreviewWindow::generatePagesOnce()
 {
-    viewer->firstPage();
-}
-
-void PreviewWindow::priorPageClicked(QObject *)
-{
-    viewer->priorPage();
-}
-
-void PreviewWindow::nextPageClicked(QObject *)
-{
-    viewer->nextPage();
-}
-
-void PreviewWindow::lastPageClicked(QObject *)
-{
-    viewer->lastPage();
-}
-
-void PreviewWindow::pageBoxEntered(QObject *)
-{
-    if (generated)
+    if (generated_)
         return;
     viewer->generatePages();
-    generated = true;
+    generated_ = true;
 }
 
-void PreviewWindow::pageBoxExited(QObject *)
+void PreviewWindow::goToTypedPage()
 {
     int page = 0;
     try {
-        page = strToInt(generalNumberText(pageBox->value()));
+        page = parseInt(generalNumberText(pageBox->value()));
     } catch (const Error &) {
         // Not a page number (a pasted fraction): the box shows the page on
         // show again, selected, so the next digit typed replaces it.
@@ -358,17 +339,17 @@ void PreviewWindow::pageBoxExited(QObject *)
     viewer->gotoPage(page);
 }
 
-void PreviewWindow::pageBoxKeyDown(QObject *sender, int &key, Qt::KeyboardModifiers shift)
+void PreviewWindow::pageBoxKeyPressed(int key, Qt::KeyboardModifiers modifiers)
 {
     QScrollBar *vertical = viewer->verticalScrollBar();
     QScrollBar *horizontal = viewer->horizontalScrollBar();
     const int bottom = vertical->maximum(); // the range minus the visible height
-    const bool ctrl = (shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+    const bool ctrl = (modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
             == Qt::ControlModifier
         && QGuiApplication::mouseButtons() == Qt::NoButton;
     switch (key) {
     case Qt::Key_Return:
-    case Qt::Key_Enter: pageBoxExited(sender); break;
+    case Qt::Key_Enter: goToTypedPage(); break;
     case Qt::Key_PageUp:
         if (vertical->value() == 0) {
             viewer->priorPage();
@@ -405,20 +386,14 @@ void PreviewWindow::pageBoxKeyDown(QObject *sender, int &key, Qt::KeyboardModifi
     }
 }
 
-void PreviewWindow::viewerPageChanged(QObject *)
+void PreviewWindow::showCurrentPageNumber()
 {
     fitPageBox();
     pageBox->setValue(viewer->currentPageNumber());
 }
 
-void PreviewWindow::viewerStatusChanged(QObject *)
+void PreviewWindow::applyZoom(int index)
 {
-    statusLabel->setText(viewer->status());
-}
-
-void PreviewWindow::zoomChosen(QObject *)
-{
-    const int index = zoomBox->currentIndex();
     if (index >= 0 && index < int(std::size(kZoomChoices))) {
         const int percent = kZoomChoices[index].percent;
         if (percent == 0)
@@ -431,34 +406,4 @@ void PreviewWindow::zoomChosen(QObject *)
     pageBox->setFocus();
 }
 
-void PreviewWindow::printClicked(QObject *)
-{
-    viewer->print();
-}
-
-void PreviewWindow::closeClicked(QObject *)
-{
-    close();
-}
-
-void PreviewWindow::printActionTriggered(QObject *)
-{
-    printButton->click();
-}
-
-void PreviewWindow::goToPageActionTriggered(QObject *)
-{
-    pageBox->setFocus();
-}
-
-void PreviewWindow::zoomActionTriggered(QObject *)
-{
-    zoomBox->setFocus();
-}
-
-void PreviewWindow::closeActionTriggered(QObject *)
-{
-    closeButton->click();
-}
-
-} // namespace r11::forms
+} // namespace r11::preview

@@ -15,10 +15,13 @@ namespace r11::banding {
 class PagedReport;
 } // namespace r11::banding
 
-namespace r11::forms {
+namespace r11::widgets {
+class NumericEdit;
+} // namespace r11::widgets
+
+namespace r11::preview {
 
 class ReportViewer;
-class NumericEdit;
 
 class PreviewWindow : public QDialog {
     Q_OBJECT
@@ -30,27 +33,33 @@ public:
     // owns both the window and the report.
     void showReport(banding::PagedReport &report);
 
-    void prepareToShow(QObject *sender);
-    void firstPageClicked(QObject *sender);
-    void priorPageClicked(QObject *sender);
-    void nextPageClicked(QObject *sender);
-    void lastPageClicked(QObject *sender);
-    void pageBoxEntered(QObject *sender);
-    void pageBoxExited(QObject *sender);
-    // Keys in the page box; the key goes on to the box afterwards.
-    void pageBoxKeyDown(QObject *sender, int &key, Qt::KeyboardModifiers shift);
-    void viewerPageChanged(QObject *sender);
-    void viewerStatusChanged(QObject *sender);
-    void zoomChosen(QObject *sender);
-    void printClicked(QObject *sender);
-    void closeClicked(QObject *sender);
-    void printActionTriggered(QObject *sender);
-    void goToPageActionTriggered(QObject *sender);
-    void zoomActionTriggered(QObject *sender);
-    void closeActionTriggered(QObject *sender);
-
     // The report has been generated into the viewer during this showing.
-    bool generated = false;
+    bool pagesGenerated() const { return generated_; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    void buildToolBar();
+    void placePagingControls();
+    // The page box takes the width of the report's last page number.
+    void fitPageBox();
+    void buildMenu();
+    void connectHandlers();
+
+    void prepareToShow();
+    // The page box's first focus generates the pages, once per showing.
+    void generatePagesOnce();
+    // Goes to the page number typed in the page box.
+    void goToTypedPage();
+    // Keys in the page box; the key goes on to the box afterwards.
+    void pageBoxKeyPressed(int key, Qt::KeyboardModifiers modifiers);
+    void showCurrentPageNumber();
+    void applyZoom(int index);
+
+    bool generated_ = false;
 
     QWidget *toolBar = nullptr;
     QToolButton *closeButton = nullptr;
@@ -61,7 +70,7 @@ public:
     QLabel *pagingTitle = nullptr;
     QToolButton *firstPageButton = nullptr;
     QToolButton *priorPageButton = nullptr;
-    NumericEdit *pageBox = nullptr;
+    widgets::NumericEdit *pageBox = nullptr;
     QToolButton *nextPageButton = nullptr;
     QToolButton *lastPageButton = nullptr;
     QFrame *zoomGroup = nullptr;
@@ -78,19 +87,6 @@ public:
     QAction *zoomAction = nullptr;
     QAction *closeSeparator = nullptr;
     QAction *closeAction = nullptr;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void contextMenuEvent(QContextMenuEvent *event) override;
-
-private:
-    void buildToolBar();
-    void placePagingControls();
-    // The page box takes the width of the report's last page number.
-    void fitPageBox();
-    void buildMenu();
-    void connectHandlers();
 };
 
-} // namespace r11::forms
+} // namespace r11::preview

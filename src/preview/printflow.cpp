@@ -18,7 +18,7 @@
 #include <QStandardPaths>
 #include <algorithm>
 
-namespace r11::forms {
+namespace r11::preview {
 
 namespace {
 
@@ -145,7 +145,7 @@ bool printReport(banding::PagedReport &report, QWidget *parent, int shownPages)
     if (!accepted)
         return false;
 
-    ui::WaitCursor wait;
+    widgets::WaitCursor wait;
     {
         // The report's device goes back also when the generation fails.
         const auto restoreDevice
@@ -194,4 +194,4 @@ bool printReport(banding::PagedReport &report, QWidget *parent, int shownPages)
     return true;
 }
 
-} // namespace r11::forms
+} // namespace r11::preview

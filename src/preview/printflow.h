@@ -21,7 +21,7 @@ namespace r11::banding {
 class PagedReport;
 } // namespace r11::banding
 
-namespace r11::forms {
+namespace r11::preview {
 
 // Answers the print dialog: may adjust the printer (destination, pages, paper,
 // orientation) and returns true to print, false to cancel.
@@ -45,4 +45,4 @@ bool isArchiveFileName(const QString &fileName);
 // page range. 0 means not known, as before a first generation.
 bool printReport(banding::PagedReport &report, QWidget *parent = nullptr, int shownPages = 0);
 
-} // namespace r11::forms
+} // namespace r11::preview

@@ -10,7 +10,7 @@
 #include <QScrollBar>
 #include <algorithm>
 
-namespace r11::forms {
+namespace r11::preview {
 
 namespace {
 
@@ -59,7 +59,7 @@ void ReportViewer::generatePages()
         = qScopeGuard([report = report_, previous = report_->onStatus] { report->onStatus = previous; });
     report_->onStatus = [this](const QString &text) { setStatus(text); };
     try {
-        ui::WaitCursor wait;
+        widgets::WaitCursor wait;
         report_->generate();
     } catch (...) {
         current_ = 0;
@@ -144,7 +144,7 @@ void ReportViewer::setStatus(const QString &status)
     if (status == status_)
         return;
     status_ = status;
-    emit statusChanged();
+    emit statusChanged(status_);
 }
 
 void ReportViewer::setZoomSetting(ZoomSetting setting)
@@ -248,4 +248,4 @@ void ReportViewer::scrollContentsBy(int, int)
     viewport()->update();
 }
 
-} // namespace r11::forms
+} // namespace r11::preview

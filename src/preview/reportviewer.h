@@ -11,7 +11,7 @@ class PagedReport;
 struct Page;
 } // namespace r11::banding
 
-namespace r11::forms {
+namespace r11::preview {
 
 class ReportViewer : public QAbstractScrollArea {
     Q_OBJECT
@@ -27,15 +27,6 @@ public:
     // Generates the report's pages and shows the first one. Failures are
     // thrown (r11::Error); the viewer then shows no page.
     void generatePages();
-    // Prints the report through the print flow (the print dialog first).
-    void print();
-
-    void firstPage();
-    void priorPage();
-    void nextPage();
-    void lastPage();
-    // Shows absolute page n, brought into 1..pageCount().
-    void gotoPage(int n);
     // The absolute number of the page shown; 0 while there is none.
     int currentPageNumber() const { return current_; }
     int pageCount() const;
@@ -51,9 +42,21 @@ public:
     // Device pixels per millimetre at the current zoom.
     double pixelsPerMm() const;
 
+public slots:
+    // Prints the report through the print flow (the print dialog first).
+    // Failures are thrown, as by generatePages().
+    void print();
+
+    void firstPage();
+    void priorPage();
+    void nextPage();
+    void lastPage();
+    // Shows absolute page n, brought into 1..pageCount().
+    void gotoPage(int n);
+
 signals:
     void pageChanged();
-    void statusChanged();
+    void statusChanged(const QString &status);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -77,4 +80,4 @@ private:
     double scale_ = 1; // pixels per millimetre
 };
 
-} // namespace r11::forms
+} // namespace r11::preview

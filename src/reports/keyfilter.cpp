@@ -17,7 +17,7 @@ KeyFilter buildKeyFilter(const QStringList &lines, const QString &noneText, cons
     for (const QString &line : lines) {
         if (isBlankLine(line))
             continue;
-        const qint32 key = strToInt(line);
+        const qint32 key = parseInt(line);
         if (onKey)
             onKey(key);
         result.keys.append(key);

@@ -31,7 +31,7 @@ struct KeyFilter {
 bool isBlankLine(const QString &line);
 
 // Walks the lines from first to last, skipping blank ones, converting every
-// other line as typed (r11::strToInt: leading blanks and a sign pass, trailing
+// other line as typed (r11::parseInt: leading blanks and a sign pass, trailing
 // blanks do not) and calling onKey with it before going on. A bad line throws
 // r11::ConversionError "'<line>' is not a valid integer value"; the keys
 // handed to onKey before it stay handed.

@@ -56,7 +56,7 @@ QLabel *makeFilterLabel(QWidget *parent, const QString &text, QPoint at)
     QFont f = label->font();
     f.setBold(true);
     label->setFont(f);
-    forms::setNavyText(label);
+    widgets::setNavyText(label);
     label->move(at);
     label->resize(300, 16);
     return label;
@@ -94,7 +94,7 @@ QPlainTextEdit *makeBox(QWidget *parent, const QRect &geometry)
 
 QToolButton *makePickerButton(QWidget *parent, const QRect &geometry)
 {
-    auto *button = forms::makeSpeedButton(parent, QString(), geometry.width(), geometry.height());
+    auto *button = widgets::makeSpeedButton(parent, QString(), geometry.width(), geometry.height());
     button->move(geometry.topLeft());
     button->setIcon(parent->style()->standardIcon(QStyle::SP_FileDialogContentsView));
     return button;
@@ -166,12 +166,11 @@ void DeclassifiedCarcassesWindow::buildControls()
     setTabOrder(lotBox, chamberBox);
 
     connect(lineBox, &QComboBox::currentIndexChanged, this, [this](int i) { lineChosen(i); });
-    connect(lotPickerButton, &QToolButton::clicked, this,
-        [this] { ui::guarded([this] { pickLots(lotPickerButton); }, this); });
+    connect(lotPickerButton, &QToolButton::clicked, this, [this] { widgets::guarded([this] { pickLots(); }, this); });
     connect(chamberPickerButton, &QToolButton::clicked, this,
-        [this] { ui::guarded([this] { pickChambers(chamberPickerButton); }, this); });
-    forms::onExit(lotBox, [this](QObject *sender) { lotBoxExited(sender); });
-    forms::onExit(chamberBox, [this](QObject *sender) { chamberBoxExited(sender); });
+        [this] { widgets::guarded([this] { pickChambers(); }, this); });
+    widgets::onExit(lotBox, [this] { lotBoxExited(); });
+    widgets::onExit(chamberBox, [this] { chamberBoxExited(); });
     // The boxes' keys reach eventFilter through the base form's keyboard preview:
     // a filter of their own would see every key a second time.
 }
@@ -180,20 +179,19 @@ void DeclassifiedCarcassesWindow::showEvent(QShowEvent *event)
 {
     forms::ReportFormBase::showEvent(event);
     if (!event->spontaneous())
-        ui::guarded([this] { prepareToShow(this); }, this);
+        widgets::guarded([this] { prepareToShow(); }, this);
 }
 
 bool DeclassifiedCarcassesWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress && (watched == lotBox || watched == chamberBox)) {
-        int key = static_cast<QKeyEvent *>(event)->key();
-        const auto shift = static_cast<QKeyEvent *>(event)->modifiers();
-        ui::guarded(
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        widgets::guarded(
             [&] {
                 if (watched == lotBox)
-                    lotBoxKeyDown(watched, key, shift);
+                    lotBoxKeyPressed(key);
                 else
-                    chamberBoxKeyDown(watched, key, shift);
+                    chamberBoxKeyPressed(key);
             },
             this);
         // The key goes on to the box unchanged.
@@ -201,7 +199,7 @@ bool DeclassifiedCarcassesWindow::eventFilter(QObject *watched, QEvent *event)
     return forms::ReportFormBase::eventFilter(watched, event);
 }
 
-void DeclassifiedCarcassesWindow::prepareToShow(QObject *)
+void DeclassifiedCarcassesWindow::prepareToShow()
 {
     slaughterDateBox->setDate(QDate::currentDate());
     run.data.openLineList();
@@ -269,34 +267,34 @@ void DeclassifiedCarcassesWindow::appendLines(QPlainTextEdit *box, const QString
 
 // Each picker first writes the keys its box holds to the session's list, so
 // that the lookup leaves them out.
-void DeclassifiedCarcassesWindow::pickLots(QObject *)
+void DeclassifiedCarcassesWindow::pickLots()
 {
     if (!(slaughterDateBox->value() > 0)) {
-        ui::showWarning(kNoSlaughterDate, this);
+        widgets::showWarning(kNoSlaughterDate, this);
         return;
     }
     reports::buildLotFilter(connection(), boxLines(lotBox->toPlainText()));
     if (pickInto(lotBox, R11Data::lotLookupSql(run.data.currentLineCompany(), slaughterDateBox->text())))
-        lotBoxExited(lotBox);
+        lotBoxExited();
 }
 
-void DeclassifiedCarcassesWindow::pickChambers(QObject *)
+void DeclassifiedCarcassesWindow::pickChambers()
 {
     reports::buildChamberFilter(connection(), boxLines(chamberBox->toPlainText()));
     if (pickInto(chamberBox, R11Data::chamberLookupSql(run.data.currentLineCompany(), slaughterDateBox->date())))
-        chamberBoxExited(chamberBox);
+        chamberBoxExited();
 }
 
-void DeclassifiedCarcassesWindow::lotBoxKeyDown(QObject *, int &key, Qt::KeyboardModifiers)
+void DeclassifiedCarcassesWindow::lotBoxKeyPressed(int key)
 {
     if (key == Qt::Key_F3)
-        pickLots(lotPickerButton);
+        pickLots();
 }
 
-void DeclassifiedCarcassesWindow::chamberBoxKeyDown(QObject *, int &key, Qt::KeyboardModifiers)
+void DeclassifiedCarcassesWindow::chamberBoxKeyPressed(int key)
 {
     if (key == Qt::Key_F3)
-        pickChambers(chamberPickerButton);
+        pickChambers();
 }
 
 void DeclassifiedCarcassesWindow::markEmpty(QPlainTextEdit *box, QLabel *label, const QString &none)
@@ -304,12 +302,12 @@ void DeclassifiedCarcassesWindow::markEmpty(QPlainTextEdit *box, QLabel *label, 
     label->setText(trimBlanksAndControls(box->toPlainText()).isEmpty() ? none : QString());
 }
 
-void DeclassifiedCarcassesWindow::lotBoxExited(QObject *)
+void DeclassifiedCarcassesWindow::lotBoxExited()
 {
     markEmpty(lotBox, lotSummary, kAllLots);
 }
 
-void DeclassifiedCarcassesWindow::chamberBoxExited(QObject *)
+void DeclassifiedCarcassesWindow::chamberBoxExited()
 {
     markEmpty(chamberBox, chamberSummary, kAllChambers);
 }
@@ -318,16 +316,16 @@ void DeclassifiedCarcassesWindow::previewClicked(QObject *sender)
 {
     forms::ReportFormBase::previewClicked(sender);
     {
-        ui::WaitCursor wait;
+        widgets::WaitCursor wait;
         connection(); // refuses a run once LibExit has closed the connection under this window
         run.open({lineValue(), slaughterDateBox->date(), boxLines(lotBox->toPlainText()),
             boxLines(chamberBox->toPlainText())});
     }
     if (sender == previewButton) {
-        forms::PreviewWindow preview(this); // released when showReport returns or raises
+        preview::PreviewWindow preview(this); // released when showReport returns or raises
         preview.showReport(run.report());
     } else if (sender == printButton) {
-        forms::printReport(run.report(), this);
+        preview::printReport(run.report(), this);
     }
 }
 

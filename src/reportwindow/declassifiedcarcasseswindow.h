@@ -26,13 +26,14 @@ public:
     explicit DeclassifiedCarcassesWindow(data::Connection &connection, QWidget *owner = nullptr);
     ~DeclassifiedCarcassesWindow() override;
 
-    void prepareToShow(QObject *sender);
-    void pickLots(QObject *sender);
-    void lotBoxKeyDown(QObject *sender, int &key, Qt::KeyboardModifiers shift);
-    void lotBoxExited(QObject *sender);
-    void pickChambers(QObject *sender);
-    void chamberBoxKeyDown(QObject *sender, int &key, Qt::KeyboardModifiers shift);
-    void chamberBoxExited(QObject *sender);
+    void prepareToShow();
+    void pickLots();
+    void lotBoxKeyPressed(int key);
+    void lotBoxExited();
+    void pickChambers();
+    void chamberBoxKeyPressed(int key);
+    void chamberBoxExited();
+    // Both tool-bar commands: the sender tells the preview button from the print button.
     void previewClicked(QObject *sender);
 
     // The line picker's value (ID_LINHA_PRODUCAO); 0 when nothing is chosen.

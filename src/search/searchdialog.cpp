@@ -68,11 +68,9 @@ void SearchDialog::setConnection(data::Connection *connection)
 void SearchDialog::resetParameters()
 {
     parameters.sql.clear();
-    parameters.resultField = 1;
     parameters.defaultField = 2;
     parameters.defaultOperator = 3;
     parameters.activeFlagColumn.clear();
-    parameters.style = WordSearch;
     parameters.multiSelection = false;
 }
 
@@ -211,13 +209,13 @@ void SearchDialog::openBaseStatement()
 
 SearchDialog::SearchEnd SearchDialog::search()
 {
-    const bool filtroAtivo = !activeFilterPanel->isHidden();
-    if (filtroAtivo && !activeBox->isChecked() && !inactiveBox->isChecked()) {
-        ui::showInformation(kChooseAState, this);
+    const bool filterByState = !activeFilterPanel->isHidden();
+    if (filterByState && !activeBox->isChecked() && !inactiveBox->isChecked()) {
+        widgets::showInformation(kChooseAState, this);
         return SearchEnd::Continue;
     }
     {
-        ui::WaitCursor wait;
+        widgets::WaitCursor wait;
         // The base statement is rebuilt but not run: the filtered one runs next.
         restoreBaseStatement();
         const QString column = quotedIdentifier(columnBox->currentText());
@@ -233,7 +231,7 @@ SearchDialog::SearchEnd SearchDialog::search()
         const SearchCondition searchCondition = condition(operatorBox->currentText(), value);
         QStringList lines = query_->lines(); // the condition goes between the two markers
         lines.insert(lines.size() - 1, QStringLiteral("WHERE %1 %2").arg(expression, searchCondition.comparison));
-        if (filtroAtivo) {
+        if (filterByState) {
             const QString flag = parameters.activeFlagColumn;
             if (activeBox->isChecked() && inactiveBox->isChecked())
                 lines.append(QString());
@@ -253,14 +251,14 @@ SearchDialog::SearchEnd SearchDialog::search()
         return SearchEnd::EndAction; // the user looks at the rows now
     }
     if (!showing_)
-        okClicked(this);
+        accept();
     return SearchEnd::Continue;
 }
 
 bool SearchDialog::searchAsUserAction()
 {
     bool goOn = false;
-    ui::guarded([&] { goOn = search() == SearchEnd::Continue; }, this);
+    widgets::guarded([&] { goOn = search() == SearchEnd::Continue; }, this);
     return goOn;
 }
 
@@ -287,7 +285,7 @@ void SearchDialog::bulkTick(Tick tick)
 
 // --- Handlers -------------------------------------------------------------------
 
-void SearchDialog::prepareToShow(QObject *)
+void SearchDialog::prepareToShow()
 {
     updatingActiveFilter = false;
     activeBox->setChecked(true);
@@ -299,49 +297,18 @@ void SearchDialog::prepareToShow(QObject *)
     showing_ = false;
 }
 
-void SearchDialog::okClicked(QObject *)
-{
-    accept();
-}
-
-void SearchDialog::cancelClicked(QObject *)
-{
-    reject();
-}
-
-void SearchDialog::findClicked(QObject *)
-{
-    searchAsUserAction();
-}
-
-void SearchDialog::searchTextChanged(QObject *)
-{
-    findButton->setEnabled(!searchBox->text().isEmpty());
-}
-
-void SearchDialog::searchBoxKeyDown(QObject *, int key)
-{
-    if (key == Qt::Key_Return || key == Qt::Key_Enter)
-        findClicked(searchBox);
-}
-
-void SearchDialog::activeBoxClicked(QObject *)
+void SearchDialog::activeFilterClicked()
 {
     updatingActiveFilter = true;
     searchAsUserAction();
     updatingActiveFilter = false;
 }
 
-void SearchDialog::inactiveBoxClicked(QObject *sender)
-{
-    activeBoxClicked(sender);
-}
-
-void SearchDialog::gridDoubleClicked(QObject *)
+void SearchDialog::gridDoubleClicked()
 {
     if (!rows.isOpen() || rows.recordCount() == 0)
         return;
-    const bool ticked = ui::guarded(
+    const bool ticked = widgets::guarded(
         [&] {
             if (parameters.multiSelection) {
                 rows.edit();
@@ -351,40 +318,10 @@ void SearchDialog::gridDoubleClicked(QObject *)
         },
         this);
     if (ticked)
-        okClicked(grid);
+        accept();
 }
 
-void SearchDialog::tickAllClicked(QObject *)
-{
-    ui::guarded([&] { bulkTick(Tick::All); }, this);
-}
-
-void SearchDialog::untickAllClicked(QObject *)
-{
-    ui::guarded([&] { bulkTick(Tick::None); }, this);
-}
-
-void SearchDialog::invertTicksClicked(QObject *)
-{
-    ui::guarded([&] { bulkTick(Tick::Invert); }, this);
-}
-
-void SearchDialog::findActionTriggered(QObject *sender)
-{
-    findClicked(sender);
-}
-
-void SearchDialog::okActionTriggered(QObject *sender)
-{
-    okClicked(sender);
-}
-
-void SearchDialog::cancelActionTriggered(QObject *sender)
-{
-    cancelClicked(sender);
-}
-
-void SearchDialog::findInBoxActionTriggered(QObject *)
+void SearchDialog::findInBoxActionTriggered()
 {
     if (searchAsUserAction())
         grid->setFocus();

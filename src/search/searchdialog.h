@@ -66,26 +66,47 @@ public:
     static SearchCondition condition(const QString &operatorName, const QString &value);
     void resetParameters();
 
-    // Handlers (the sender is not used by any of them).
-    void prepareToShow(QObject *sender);
-    void okClicked(QObject *sender);
-    void cancelClicked(QObject *sender);
-    void findClicked(QObject *sender);
-    void searchTextChanged(QObject *sender);
-    void searchBoxKeyDown(QObject *sender, int key);
-    void activeBoxClicked(QObject *sender);
-    void inactiveBoxClicked(QObject *sender);
-    void gridDoubleClicked(QObject *sender);
-    void tickAllClicked(QObject *sender);
-    void untickAllClicked(QObject *sender);
-    void invertTicksClicked(QObject *sender);
-    void findActionTriggered(QObject *sender);
-    void okActionTriggered(QObject *sender);
-    void cancelActionTriggered(QObject *sender);
-    void findInBoxActionTriggered(QObject *sender);
+    // The result rows: query feeds rows, which the grid shows.
+    data::Dataset rows;
+    data::Statement *query() const { return query_.get(); }
+    bool updatingActiveFilter = false;
+
+public slots:
+    void done(int r) override; // every way of closing passes here
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // How a search leaves the user action that started it.
+    enum class SearchEnd { Continue, EndAction };
+    enum class Tick { All, None, Invert };
+
+    void createControls();
+    void connectHandlers();
+
+    void prepareToShow();
+    // A click on either situation box searches again with the boxes as they are now.
+    void activeFilterClicked();
+    void gridDoubleClicked();
+    void findInBoxActionTriggered();
     void paintCell(widgets::DataGrid::CellPaint &cell);
 
-    // Controls.
+    void prepare();
+    void readKeys(QStringList &list);
+    void restoreBaseStatement();
+    void openBaseStatement();
+    SearchEnd search();
+    bool searchAsUserAction(); // false when the action that started it ends here
+    void bulkTick(Tick tick);
+
+    data::Connection *connection_ = nullptr;
+    std::unique_ptr<data::Statement> query_;
+    bool showing_ = false;
+
     QWidget *toolBar = nullptr;
     QToolButton *okButton = nullptr;
     QToolButton *cancelButton = nullptr;
@@ -112,39 +133,6 @@ public:
     QAction *cancelAction = nullptr;
     QMenu *searchBoxMenu = nullptr;
     QAction *findInBoxAction = nullptr;
-
-    // The result rows: query feeds rows, which the grid shows.
-    data::Dataset rows;
-    data::Statement *query() const { return query_.get(); }
-    bool updatingActiveFilter = false;
-
-public slots:
-    void done(int r) override; // every way of closing passes here
-
-protected:
-    void showEvent(QShowEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void contextMenuEvent(QContextMenuEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    // How a search leaves the user action that started it.
-    enum class SearchEnd { Continue, EndAction };
-    enum class Tick { All, None, Invert };
-
-    void createControls();
-    void connectHandlers();
-    void prepare();
-    void readKeys(QStringList &list);
-    void restoreBaseStatement();
-    void openBaseStatement();
-    SearchEnd search();
-    bool searchAsUserAction(); // false when the action that started it ends here
-    void bulkTick(Tick tick);
-
-    data::Connection *connection_ = nullptr;
-    std::unique_ptr<data::Statement> query_;
-    bool showing_ = false;
 };
 
 // The one instance, created by the plug-in at load and freed by LibExit; null outside that span.

@@ -4,6 +4,7 @@
 #include "searchdialog.h"
 
 #include "widgets/formstyle.h"
+#include "widgets/guard.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -26,7 +27,7 @@ namespace {
 
 QToolButton *commandButton(QWidget *parent, const char *name, const QString &caption)
 {
-    QToolButton *button = forms::makeCommandButton(parent, caption);
+    QToolButton *button = widgets::makeCommandButton(parent, caption);
     button->setObjectName(QLatin1String(name));
     return button;
 }
@@ -68,7 +69,7 @@ QIcon bulkIcon(int pattern)
 
 QToolButton *bulkButton(QWidget *parent, const char *name, const QString &hint, int pattern)
 {
-    QToolButton *button = forms::makeSpeedButton(parent, hint, 24, 24);
+    QToolButton *button = widgets::makeSpeedButton(parent, hint, 24, 24);
     button->setObjectName(QLatin1String(name));
     button->setIcon(bulkIcon(pattern));
     button->setIconSize(QSize(18, 18));
@@ -97,7 +98,7 @@ void SearchDialog::createControls()
     main->setContentsMargins(0, 0, 0, 0);
     main->setSpacing(0);
 
-    toolBar = new forms::ToolBarStrip(this);
+    toolBar = new widgets::ToolBarStrip(this);
     toolBar->setObjectName(QStringLiteral("toolBar"));
     auto *bar = new QHBoxLayout(toolBar);
     bar->setContentsMargins(2, 2, 2, 2);
@@ -198,30 +199,33 @@ void SearchDialog::createControls()
     // the focus (the command buttons are bound where they are made).
     for (QAbstractButton *button :
         std::initializer_list<QAbstractButton *> {upperCaseOption, lowerCaseOption, exactCaseOption})
-        forms::bindAccessKey(button);
+        widgets::bindAccessKey(button);
 }
 
 void SearchDialog::connectHandlers()
 {
-    connect(okButton, &QToolButton::clicked, this, [this] { okClicked(okButton); });
-    connect(cancelButton, &QToolButton::clicked, this, [this] { cancelClicked(cancelButton); });
-    connect(findButton, &QToolButton::clicked, this, [this] { findClicked(findButton); });
-    connect(searchBox, &QLineEdit::textChanged, this, [this] { searchTextChanged(searchBox); });
+    const auto tickCommand
+        = [this](Tick tick) { return [this, tick] { widgets::guarded([&] { bulkTick(tick); }, this); }; };
+    connect(okButton, &QToolButton::clicked, this, &QDialog::accept);
+    connect(cancelButton, &QToolButton::clicked, this, &QDialog::reject);
+    connect(findButton, &QToolButton::clicked, this, &SearchDialog::searchAsUserAction);
+    connect(searchBox, &QLineEdit::textChanged, this,
+        [this](const QString &text) { findButton->setEnabled(!text.isEmpty()); });
     searchBox->installEventFilter(this);
     connect(searchBox, &QWidget::customContextMenuRequested, this,
         [this](const QPoint &pos) { searchBoxMenu->exec(searchBox->mapToGlobal(pos)); });
     // clicked, not toggled: the show event sets the boxes without searching.
-    connect(activeBox, &QCheckBox::clicked, this, [this] { activeBoxClicked(activeBox); });
-    connect(inactiveBox, &QCheckBox::clicked, this, [this] { inactiveBoxClicked(inactiveBox); });
-    connect(grid, &widgets::DataGrid::gridDoubleClicked, this, [this] { gridDoubleClicked(grid); });
+    connect(activeBox, &QCheckBox::clicked, this, &SearchDialog::activeFilterClicked);
+    connect(inactiveBox, &QCheckBox::clicked, this, &SearchDialog::activeFilterClicked);
+    connect(grid, &widgets::DataGrid::gridDoubleClicked, this, &SearchDialog::gridDoubleClicked);
     grid->setCellPaintHandler([this](widgets::DataGrid::CellPaint &cell) { paintCell(cell); });
-    connect(tickAllButton, &QToolButton::clicked, this, [this] { tickAllClicked(tickAllButton); });
-    connect(untickAllButton, &QToolButton::clicked, this, [this] { untickAllClicked(untickAllButton); });
-    connect(invertTicksButton, &QToolButton::clicked, this, [this] { invertTicksClicked(invertTicksButton); });
-    connect(findAction, &QAction::triggered, this, [this] { findActionTriggered(findAction); });
-    connect(okAction, &QAction::triggered, this, [this] { okActionTriggered(okAction); });
-    connect(cancelAction, &QAction::triggered, this, [this] { cancelActionTriggered(cancelAction); });
-    connect(findInBoxAction, &QAction::triggered, this, [this] { findInBoxActionTriggered(findInBoxAction); });
+    connect(tickAllButton, &QToolButton::clicked, this, tickCommand(Tick::All));
+    connect(untickAllButton, &QToolButton::clicked, this, tickCommand(Tick::None));
+    connect(invertTicksButton, &QToolButton::clicked, this, tickCommand(Tick::Invert));
+    connect(findAction, &QAction::triggered, this, &SearchDialog::searchAsUserAction);
+    connect(okAction, &QAction::triggered, this, &QDialog::accept);
+    connect(cancelAction, &QAction::triggered, this, &QDialog::reject);
+    connect(findInBoxAction, &QAction::triggered, this, &SearchDialog::findInBoxActionTriggered);
 }
 
 // --- Window events ----------------------------------------------------------------
@@ -238,17 +242,17 @@ void SearchDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (!event->spontaneous())
-        prepareToShow(this);
+        prepareToShow();
 }
 
 void SearchDialog::keyPressEvent(QKeyEvent *event)
 {
     // The keys the window's menu shows; they reach here when no control used them.
     switch (event->key()) {
-    case Qt::Key_F3: findActionTriggered(this); return;
+    case Qt::Key_F3: searchAsUserAction(); return;
     case Qt::Key_Return:
-    case Qt::Key_Enter: okActionTriggered(this); return;
-    case Qt::Key_Escape: cancelActionTriggered(this); return;
+    case Qt::Key_Enter: accept(); return;
+    case Qt::Key_Escape: reject(); return;
     default: QDialog::keyPressEvent(event);
     }
 }
@@ -263,7 +267,7 @@ bool SearchDialog::eventFilter(QObject *watched, QEvent *event)
     if (watched == searchBox && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            searchBoxKeyDown(searchBox, key);
+            searchAsUserAction();
             return true; // one search per Enter, and no OK after it
         }
     }

@@ -149,9 +149,4 @@ void insertInClause(data::Connection &connection, qint32 key, const QList<Tagged
     });
 }
 
-void insertInClause(qint32 key, const TaggedValue &value)
-{
-    insertInClause(globalConnection(), key, value);
-}
-
 } // namespace r11::session

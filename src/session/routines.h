@@ -50,7 +50,6 @@ void clearInClause(qint32 key);
 
 // Throws r11::Error "Tipo de dado inválido!" for a refused kind, writing nothing.
 void insertInClause(data::Connection &connection, qint32 key, const TaggedValue &value);
-void insertInClause(qint32 key, const TaggedValue &value);
 // A list under one key: the same statement per value as above, prepared once
 // and run again for each, all in one transaction. A failure part-way leaves
 // the values before it in the table, as single inserts would.

@@ -9,7 +9,7 @@
 class QFocusEvent;
 class QWidget;
 
-namespace r11::forms {
+namespace r11::widgets {
 
 // Follows one control's logical focus from its focus events.
 class FocusTracker {
@@ -26,11 +26,11 @@ private:
     bool active_ = false;
 };
 
-using ControlHandler = std::function<void(QObject *sender)>;
+using ControlHandler = std::function<void()>;
 
-// Runs handler(control) when the control is entered / exited. Handlers run at
+// Runs handler when the control is entered / exited. Handlers run at
 // an event boundary: failures go to the general error box.
 void onEnter(QWidget *control, ControlHandler handler);
 void onExit(QWidget *control, ControlHandler handler);
 
-} // namespace r11::forms
+} // namespace r11::widgets

@@ -93,7 +93,7 @@ void DateEdit::checkLeftText()
     const QString back = lastValid_.isValid()
         ? QStringLiteral("A data volta a ser %1.").arg(formatSettings().formatDate(lastValid_))
         : QStringLiteral("A data fica em branco.");
-    ui::showWarning(QStringLiteral("%1 não é uma data válida. %2").arg(typed, back), window());
+    widgets::showWarning(QStringLiteral("%1 não é uma data válida. %2").arg(typed, back), window());
 }
 
 double DateEdit::value() const

@@ -5,7 +5,7 @@
 #include <QShortcut>
 #include <QToolButton>
 
-namespace r11::forms {
+namespace r11::widgets {
 
 QFont formFont(bool bold)
 {
@@ -99,4 +99,4 @@ void ToolBarStrip::paintEvent(QPaintEvent *)
     p.drawLine(0, y, width() - 1, y);
 }
 
-} // namespace r11::forms
+} // namespace r11::widgets

@@ -12,7 +12,7 @@
 class QAbstractButton;
 class QToolButton;
 
-namespace r11::forms {
+namespace r11::widgets {
 
 // "MS Sans Serif", 11 pixels high (fontconfig substitutes what it has).
 QFont formFont(bool bold = false);
@@ -50,4 +50,4 @@ private:
     bool bottomLine_;
 };
 
-} // namespace r11::forms
+} // namespace r11::widgets

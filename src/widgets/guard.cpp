@@ -3,7 +3,7 @@
 #include "base/errors.h"
 #include "messages.h"
 
-namespace r11::ui {
+namespace r11::widgets {
 
 bool guarded(const std::function<void()> &work, QWidget *parent)
 {
@@ -19,4 +19,4 @@ bool guarded(const std::function<void()> &work, QWidget *parent)
     return false;
 }
 
-} // namespace r11::ui
+} // namespace r11::widgets

@@ -8,9 +8,16 @@
 
 class QWidget;
 
-namespace r11::ui {
+namespace r11::widgets {
 
 // Runs work; returns true when it finished normally.
 bool guarded(const std::function<void()> &work, QWidget *parent = nullptr);
 
-} // namespace r11::ui
+// A slot that runs receiver's method through guarded(), so that a command can
+// be connected straight to the object that does the work.
+template <typename Receiver> auto guardedSlot(Receiver *receiver, void (Receiver::*method)(), QWidget *parent)
+{
+    return [receiver, method, parent] { guarded([receiver, method] { (receiver->*method)(); }, parent); };
+}
+
+} // namespace r11::widgets

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
-namespace r11::ui {
+namespace r11::widgets {
 
 namespace {
 MessageHandler &handler()
@@ -54,4 +54,4 @@ void setBeepHandler(std::function<void()> h)
     beepHandler() = std::move(h);
 }
 
-} // namespace r11::ui
+} // namespace r11::widgets

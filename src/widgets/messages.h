@@ -7,7 +7,7 @@
 
 class QWidget;
 
-namespace r11::ui {
+namespace r11::widgets {
 
 enum class MessageKind { Information, Warning, Error };
 
@@ -35,4 +35,4 @@ void setMessageHandler(MessageHandler handler);
 void beep();
 void setBeepHandler(std::function<void()> handler);
 
-} // namespace r11::ui
+} // namespace r11::widgets

@@ -11,7 +11,7 @@
 #include <QStyleOptionFrame>
 #include <algorithm>
 
-namespace r11::forms {
+namespace r11::widgets {
 
 namespace {
 
@@ -168,7 +168,7 @@ int NumericEdit::widthFor(double largest) const
     return text + around;
 }
 
-int NumericEdit::selStart() const
+int NumericEdit::insertionPoint() const
 {
     return hasSelectedText() ? selectionStart() : cursorPosition();
 }
@@ -203,7 +203,7 @@ void NumericEdit::keyPressEvent(QKeyEvent *event)
     }
     event->accept();
     QChar key = typed;
-    if (keyPressHandler_ && !ui::guarded([&] { keyPressHandler_(this, key); }, window()))
+    if (keyPressHandler_ && !widgets::guarded([&] { keyPressHandler_(key); }, window()))
         return;
     if (!key.isNull())
         filterKey(key);
@@ -264,12 +264,12 @@ void NumericEdit::filterKey(QChar &key)
     bool accepted = key == QChar(CtrlC) || key == QChar(Backspace) || key == QChar(CtrlV) || key == QChar(CtrlX)
         || key == QLatin1Char(',') || key == QLatin1Char('-') || key == QLatin1Char('.') || isDigit(key);
     // Nothing may be typed in front of the minus sign.
-    if (accepted && value() < 0 && selStart() == 0 && !hasSelectedText() && key != QLatin1Char('-'))
+    if (accepted && value() < 0 && insertionPoint() == 0 && !hasSelectedText() && key != QLatin1Char('-'))
         accepted = false;
     if (accepted && key == sep && decimals_ == 0)
         accepted = false;
     if (!accepted) {
-        ui::beep();
+        widgets::beep();
         key = QChar();
     }
 }
@@ -278,7 +278,7 @@ void NumericEdit::toggleSign(QChar &key)
 {
     if (selectionCoversText())
         return; // the minus replaces the selection like any character
-    const int caret = selStart();
+    const int caret = insertionPoint();
     const int length = text().length();
     const double current = value();
     if (current > 0)
@@ -301,7 +301,7 @@ void NumericEdit::insertDecimalSeparator(QChar &key)
         return;
     }
     // Typed at the caret, the separator may leave at most Decimals digits after it.
-    const int caret = selStart();
+    const int caret = insertionPoint();
     if (caret + decimals_ < text().length()) {
         setText(text().left(caret + decimals_));
         setCursorPosition(caret);
@@ -313,7 +313,7 @@ void NumericEdit::limitDecimals(QChar &key)
     if (key == QChar(Backspace))
         return;
     const qsizetype sep = text().indexOf(decimalSeparator());
-    const int caret = selStart();
+    const int caret = insertionPoint();
     if (sep < 0 || caret <= sep || text().length() - sep - 1 < decimals_ || hasSelectedText())
         return;
     if (caret < text().length()) {
@@ -325,7 +325,7 @@ void NumericEdit::limitDecimals(QChar &key)
         }
         return;
     }
-    ui::beep();
+    widgets::beep();
     key = QChar();
 }
 
@@ -337,9 +337,9 @@ bool NumericEdit::valueInRange()
     if (minValue_ <= current && current <= maxValue_)
         return true;
     if (outOfRangeHandler_)
-        ui::guarded([&] { outOfRangeHandler_(this); }, window());
+        widgets::guarded(outOfRangeHandler_, window());
     else
-        ui::beep();
+        widgets::beep();
     selectAll();
     setFocus();
     selectAll();
@@ -424,4 +424,4 @@ void NumericEdit::paintEvent(QPaintEvent *event)
     painter.drawText(QPoint(x, y + metrics.ascent()), shown);
 }
 
-} // namespace r11::forms
+} // namespace r11::widgets

@@ -11,7 +11,7 @@
 #include <QLineEdit>
 #include <functional>
 
-namespace r11::forms {
+namespace r11::widgets {
 
 // Fixed format: optional minus, at least one integer digit, the decimal
 // separator and exactly `decimals` digits (none when 0), rounded.
@@ -25,12 +25,13 @@ double textToValue(const QString &text);
 class NumericEdit : public QLineEdit {
     Q_OBJECT
 public:
-    using ClickHandler = std::function<void(QObject *sender)>;
-    using KeyPressHandler = std::function<void(QObject *sender, QChar &key)>;
+    // Runs when the focus tries to leave while the value lies outside the range.
+    using OutOfRangeHandler = std::function<void()>;
+    using KeyPressHandler = std::function<void(QChar &key)>;
 
     explicit NumericEdit(QWidget *parent = nullptr);
 
-    Qt::Alignment Alignment() const { return alignment_; }
+    Qt::Alignment valueAlignment() const { return alignment_; }
     void setValueAlignment(Qt::Alignment alignment);
     quint8 decimals() const { return decimals_; }
     void setDecimals(quint8 decimals);
@@ -42,8 +43,8 @@ public:
     void setShowSeparator(bool show);
     double value() const { return textToValue(text()); }
     void setValue(double value);
-    ClickHandler outOfRangeHandler() const { return outOfRangeHandler_; }
-    void setOutOfRangeHandler(ClickHandler handler) { outOfRangeHandler_ = std::move(handler); }
+    OutOfRangeHandler outOfRangeHandler() const { return outOfRangeHandler_; }
+    void setOutOfRangeHandler(OutOfRangeHandler handler) { outOfRangeHandler_ = std::move(handler); }
     // The control's own character-typed event: may change or cancel (0) the key.
     void setKeyPressHandler(KeyPressHandler handler) { keyPressHandler_ = std::move(handler); }
 
@@ -77,7 +78,8 @@ private:
     };
     Margins innerMargins() const;
 
-    int selStart() const;
+    // Where typed text goes: the start of the selection, or the caret.
+    int insertionPoint() const;
     bool selectionCoversText() const;
     bool fitsWidth(const QString &text) const;
     void handOver(QKeyEvent *event, QChar typed, QChar key);
@@ -87,11 +89,11 @@ private:
     double maxValue_ = 0;
     double minValue_ = 0;
     bool showSeparator_ = true;
-    ClickHandler outOfRangeHandler_;
+    OutOfRangeHandler outOfRangeHandler_;
     KeyPressHandler keyPressHandler_;
 
     FocusTracker focus_;
     bool clickSelectsAll_ = false;
 };
 
-} // namespace r11::forms
+} // namespace r11::widgets

@@ -5,7 +5,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 
-namespace r11::ui {
+namespace r11::widgets {
 
 class WaitCursor {
 public:
@@ -15,4 +15,4 @@ public:
     WaitCursor &operator=(const WaitCursor &) = delete;
 };
 
-} // namespace r11::ui
+} // namespace r11::widgets

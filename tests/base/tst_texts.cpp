@@ -115,8 +115,8 @@ private slots:
     // a value past the integers is refused as a conversion.
     void pageNumbersReadBack()
     {
-        QCOMPARE(strToInt(r11::generalNumberText(12.0)), 12);
-        QVERIFY_THROWS_EXCEPTION(ConversionError, strToInt(r11::generalNumberText(1e15)));
+        QCOMPARE(parseInt(r11::generalNumberText(12.0)), 12);
+        QVERIFY_THROWS_EXCEPTION(ConversionError, parseInt(r11::generalNumberText(1e15)));
     }
 
     void trimBlanksAndControls_data()

@@ -33,7 +33,7 @@ public:
         lotSummary->setGeometry(230, 78, 100, 14);
         otherBox = new QLineEdit(this);
         otherBox->setGeometry(122, 160, 81, 22);
-        r11::forms::onExit(lotBox, [this](QObject *) {
+        r11::widgets::onExit(lotBox, [this] {
             ++exits;
             lotSummary->setText(lotBox->toPlainText().trimmed().isEmpty() ? QStringLiteral("<Todos>") : QString());
         });
@@ -220,7 +220,7 @@ void tst_ReportFormBase::errorIsShownAndGuardReset()
     form.failNext = true;
     QTest::mouseClick(form.previewButton, Qt::LeftButton);
     QCOMPARE(feedback.messages, QStringList {QStringLiteral("Falha no relatório")});
-    QCOMPARE(feedback.kinds.first(), r11::ui::MessageKind::Error);
+    QCOMPARE(feedback.kinds.first(), r11::widgets::MessageKind::Error);
     QVERIFY(form.isVisible());
 
     QTest::mouseClick(form.printButton, Qt::LeftButton);

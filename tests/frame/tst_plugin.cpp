@@ -77,12 +77,12 @@ private slots:
     void libExitRightAfterLoadTouchesNoDatabase()
     {
         QPointer<QDialog> dialog = search::searchDialog;
-        QPointer<session::SessionModule> library = sessionModule;
+        QPointer<session::SessionModule> module = sessionModule;
         frame::LibExit();
         QVERIFY(!search::searchDialog);
         QVERIFY(!sessionModule);
         QVERIFY(!dialog);
-        QVERIFY(!library);
+        QVERIFY(!module);
         QVERIFY(QSqlDatabase::connectionNames().isEmpty());
     }
 

@@ -113,7 +113,7 @@ private slots:
         QVERIFY(installQtTranslations(qApp));
         // The library's own texts never pass through Qt's catalogues.
         try {
-            r11::strToInt(QStringLiteral("12a"));
+            r11::parseInt(QStringLiteral("12a"));
             QFAIL("12a was taken for a whole number");
         } catch (const r11::ConversionError &e) {
             QCOMPARE(e.message(), QStringLiteral("'12a' is not a valid integer value"));

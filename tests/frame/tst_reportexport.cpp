@@ -53,7 +53,7 @@ class tst_ReportExport : public QObject {
     Q_OBJECT
     QTemporaryDir dir_;
     QString path_;
-    std::unique_ptr<session::SessionModule> library_;
+    std::unique_ptr<session::SessionModule> sessionModule_;
     QStringList warnings_;
 
 private slots:
@@ -63,20 +63,20 @@ private slots:
         qputenv("R11_ROLE_PASSWORD", kRolePassword.toUtf8());
         plantdb::install();
         path_ = makePlantDatabase(dir_);
-        library_ = std::make_unique<session::SessionModule>();
-        connectTo(library_->connection, path_, QStringLiteral("1"));
-        session::sessionModule = library_.get();
-        ui::setMessageHandler([this](ui::MessageKind kind, const QString &text) {
-            QCOMPARE(kind, ui::MessageKind::Warning);
+        sessionModule_ = std::make_unique<session::SessionModule>();
+        connectTo(sessionModule_->connection, path_, QStringLiteral("1"));
+        session::sessionModule = sessionModule_.get();
+        widgets::setMessageHandler([this](widgets::MessageKind kind, const QString &text) {
+            QCOMPARE(kind, widgets::MessageKind::Warning);
             warnings_.append(text);
         });
     }
 
     void cleanupTestCase()
     {
-        ui::setMessageHandler({});
+        widgets::setMessageHandler({});
         session::sessionModule = nullptr;
-        library_.reset();
+        sessionModule_.reset();
     }
 
     void init() { warnings_.clear(); }
@@ -167,13 +167,13 @@ private slots:
         frame::adoptWindow(form);
         ShowWatcher watcher(form);
         QVERIFY_THROWS_EXCEPTION(DatabaseError, frame::showReportWindow(form, modal));
-        session::sessionModule = library_.get();
+        session::sessionModule = sessionModule_.get();
         QVERIFY(!watcher.shown);
         QVERIFY(form); // still owned by the application object
         QVERIFY(warnings_.isEmpty());
     }
 
-    void exportUsesTheReportFormFactory_data()
+    void exportUsesTheReportWindowFactory_data()
     {
         QTest::addColumn<bool>("modal");
         QTest::addColumn<int>("left"); // windows alive after the call
@@ -181,7 +181,7 @@ private slots:
         QTest::newRow("modeless") << false << 1;
     }
 
-    void exportUsesTheReportFormFactory()
+    void exportUsesTheReportWindowFactory()
     {
         QFETCH(bool, modal);
         QFETCH(int, left);
@@ -189,8 +189,8 @@ private slots:
         static int made;
         givenOwner = reinterpret_cast<QWidget *>(1);
         made = 0;
-        const frame::ReportFormFactory saved = frame::createReportForm;
-        frame::createReportForm = [](QWidget *owner) -> QDialog * {
+        const frame::ReportWindowFactory saved = frame::reportWindowFactory;
+        frame::reportWindowFactory = [](QWidget *owner) -> QDialog * {
             givenOwner = owner;
             ++made;
             auto *form = new QDialog;
@@ -199,7 +199,7 @@ private slots:
             return form;
         };
         frame::Ex_F_RCarcacasDesclassificadasPHV6(modal);
-        frame::createReportForm = saved;
+        frame::reportWindowFactory = saved;
         QCOMPARE(made, 1);
         QCOMPARE(givenOwner, nullptr); // owned by the application object, not by a window
         QCOMPARE(frame::adoptedWindowCount(), left);
@@ -210,10 +210,10 @@ private slots:
 
     void exportWithoutAReportWindowIsAnError()
     {
-        const frame::ReportFormFactory saved = frame::createReportForm;
-        frame::createReportForm = nullptr;
+        const frame::ReportWindowFactory saved = frame::reportWindowFactory;
+        frame::reportWindowFactory = nullptr;
         QVERIFY_THROWS_EXCEPTION(Error, frame::Ex_F_RCarcacasDesclassificadasPHV6(true));
-        frame::createReportForm = saved;
+        frame::reportWindowFactory = saved;
         QCOMPARE(frame::adoptedWindowCount(), 0);
     }
 };

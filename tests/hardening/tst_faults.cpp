@@ -41,7 +41,7 @@ void point(data::Connection &c, const QString &path, int company = kCompany)
     c.setParam(data::Connection::kDatabase, QStringLiteral("sqlite:") + path);
     c.setParam(data::Connection::kUserName, kUser);
     c.setParam(data::Connection::kPassword, kUserPassword);
-    c.setParam(QStringLiteral("DEFAULT COMPANY"), QString::number(company));
+    c.setParam(session::kDefaultCompany, QString::number(company));
 }
 
 QVariant currentCompany(data::Connection &c)
@@ -75,7 +75,7 @@ class tst_Faults : public QObject {
     Q_OBJECT
     QTemporaryDir dir_;
     QString fixture_; // a pristine copy; each test works on its own copy
-    QList<std::pair<ui::MessageKind, QString>> messages_;
+    QList<std::pair<widgets::MessageKind, QString>> messages_;
 
     QString copyOfFixture(const QString &name)
     {
@@ -122,9 +122,9 @@ class tst_Faults : public QObject {
     // A report window as the plug-in keeps it: sessionModule and the search
     // dialog set up on a copy of the fixture, all released with it.
     struct LiveWindow {
-        std::unique_ptr<session::SessionModule> library;
+        std::unique_ptr<session::SessionModule> sessionModule;
         std::unique_ptr<DeclassifiedCarcassesWindow> window;
-        data::Connection &connection() { return library->connection; }
+        data::Connection &connection() { return sessionModule->connection; }
         ~LiveWindow()
         {
             window.reset();
@@ -137,8 +137,8 @@ class tst_Faults : public QObject {
     std::unique_ptr<LiveWindow> openLiveWindow(const QString &copyName)
     {
         auto live = std::make_unique<LiveWindow>();
-        live->library = reports::test::openSession(copyOfFixture(copyName), kCompany);
-        session::sessionModule = live->library.get();
+        live->sessionModule = reports::test::openSession(copyOfFixture(copyName), kCompany);
+        session::sessionModule = live->sessionModule.get();
         search::searchDialog = new search::SearchDialog(&live->connection());
         live->window = openWindow(live->connection());
         return live;
@@ -159,10 +159,12 @@ private slots:
         fixture_ = makePlantFixture(dir_, QStringLiteral("report_data"), {1, 2, 3});
         plantdb::install();
         qputenv("R11_ROLE_PASSWORD", reports::test::kRolePassword.toUtf8());
-        ui::setMessageHandler([this](ui::MessageKind kind, const QString &text) { messages_.append({kind, text}); });
+        widgets::setMessageHandler([this](widgets::MessageKind kind, const QString &text) {
+            messages_.append({kind, text});
+        });
     }
 
-    void cleanupTestCase() { ui::setMessageHandler({}); }
+    void cleanupTestCase() { widgets::setMessageHandler({}); }
 
     void init() { messages_.clear(); }
 
@@ -188,15 +190,15 @@ private slots:
         QFETCH(QString, relative);
         const QString path = dir_.filePath(relative);
         const bool wasThere = QFileInfo::exists(path);
-        session::SessionModule library;
-        point(library.connection, path);
-        const QString message = openFailure(library.connection);
+        session::SessionModule sessionModule;
+        point(sessionModule.connection, path);
+        const QString message = openFailure(sessionModule.connection);
         QCOMPARE(message, QStringLiteral("Banco de dados não encontrado: %1").arg(path));
-        QVERIFY(!library.connection.isOpen());
-        QCOMPARE(library.connection.connectCount(), 0);
+        QVERIFY(!sessionModule.connection.isOpen());
+        QCOMPARE(sessionModule.connection.connectCount(), 0);
         QCOMPARE(QFileInfo::exists(path), wasThere);
         // The automatic connect of a statement ends the same way.
-        QVERIFY_THROWS_EXCEPTION(DatabaseError, currentCompany(library.connection));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, currentCompany(sessionModule.connection));
         QCOMPARE(QFileInfo::exists(path), wasThere);
     }
 
@@ -232,11 +234,11 @@ private slots:
         }
         const QByteArray before = fingerprint(path);
 
-        session::SessionModule library;
-        point(library.connection, path);
-        QCOMPARE(openFailure(library.connection), expected.arg(path));
-        QVERIFY(!library.connection.isOpen());
-        QCOMPARE(library.connection.connectCount(), 0);
+        session::SessionModule sessionModule;
+        point(sessionModule.connection, path);
+        QCOMPARE(openFailure(sessionModule.connection), expected.arg(path));
+        QVERIFY(!sessionModule.connection.isOpen());
+        QCOMPARE(sessionModule.connection.connectCount(), 0);
         QCOMPARE(fingerprint(path), before);
         QCOMPARE(sideFiles(path), QStringList());
     }
@@ -244,9 +246,9 @@ private slots:
     void aLockedFileFailsClearlyAndWorksOnceReleased()
     {
         const QString path = copyOfFixture(QStringLiteral("locked"));
-        auto library = reports::test::openSession(path, kCompany);
-        search::searchDialog = new search::SearchDialog(&library->connection);
-        auto w = openWindow(library->connection);
+        auto sessionModule = reports::test::openSession(path, kCompany);
+        search::searchDialog = new search::SearchDialog(&sessionModule->connection);
+        auto w = openWindow(sessionModule->connection);
         QVERIFY(w);
 
         {
@@ -258,7 +260,7 @@ private slots:
             waited.start();
             QVERIFY(!runPreview(*w));
             QCOMPARE(messages_.size(), 1);
-            QCOMPARE(messages_.first().first, ui::MessageKind::Error);
+            QCOMPARE(messages_.first().first, widgets::MessageKind::Error);
             // In Portuguese, saying what holds the file.
             QCOMPARE(messages_.first().second,
                 QStringLiteral("O banco de dados de planta %1 está bloqueado por outro programa que o altera agora; "
@@ -274,12 +276,12 @@ private slots:
         QVERIFY2(runPreview(*w), qPrintable(messages_.value(0).second));
         QVERIFY(w->run.data.reportRows.recordCount() > 0);
         // The other writer's change is there: nothing was lost on either side.
-        data::Statement q(library->connection);
+        data::Statement q(sessionModule->connection);
         q.add(QStringLiteral("SELECT NOME_FANTASIA FROM TALVEX_FIS.EMPRESA WHERE CODIGO_EMPRESA = 1"));
         data::Dataset d;
         q.fill(d);
         QCOMPARE(d.value(0).toString(), QStringLiteral("Gravado pelo outro"));
-        QCOMPARE(library->connection.connectCount(), 1);
+        QCOMPARE(sessionModule->connection.connectCount(), 1);
 
         w.reset();
         delete search::searchDialog;
@@ -289,8 +291,8 @@ private slots:
     void aMissingRoutineStopsTheSetUpWithItsName()
     {
         const QString path = copyOfFixture(QStringLiteral("routine"));
-        session::SessionModule library;
-        data::Connection &c = library.connection;
+        session::SessionModule sessionModule;
+        data::Connection &c = sessionModule.connection;
         point(c, path, 2);
         // The session's routine is gone from this server: unregistered between login and set-up.
         QObject::connect(&c, &data::Connection::opened, &c, [&c] {
@@ -406,8 +408,8 @@ private slots:
         }
         const QByteArray before = fingerprint(path);
 
-        session::SessionModule library;
-        data::Connection &c = library.connection;
+        session::SessionModule sessionModule;
+        data::Connection &c = sessionModule.connection;
         point(c, path);
         const QString failure = openFailure(c);
         if (!connects) {

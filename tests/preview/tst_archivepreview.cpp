@@ -19,15 +19,16 @@
 #include <QTimer>
 #include <QToolButton>
 
-using r11::forms::PreviewWindow;
-using r11::forms::ReportViewer;
+using r11::preview::PreviewWindow;
+using r11::preview::ReportViewer;
+using r11::test::control;
 using r11::test::popplerOutput;
 using r11::test::TestReport;
 
 class tst_ArchivePreview : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup() { r11::forms::setPrintDialogHandler({}); }
+    void cleanup() { r11::preview::setPrintDialogHandler({}); }
     void showsPagesZoomsAndPrintsAnArchive();
     void aRefusedArchiveOpensNoWindow();
 };
@@ -42,7 +43,7 @@ void tst_ArchivePreview::showsPagesZoomsAndPrintsAnArchive()
     r11::archive::writeArchive(run.pages(), QStringLiteral("Report"), path);
 
     const QString pdf = dir.filePath(QStringLiteral("again.pdf"));
-    r11::forms::setPrintDialogHandler([&](QPrinter &printer, QWidget *) {
+    r11::preview::setPrintDialogHandler([&](QPrinter &printer, QWidget *) {
         printer.setOutputFileName(pdf);
         return true;
     });
@@ -56,20 +57,22 @@ void tst_ArchivePreview::showsPagesZoomsAndPrintsAnArchive()
     poll.setInterval(20);
     connect(&poll, &QTimer::timeout, this, [&] {
         auto *window = qobject_cast<PreviewWindow *>(QApplication::activeModalWidget());
-        if (!window || done || !window->generated)
+        if (!window || done || !window->pagesGenerated())
             return;
         done = true;
-        firstPage = window->viewer->currentPageNumber();
-        status = window->statusLabel->text();
-        QTest::keyClick(window->pageBox, Qt::Key_End, Qt::ControlModifier);
-        lastPage = window->viewer->currentPageNumber();
-        window->zoomBox->setCurrentIndex(1);
-        wholePage = window->viewer->zoomSetting() == ReportViewer::ZoomSetting::WholePage;
-        window->printButton->click();
-        QTest::keyClick(window->pageBox, Qt::Key_Escape);
+        auto *viewer = control<ReportViewer>(*window, "viewer");
+        auto *pageBox = control<QWidget>(*window, "pageBox");
+        firstPage = viewer->currentPageNumber();
+        status = control<QLabel>(*window, "statusLabel")->text();
+        QTest::keyClick(pageBox, Qt::Key_End, Qt::ControlModifier);
+        lastPage = viewer->currentPageNumber();
+        control<QComboBox>(*window, "zoomBox")->setCurrentIndex(1);
+        wholePage = viewer->zoomSetting() == ReportViewer::ZoomSetting::WholePage;
+        control<QToolButton>(*window, "printButton")->click();
+        QTest::keyClick(pageBox, Qt::Key_Escape);
     });
     poll.start();
-    r11::forms::previewArchive(path, nullptr, [&](int pages) { announced = pages; });
+    r11::preview::previewArchive(path, nullptr, [&](int pages) { announced = pages; });
     poll.stop();
 
     QVERIFY(done);
@@ -103,7 +106,7 @@ void tst_ArchivePreview::aRefusedArchiveOpensNoWindow()
     });
     poll.start();
     try {
-        r11::forms::previewArchive(path, nullptr, [&](int) { announced = true; });
+        r11::preview::previewArchive(path, nullptr, [&](int) { announced = true; });
         QFAIL("the archive was taken");
     } catch (const r11::archive::ArchiveError &e) {
         QCOMPARE(e.message(), QStringLiteral("O arquivo \"%1\" não é um arquivo de relatório (.raf).").arg(path));

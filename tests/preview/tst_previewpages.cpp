@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFrame>
 #include <QPrintDialog>
 #include <QSpinBox>
 #include <QStyleOptionFrame>
@@ -16,10 +17,12 @@
 #include <QTimer>
 #include <QToolButton>
 
-using r11::forms::NumericEdit;
-using r11::forms::PreviewWindow;
+using r11::preview::PreviewWindow;
+using r11::preview::ReportViewer;
+using r11::test::control;
 using r11::test::TestReport;
 using r11::test::UserFeedback;
+using r11::widgets::NumericEdit;
 
 namespace {
 
@@ -27,7 +30,7 @@ namespace {
 struct Preview {
     explicit Preview(int pages) : report(pages)
     {
-        window.viewer->setReport(&report);
+        viewer->setReport(&report);
         window.showMaximized();
     }
     QWidget *focus() const { return QApplication::focusWidget(); }
@@ -35,11 +38,14 @@ struct Preview {
     {
         QTest::keyClick(focus() ? focus() : &window, key, modifiers);
     }
-    int page() const { return window.viewer->currentPageNumber(); }
+    int page() const { return viewer->currentPageNumber(); }
 
     UserFeedback feedback;
     TestReport report;
     PreviewWindow window;
+    ReportViewer *viewer = control<ReportViewer>(window, "viewer");
+    NumericEdit *pageBox = control<NumericEdit>(window, "pageBox");
+    QComboBox *zoomBox = control<QComboBox>(window, "zoomBox");
 };
 
 // The columns of the box's contents that its text inks (darker than the
@@ -93,7 +99,7 @@ void tst_PreviewPages::pageBoxReachesTheLastPage()
     Preview p(pages);
     QVERIFY(QTest::qWaitForWindowActive(&p.window));
     QTRY_COMPARE(p.page(), 1);
-    NumericEdit *box = p.window.pageBox;
+    NumericEdit *box = p.pageBox;
     const QString last = QString::number(pages);
 
     QTest::keyClicks(box, last);
@@ -118,7 +124,7 @@ void tst_PreviewPages::pageBoxReachesTheLastPage()
                        .arg(area.left())
                        .arg(area.right())));
     p.key(Qt::Key_Tab);
-    QCOMPARE(p.focus(), p.window.zoomBox);
+    QCOMPARE(p.focus(), p.zoomBox);
     const auto [paintedFirst, paintedLast] = inkedColumns(box, area);
     QVERIFY2(paintedFirst > area.left() && paintedLast < area.right(),
         qPrintable(QStringLiteral("%1: ink %2..%3 in %4..%5")
@@ -130,12 +136,16 @@ void tst_PreviewPages::pageBoxReachesTheLastPage()
     QVERIFY(box->fontMetrics().horizontalAdvance(box->paintedText()) < area.width());
 
     // The controls after the box make room for it.
-    QCOMPARE(p.window.nextPageButton->x(), box->x() + box->width() + 1);
-    QVERIFY(p.window.pagingGroup->rect().contains(p.window.lastPageButton->geometry()));
-    QVERIFY(p.window.zoomGroup->x() > p.window.pagingGroup->x() + p.window.pagingGroup->width());
-    QVERIFY(p.window.navigationArea->rect().contains(p.window.zoomGroup->geometry()));
+    const auto *pagingGroup = control<QFrame>(p.window, "pagingGroup");
+    const auto *zoomGroup = control<QFrame>(p.window, "zoomGroup");
+    QCOMPARE(control<QToolButton>(p.window, "nextPageButton")->x(), box->x() + box->width() + 1);
+    QVERIFY(pagingGroup->rect().contains(control<QToolButton>(p.window, "lastPageButton")->geometry()));
+    QVERIFY(zoomGroup->x() > pagingGroup->x() + pagingGroup->width());
+    QVERIFY(control<QWidget>(p.window, "navigationArea")->rect().contains(zoomGroup->geometry()));
     if (pages == 1028)
-        QVERIFY(p.window.toolBar->grab().save(r11::test::screenshotPath(QStringLiteral("pagebox-1028.png"))));
+        QVERIFY(control<QWidget>(p.window, "toolBar")
+                    ->grab()
+                    .save(r11::test::screenshotPath(QStringLiteral("pagebox-1028.png"))));
 }
 
 // The real dialog, opened from the preview: its range is the report's pages.

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFrame>
 #include <QLabel>
 #include <QPrinter>
 #include <QScrollBar>
@@ -22,12 +23,37 @@
 #include <QTimer>
 #include <QToolButton>
 
-using r11::forms::PreviewWindow;
-using r11::forms::ReportViewer;
+using r11::preview::PreviewWindow;
+using r11::preview::ReportViewer;
+using r11::test::control;
 using r11::test::TestReport;
 using r11::test::UserFeedback;
+using r11::widgets::NumericEdit;
 
 namespace {
+
+// The window's controls, found by their object names.
+struct Controls {
+    explicit Controls(const PreviewWindow &window)
+        : viewer(control<ReportViewer>(window, "viewer")), pageBox(control<NumericEdit>(window, "pageBox")),
+          zoomBox(control<QComboBox>(window, "zoomBox")), statusLabel(control<QLabel>(window, "statusLabel")),
+          firstPageButton(control<QToolButton>(window, "firstPageButton")),
+          priorPageButton(control<QToolButton>(window, "priorPageButton")),
+          nextPageButton(control<QToolButton>(window, "nextPageButton")),
+          lastPageButton(control<QToolButton>(window, "lastPageButton")),
+          printButton(control<QToolButton>(window, "printButton"))
+    {
+    }
+    ReportViewer *viewer;
+    NumericEdit *pageBox;
+    QComboBox *zoomBox;
+    QLabel *statusLabel;
+    QToolButton *firstPageButton;
+    QToolButton *priorPageButton;
+    QToolButton *nextPageButton;
+    QToolButton *lastPageButton;
+    QToolButton *printButton;
+};
 
 // A preview shown over a report of five pages, as showReport does but without its
 // modal loop, so that the test drives it from outside.
@@ -35,7 +61,7 @@ struct Preview {
     explicit Preview(int failures = 0)
     {
         report.failuresLeft = failures;
-        window.viewer->setReport(&report);
+        ui.viewer->setReport(&report);
         window.showMaximized();
     }
     QWidget *focus() const { return QApplication::focusWidget(); }
@@ -43,13 +69,14 @@ struct Preview {
     {
         QTest::keyClick(focus() ? focus() : &window, key, modifiers);
     }
-    int page() const { return window.viewer->currentPageNumber(); }
-    QScrollBar *vertical() const { return window.viewer->verticalScrollBar(); }
-    QScrollBar *horizontal() const { return window.viewer->horizontalScrollBar(); }
+    int page() const { return ui.viewer->currentPageNumber(); }
+    QScrollBar *vertical() const { return ui.viewer->verticalScrollBar(); }
+    QScrollBar *horizontal() const { return ui.viewer->horizontalScrollBar(); }
 
     UserFeedback feedback;
     TestReport report {5};
     PreviewWindow window;
+    Controls ui {window};
 };
 
 } // namespace
@@ -85,47 +112,48 @@ void tst_PreviewWindow::windowLayout()
     UserFeedback feedback;
     TestReport report(5);
     PreviewWindow window;
+    const Controls ui(window);
     QCOMPARE(window.windowTitle(), QStringLiteral("Visualização"));
-    QCOMPARE(window.statusLabel->text(), QStringLiteral("..."));
-    QCOMPARE(window.pageBox->size(), QSize(34, 24));
-    QCOMPARE(int(window.pageBox->decimals()), 0);
-    QCOMPARE(window.pageBox->Alignment(), Qt::Alignment(Qt::AlignHCenter));
-    QCOMPARE(window.pageBox->font().pixelSize(), 13);
-    QVERIFY(window.pageBox->font().bold());
-    QCOMPARE(window.pageBox->toolTip(), QStringLiteral("Ir para a página ..."));
-    QCOMPARE(window.pageBox->value(), 1.0);
-    const QStringList hints {window.firstPageButton->toolTip(), window.priorPageButton->toolTip(),
-        window.nextPageButton->toolTip(), window.lastPageButton->toolTip()};
+    QCOMPARE(ui.statusLabel->text(), QStringLiteral("..."));
+    QCOMPARE(ui.pageBox->size(), QSize(34, 24));
+    QCOMPARE(int(ui.pageBox->decimals()), 0);
+    QCOMPARE(ui.pageBox->valueAlignment(), Qt::Alignment(Qt::AlignHCenter));
+    QCOMPARE(ui.pageBox->font().pixelSize(), 13);
+    QVERIFY(ui.pageBox->font().bold());
+    QCOMPARE(ui.pageBox->toolTip(), QStringLiteral("Ir para a página ..."));
+    QCOMPARE(ui.pageBox->value(), 1.0);
+    const QStringList hints {ui.firstPageButton->toolTip(), ui.priorPageButton->toolTip(), ui.nextPageButton->toolTip(),
+        ui.lastPageButton->toolTip()};
     QCOMPARE(hints, (QStringList {"Primeira página", "Página anterior", "Próxima página", "Última página"}));
     QStringList zooms;
-    for (int i = 0; i < window.zoomBox->count(); ++i)
-        zooms << window.zoomBox->itemText(i);
+    for (int i = 0; i < ui.zoomBox->count(); ++i)
+        zooms << ui.zoomBox->itemText(i);
     QCOMPARE(zooms,
         (QStringList {
             "Largura da Página", "Página Inteira", "Tamanho Normal", "10%", "25%", "50%", "75%", "100%", "150%"}));
     // Each caption whole in the list's field, whatever font stands in for the designed one.
-    QComboBox *zoom = window.zoomBox;
+    QComboBox *zoom = ui.zoomBox;
     QStyleOptionComboBox option;
     option.initFrom(zoom);
     const QRect field = zoom->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, zoom);
     for (const QString &caption : zooms)
         QVERIFY2(zoom->fontMetrics().horizontalAdvance(caption) <= field.width(), qPrintable(caption));
-    QVERIFY(window.zoomGroup->rect().contains(zoom->geometry()));
-    QCOMPARE(window.pagingTitle->text(), QStringLiteral("Paginação"));
-    QCOMPARE(window.zoomTitle->text(), QStringLiteral("Zoom"));
-    QCOMPARE(window.toolBar->height(), 55);
-    QCOMPARE(window.statusBar->height(), 15);
+    QVERIFY(control<QFrame>(window, "zoomGroup")->rect().contains(zoom->geometry()));
+    QCOMPARE(control<QLabel>(window, "pagingTitle")->text(), QStringLiteral("Paginação"));
+    QCOMPARE(control<QLabel>(window, "zoomTitle")->text(), QStringLiteral("Zoom"));
+    QCOMPARE(control<QWidget>(window, "toolBar")->height(), 55);
+    QCOMPARE(control<QWidget>(window, "statusBar")->height(), 15);
 
-    window.viewer->setReport(&report);
+    ui.viewer->setReport(&report);
     window.showMaximized();
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    QTRY_COMPARE(QApplication::focusWidget(), window.pageBox); // first in tab order
-    QCOMPARE(window.statusLabel->text(), QStringLiteral("Página 1 de 5"));
+    QTRY_COMPARE(QApplication::focusWidget(), ui.pageBox); // first in tab order
+    QCOMPARE(ui.statusLabel->text(), QStringLiteral("Página 1 de 5"));
 
     // The page: page colour inside, button-shadow colour around it.
-    const QImage view = window.viewer->viewport()->grab().toImage();
-    QCOMPARE(view.pixelColor(5, 5).rgb(), window.viewer->palette().color(QPalette::Dark).rgb());
-    QCOMPARE(view.pixelColor(35, 35).rgb(), window.viewer->palette().color(QPalette::Base).rgb());
+    const QImage view = ui.viewer->viewport()->grab().toImage();
+    QCOMPARE(view.pixelColor(5, 5).rgb(), ui.viewer->palette().color(QPalette::Dark).rgb());
+    QCOMPARE(view.pixelColor(35, 35).rgb(), ui.viewer->palette().color(QPalette::Base).rgb());
     QVERIFY(window.grab().save(r11::test::screenshotPath(QStringLiteral("previewwindow.png"))));
 }
 
@@ -134,18 +162,18 @@ void tst_PreviewWindow::generatesOnceOnTheFirstFocus()
     Preview p;
     QVERIFY(QTest::qWaitForWindowActive(&p.window));
     QTRY_COMPARE(p.report.generations, 1);
-    QVERIFY(p.window.generated);
-    QCOMPARE(p.focus(), p.window.pageBox);
+    QVERIFY(p.window.pagesGenerated());
+    QCOMPARE(p.focus(), p.ui.pageBox);
     QCOMPARE(p.page(), 1);
 
     p.key(Qt::Key_Tab);
-    QCOMPARE(p.focus(), p.window.zoomBox);
+    QCOMPARE(p.focus(), p.ui.zoomBox);
     p.key(Qt::Key_Backtab, Qt::ShiftModifier);
-    QCOMPARE(p.focus(), p.window.pageBox);
+    QCOMPARE(p.focus(), p.ui.pageBox);
     p.key(Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(p.focus(), p.window.zoomBox);
+    QCOMPARE(p.focus(), p.ui.zoomBox);
     p.key(Qt::Key_G, Qt::ControlModifier);
-    QCOMPARE(p.focus(), p.window.pageBox);
+    QCOMPARE(p.focus(), p.ui.pageBox);
     QCOMPARE(p.report.generations, 1);
     QCOMPARE(p.feedback.messages, QStringList());
 }
@@ -156,16 +184,16 @@ void tst_PreviewWindow::failedGenerationIsTriedAgain()
     QVERIFY(QTest::qWaitForWindowActive(&p.window));
     QTRY_COMPARE(p.report.generations, 1);
     QCOMPARE(p.feedback.messages, QStringList {QStringLiteral("Falha ao gerar o relatório de teste")});
-    QVERIFY(!p.window.generated);
+    QVERIFY(!p.window.pagesGenerated());
     QCOMPARE(p.page(), 0);
     QVERIFY(p.window.isVisible());
 
     p.key(Qt::Key_Tab);
     p.key(Qt::Key_Backtab, Qt::ShiftModifier);
     QCOMPARE(p.report.generations, 2);
-    QVERIFY(p.window.generated);
+    QVERIFY(p.window.pagesGenerated());
     QCOMPARE(p.page(), 1);
-    QCOMPARE(p.window.pageBox->value(), 1.0);
+    QCOMPARE(p.ui.pageBox->value(), 1.0);
 }
 
 void tst_PreviewWindow::pageBoxGoesToTheTypedPage_data()
@@ -185,25 +213,25 @@ void tst_PreviewWindow::pageBoxGoesToTheTypedPage()
     QFETCH(bool, staysInBox);
     Preview p;
     QVERIFY(QTest::qWaitForWindowActive(&p.window));
-    QTRY_COMPARE(p.focus(), p.window.pageBox);
-    QCOMPARE(p.window.pageBox->selectedText(), QStringLiteral("1"));
+    QTRY_COMPARE(p.focus(), p.ui.pageBox);
+    QCOMPARE(p.ui.pageBox->selectedText(), QStringLiteral("1"));
 
     p.key(Qt::Key_3);
-    QCOMPARE(p.window.pageBox->text(), QStringLiteral("3"));
+    QCOMPARE(p.ui.pageBox->text(), QStringLiteral("3"));
     QCOMPARE(p.page(), 1);
     p.key(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QCOMPARE(p.page(), 3);
-    QCOMPARE(p.window.pageBox->value(), 3.0);
-    QCOMPARE(p.focus() == p.window.pageBox, staysInBox);
+    QCOMPARE(p.ui.pageBox->value(), 3.0);
+    QCOMPARE(p.focus() == p.ui.pageBox, staysInBox);
     QCOMPARE(p.feedback.beeps, 0);
 
     // Beyond the last page the viewer stays on the last, and the box follows it.
     if (staysInBox) {
-        QTest::keyClicks(p.window.pageBox, QStringLiteral("123"));
-        QCOMPARE(p.window.pageBox->text(), QStringLiteral("123")); // three digits fit the box
+        QTest::keyClicks(p.ui.pageBox, QStringLiteral("123"));
+        QCOMPARE(p.ui.pageBox->text(), QStringLiteral("123")); // three digits fit the box
         p.key(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(p.page(), 5);
-        QCOMPARE(p.window.pageBox->text(), QStringLiteral("5"));
+        QCOMPARE(p.ui.pageBox->text(), QStringLiteral("5"));
     }
 }
 
@@ -211,22 +239,22 @@ void tst_PreviewWindow::fractionIsNotAPageNumber()
 {
     Preview p;
     QVERIFY(QTest::qWaitForWindowActive(&p.window));
-    QTRY_COMPARE(p.focus(), p.window.pageBox);
+    QTRY_COMPARE(p.focus(), p.ui.pageBox);
     p.key(Qt::Key_2);
     p.key(Qt::Key_Return);
     QCOMPARE(p.page(), 2);
 
     QApplication::clipboard()->setText(QStringLiteral("4,5"));
-    p.window.pageBox->selectAll();
+    p.ui.pageBox->selectAll();
     p.key(Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(p.window.pageBox->text(), QStringLiteral("4,5"));
+    QCOMPARE(p.ui.pageBox->text(), QStringLiteral("4,5"));
     p.key(Qt::Key_Return);
     QCOMPARE(p.feedback.messages, QStringList {QStringLiteral("'4,5' is not a valid integer value")});
     QCOMPARE(p.page(), 2);
     QVERIFY(p.window.isVisible());
     // The box shows the page on show again, selected: the next number typed replaces it.
-    QCOMPARE(p.window.pageBox->text(), QStringLiteral("2"));
-    QCOMPARE(p.window.pageBox->selectedText(), QStringLiteral("2"));
+    QCOMPARE(p.ui.pageBox->text(), QStringLiteral("2"));
+    QCOMPARE(p.ui.pageBox->selectedText(), QStringLiteral("2"));
     p.key(Qt::Key_3);
     p.key(Qt::Key_Return);
     QCOMPARE(p.page(), 3);
@@ -242,13 +270,13 @@ void tst_PreviewWindow::pagingButtons()
     const struct {
         QToolButton *button;
         int page;
-    } steps[] = {{p.window.lastPageButton, 5}, {p.window.priorPageButton, 4}, {p.window.firstPageButton, 1},
-        {p.window.nextPageButton, 2}, {p.window.priorPageButton, 1}, {p.window.priorPageButton, 1}};
+    } steps[] = {{p.ui.lastPageButton, 5}, {p.ui.priorPageButton, 4}, {p.ui.firstPageButton, 1},
+        {p.ui.nextPageButton, 2}, {p.ui.priorPageButton, 1}, {p.ui.priorPageButton, 1}};
     for (const auto &step : steps) {
         QTest::mouseClick(step.button, Qt::LeftButton);
         QCOMPARE(p.page(), step.page);
-        QCOMPARE(p.window.pageBox->value(), double(step.page));
-        QCOMPARE(p.focus(), p.window.pageBox); // speed buttons take no focus
+        QCOMPARE(p.ui.pageBox->value(), double(step.page));
+        QCOMPARE(p.focus(), p.ui.pageBox); // speed buttons take no focus
     }
 }
 
@@ -257,8 +285,8 @@ void tst_PreviewWindow::pageUpAndDownCrossPagesAtTheEnds()
     Preview p;
     QVERIFY(QTest::qWaitForWindowActive(&p.window));
     QTRY_COMPARE(p.page(), 1);
-    p.window.zoomBox->setCurrentIndex(8); // 150%: a page several views tall
-    QCOMPARE(p.focus(), p.window.pageBox);
+    p.ui.zoomBox->setCurrentIndex(8); // 150%: a page several views tall
+    QCOMPARE(p.focus(), p.ui.pageBox);
     p.key(Qt::Key_2);
     p.key(Qt::Key_Return);
     QCOMPARE(p.page(), 2);
@@ -282,7 +310,7 @@ void tst_PreviewWindow::pageUpAndDownCrossPagesAtTheEnds()
     p.key(Qt::Key_PageDown);
     QCOMPARE(p.page(), 3);
     QCOMPARE(p.vertical()->value(), 0);
-    QCOMPARE(p.window.pageBox->value(), 3.0);
+    QCOMPARE(p.ui.pageBox->value(), 3.0);
 
     // At the top it goes back to the previous page's bottom.
     p.key(Qt::Key_PageUp);
@@ -324,7 +352,7 @@ void tst_PreviewWindow::homeAndEnd()
     p.key(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QCOMPARE(p.page(), page);
     QCOMPARE(p.vertical()->value(), position == QLatin1String("top") ? 0 : p.vertical()->maximum());
-    QCOMPARE(p.window.pageBox->value(), double(page));
+    QCOMPARE(p.ui.pageBox->value(), double(page));
 }
 
 void tst_PreviewWindow::arrowsScrollOneStep()
@@ -332,7 +360,7 @@ void tst_PreviewWindow::arrowsScrollOneStep()
     Preview p;
     QVERIFY(QTest::qWaitForWindowActive(&p.window));
     QTRY_COMPARE(p.page(), 1);
-    p.window.viewer->setZoomPercentage(150);
+    p.ui.viewer->setZoomPercentage(150);
     QVERIFY(p.horizontal()->maximum() > 0);
     p.vertical()->setValue(50);
     p.horizontal()->setValue(50);
@@ -357,8 +385,8 @@ void tst_PreviewWindow::zoomList()
     Preview p;
     QVERIFY(QTest::qWaitForWindowActive(&p.window));
     QTRY_COMPARE(p.page(), 1);
-    ReportViewer *viewer = p.window.viewer;
-    QComboBox *zoom = p.window.zoomBox;
+    ReportViewer *viewer = p.ui.viewer;
+    QComboBox *zoom = p.ui.zoomBox;
     QCOMPARE(zoom->currentIndex(), 0);
     QCOMPARE(viewer->zoomSetting(), ReportViewer::ZoomSetting::PageWidth);
     // Page width: the page and its space fill the view's width.
@@ -372,7 +400,7 @@ void tst_PreviewWindow::zoomList()
         QCOMPARE(p.focus(), zoom);
         p.key(Qt::Key_Down);
         QCOMPARE(zoom->currentIndex(), index);
-        QCOMPARE(p.focus(), p.window.pageBox);
+        QCOMPARE(p.focus(), p.ui.pageBox);
         scales << viewer->pixelsPerMm();
         percents << viewer->zoomPercentage();
     }
@@ -391,7 +419,7 @@ void tst_PreviewWindow::printsThroughThePrintFlow()
     const QString pdf = dir.filePath(QStringLiteral("preview.pdf"));
     int dialogs = 0;
     bool answer = false;
-    r11::forms::setPrintDialogHandler([&](QPrinter &printer, QWidget *) {
+    r11::preview::setPrintDialogHandler([&](QPrinter &printer, QWidget *) {
         ++dialogs;
         printer.setOutputFileName(pdf);
         return answer;
@@ -408,13 +436,13 @@ void tst_PreviewWindow::printsThroughThePrintFlow()
     QVERIFY(!QFile::exists(pdf));
 
     answer = true;
-    QTest::mouseClick(p.window.printButton, Qt::LeftButton);
+    QTest::mouseClick(p.ui.printButton, Qt::LeftButton);
     QCOMPARE(dialogs, 2);
     QCOMPARE(p.report.devices, (QStringList {"Screen", "Printer"}));
     QCOMPARE(p.report.deviceType, QStringLiteral("Screen"));
     QVERIFY(r11::test::popplerOutput("pdfinfo", {pdf}).contains(QRegularExpression("Pages:\\s+5\\n")));
     QCOMPARE(p.page(), 4);
-    r11::forms::setPrintDialogHandler({});
+    r11::preview::setPrintDialogHandler({});
 }
 
 void tst_PreviewWindow::executeIsModalAndEscapeCloses()
@@ -422,6 +450,7 @@ void tst_PreviewWindow::executeIsModalAndEscapeCloses()
     UserFeedback feedback;
     TestReport report(3);
     PreviewWindow window;
+    const Controls ui(window);
     bool checked = false;
     QTimer::singleShot(0, &window, [&] {
         QVERIFY(QTest::qWaitForWindowActive(&window));
@@ -429,15 +458,15 @@ void tst_PreviewWindow::executeIsModalAndEscapeCloses()
         checked = true;
         QVERIFY(window.isModal());
         QVERIFY(window.windowState() & Qt::WindowMaximized);
-        QCOMPARE(QApplication::focusWidget(), window.pageBox);
-        QTest::keyClick(window.pageBox, Qt::Key_Escape);
+        QCOMPARE(QApplication::focusWidget(), ui.pageBox);
+        QTest::keyClick(ui.pageBox, Qt::Key_Escape);
     });
     QTimer::singleShot(20000, &window, &QDialog::reject); // never hang the suite
     window.showReport(report);
     QVERIFY(checked);
     QVERIFY(!window.isVisible());
     QCOMPARE(report.generations, 1);
-    QCOMPARE(window.viewer->report(), nullptr);
+    QCOMPARE(ui.viewer->report(), nullptr);
 }
 
 QTEST_MAIN(tst_PreviewWindow)

@@ -25,7 +25,7 @@ using r11::test::TestReport;
 class tst_PrintFlow : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup() { r11::forms::setPrintDialogHandler({}); }
+    void cleanup() { r11::preview::setPrintDialogHandler({}); }
     void printsEveryPageToPdf();
     void cancelPrintsNothing();
     void pagesChosenInTheDialog();
@@ -61,13 +61,13 @@ void tst_PrintFlow::printsEveryPageToPdf()
     QVERIFY(dir.isValid());
     const QString pdf = dir.filePath(QStringLiteral("out.pdf"));
     QString jobName;
-    r11::forms::setPrintDialogHandler([&](QPrinter &printer, QWidget *) {
+    r11::preview::setPrintDialogHandler([&](QPrinter &printer, QWidget *) {
         jobName = printer.docName();
         printer.setOutputFileName(pdf);
         return true;
     });
     TestReport report(3);
-    QVERIFY(r11::forms::printReport(report));
+    QVERIFY(r11::preview::printReport(report));
     QCOMPARE(jobName, QStringLiteral("Report"));
     QCOMPARE(report.devices, QStringList {QStringLiteral("Printer")});
     QCOMPARE(report.deviceType, QStringLiteral("Screen"));
@@ -87,12 +87,12 @@ void tst_PrintFlow::cancelPrintsNothing()
 {
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("cancelled.pdf"));
-    r11::forms::setPrintDialogHandler([&](QPrinter &printer, QWidget *) {
+    r11::preview::setPrintDialogHandler([&](QPrinter &printer, QWidget *) {
         printer.setOutputFileName(pdf);
         return false;
     });
     TestReport report(2);
-    QVERIFY(!r11::forms::printReport(report));
+    QVERIFY(!r11::preview::printReport(report));
     QCOMPARE(report.generations, 0);
     QVERIFY(!QFile::exists(pdf));
 }
@@ -101,13 +101,13 @@ void tst_PrintFlow::pagesChosenInTheDialog()
 {
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("range.pdf"));
-    r11::forms::setPrintDialogHandler([&](QPrinter &printer, QWidget *) {
+    r11::preview::setPrintDialogHandler([&](QPrinter &printer, QWidget *) {
         printer.setOutputFileName(pdf);
         printer.setFromTo(2, 3);
         return true;
     });
     TestReport report(4);
-    QVERIFY(r11::forms::printReport(report));
+    QVERIFY(r11::preview::printReport(report));
     QVERIFY(popplerOutput("pdfinfo", {pdf}).contains(QRegularExpression("Pages:\\s+2\\n")));
     const QString first = popplerOutput("pdftotext", {"-f", "1", "-l", "1", pdf, "-"});
     QVERIFY2(first.contains(QStringLiteral("Página de teste 2")), qPrintable(first));
@@ -116,13 +116,13 @@ void tst_PrintFlow::pagesChosenInTheDialog()
 void tst_PrintFlow::generationFailureReachesTheCaller()
 {
     QTemporaryDir dir;
-    r11::forms::setPrintDialogHandler([&](QPrinter &printer, QWidget *) {
+    r11::preview::setPrintDialogHandler([&](QPrinter &printer, QWidget *) {
         printer.setOutputFileName(dir.filePath(QStringLiteral("failed.pdf")));
         return true;
     });
     TestReport report(2);
     report.failuresLeft = 1;
-    QVERIFY_THROWS_EXCEPTION(r11::Error, r11::forms::printReport(report));
+    QVERIFY_THROWS_EXCEPTION(r11::Error, r11::preview::printReport(report));
     QCOMPARE(report.deviceType, QStringLiteral("Screen"));
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("failed.pdf"))));
 }
@@ -131,7 +131,7 @@ void tst_PrintFlow::realDialogProposesReportPdfInDocuments()
 {
     const QString expected
         = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/Report.pdf");
-    QCOMPARE(r11::forms::defaultPrintFileName(), expected);
+    QCOMPARE(r11::preview::defaultPrintFileName(), expected);
 
     QString proposed;
     bool sawDialog = false;
@@ -148,7 +148,7 @@ void tst_PrintFlow::realDialogProposesReportPdfInDocuments()
     });
     poll.start();
     TestReport report(1);
-    QVERIFY(!r11::forms::printReport(report));
+    QVERIFY(!r11::preview::printReport(report));
     poll.stop();
     QVERIFY(sawDialog);
     QCOMPARE(proposed, expected);
@@ -177,14 +177,14 @@ void tst_PrintFlow::printsToAnArchive()
     QFETCH(QStringList, titles);
     QTemporaryDir dir;
     const QString path = dir.filePath(fileName);
-    r11::forms::setPrintDialogHandler([&](QPrinter &printer, QWidget *) {
+    r11::preview::setPrintDialogHandler([&](QPrinter &printer, QWidget *) {
         printer.setOutputFileName(path);
         if (from > 0)
             printer.setFromTo(from, to);
         return true;
     });
     TestReport report(3);
-    QVERIFY(r11::forms::printReport(report));
+    QVERIFY(r11::preview::printReport(report));
     QCOMPARE(report.devices, QStringList {QStringLiteral("Printer")});
     QCOMPARE(report.deviceType, QStringLiteral("Screen"));
     QCOMPARE(titlesIn(path), titles);
@@ -195,21 +195,21 @@ void tst_PrintFlow::archiveFailureLeavesNoFile()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("ReportArchive.raf"));
-    r11::forms::setPrintDialogHandler([&](QPrinter &printer, QWidget *) {
+    r11::preview::setPrintDialogHandler([&](QPrinter &printer, QWidget *) {
         printer.setOutputFileName(path);
         return true;
     });
     TestReport report(2);
     report.failuresLeft = 1;
-    QVERIFY_THROWS_EXCEPTION(r11::Error, r11::forms::printReport(report));
+    QVERIFY_THROWS_EXCEPTION(r11::Error, r11::preview::printReport(report));
     QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 
     const QString unwritable = dir.filePath(QStringLiteral("missing/ReportArchive.raf"));
-    r11::forms::setPrintDialogHandler([&](QPrinter &printer, QWidget *) {
+    r11::preview::setPrintDialogHandler([&](QPrinter &printer, QWidget *) {
         printer.setOutputFileName(unwritable);
         return true;
     });
-    QVERIFY_THROWS_EXCEPTION(r11::Error, r11::forms::printReport(report));
+    QVERIFY_THROWS_EXCEPTION(r11::Error, r11::preview::printReport(report));
 }
 
 void tst_PrintFlow::realDialogOffersTheArchive_data()
@@ -240,7 +240,7 @@ void tst_PrintFlow::realDialogOffersTheArchive()
             qputenv("XDG_CONFIG_HOME", savedConfig);
     });
     const QString expected = documents + QStringLiteral("/ReportArchive.raf");
-    QCOMPARE(r11::forms::defaultArchiveFileName(), expected);
+    QCOMPARE(r11::preview::defaultArchiveFileName(), expected);
 
     QString buttonText;
     QString proposed;
@@ -278,7 +278,7 @@ void tst_PrintFlow::realDialogOffersTheArchive()
     });
     poll.start();
     TestReport report(2);
-    const bool printed = r11::forms::printReport(report);
+    const bool printed = r11::preview::printReport(report);
     poll.stop();
     QCOMPARE(buttonText, QStringLiteral("Arquivo de &relatório..."));
     QCOMPARE(proposed, expected);
@@ -337,7 +337,7 @@ void tst_PrintFlow::landscapeChosenInTheRealDialogKeepsThePageWhole()
     });
     poll.start();
     TestReport report(3);
-    const bool printed = r11::forms::printReport(report);
+    const bool printed = r11::preview::printReport(report);
     poll.stop();
     QCOMPARE(step, Printed);
     QVERIFY(printed);

@@ -44,7 +44,7 @@ QString lastRowOf(const r11::banding::Page &page)
 class tst_LayoutPrint : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup() { r11::forms::setPrintDialogHandler({}); }
+    void cleanup() { r11::preview::setPrintDialogHandler({}); }
     void everyPaperAndOrientation_data();
     void everyPaperAndOrientation();
 };
@@ -70,7 +70,7 @@ void tst_LayoutPrint::everyPaperAndOrientation()
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("r11.pdf"));
     // What the dialog's properties leave in the printer, and a PDF file as the destination.
-    r11::forms::setPrintDialogHandler([&](QPrinter &printer, QWidget *) {
+    r11::preview::setPrintDialogHandler([&](QPrinter &printer, QWidget *) {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf);
         printer.setPageSize(QPageSize(QPageSize::PageSizeId(paper)));
@@ -79,7 +79,7 @@ void tst_LayoutPrint::everyPaperAndOrientation()
     });
     // A lot of 70 rows fills its first page to the footer; the second lot ends the report.
     R11Fixture f({{1032, 7, 70}, {1035, 9, 2}});
-    QVERIFY(r11::forms::printReport(f.layout.report));
+    QVERIFY(r11::preview::printReport(f.layout.report));
     const std::vector<r11::banding::Page> &pages = f.layout.report.pages();
     QCOMPARE(pages.size(), std::size_t(3));
 

@@ -68,9 +68,9 @@ class tst_R11Data : public QObject {
     Q_OBJECT
     QTemporaryDir dir_;
     QString path_;
-    std::unique_ptr<session::SessionModule> library_;
+    std::unique_ptr<session::SessionModule> sessionModule_;
 
-    data::Connection &connection() { return library_->connection; }
+    data::Connection &connection() { return sessionModule_->connection; }
 
     // As a run does it: chamber key, lot key, then the rows.
     QStringList run(R11Data &data, double line, const QDate &day, const QStringList &lots, const QStringList &chambers)
@@ -86,10 +86,10 @@ private slots:
     {
         QVERIFY(dir_.isValid());
         path_ = test::makePlantFixture(dir_, QStringLiteral("report_data"), {1, 2, 3});
-        library_ = test::openSession(path_, 1);
+        sessionModule_ = test::openSession(path_, 1);
     }
 
-    void cleanupTestCase() { library_.reset(); }
+    void cleanupTestCase() { sessionModule_.reset(); }
 
     void lineListPutsTheSessionCompanyFirst_data()
     {
@@ -104,8 +104,8 @@ private slots:
     {
         QFETCH(int, company);
         QFETCH(QStringList, lines);
-        auto library = test::openSession(path_, company);
-        R11Data data(library->connection);
+        auto sessionModule = test::openSession(path_, company);
+        R11Data data(sessionModule->connection);
         data.openLineList();
         QCOMPARE(column(data.lineRows, data.lineRows.indexOf(QStringLiteral("ID_LINHA_PRODUCAO"))), lines);
         QVERIFY(data.locateLine(20));

@@ -76,7 +76,7 @@ const QString kThreeRows = QStringLiteral(R"(select 0 SEL, 1 "Código", 'Alcatra
 class tst_Keyboard : public QObject {
     Q_OBJECT
     QTemporaryDir dir_;
-    std::unique_ptr<session::SessionModule> library_;
+    std::unique_ptr<session::SessionModule> sessionModule_;
     std::unique_ptr<DeclassifiedCarcassesWindow> window_;
     std::unique_ptr<r11::test::UserFeedback> feedback_;
 
@@ -88,8 +88,8 @@ class tst_Keyboard : public QObject {
 private slots:
     void initTestCase()
     {
-        library_ = openSession(makePlantFixture(dir_, QStringLiteral("report_data"), {1, 2, 3}), 1);
-        search::searchDialog = new search::SearchDialog(&library_->connection);
+        sessionModule_ = openSession(makePlantFixture(dir_, QStringLiteral("report_data"), {1, 2, 3}), 1);
+        search::searchDialog = new search::SearchDialog(&sessionModule_->connection);
     }
 
     void cleanupTestCase()
@@ -101,7 +101,7 @@ private slots:
     void init()
     {
         feedback_ = std::make_unique<r11::test::UserFeedback>();
-        window_ = std::make_unique<DeclassifiedCarcassesWindow>(library_->connection);
+        window_ = std::make_unique<DeclassifiedCarcassesWindow>(sessionModule_->connection);
         w().show();
         QVERIFY(QTest::qWaitForWindowActive(&w()));
         w().slaughterDateBox->setDate(kDay);
@@ -110,7 +110,7 @@ private slots:
 
     void cleanup()
     {
-        forms::setPrintDialogHandler({});
+        preview::setPrintDialogHandler({});
         window_.reset();
         QVERIFY2(feedback_->messages.isEmpty(), qPrintable(feedback_->messages.join(u'\n')));
         feedback_.reset();
@@ -198,9 +198,9 @@ private slots:
     {
         QFETCH(QString, control);
         QFETCH(Qt::Key, key);
-        DialogCounter previews("r11::forms::PreviewWindow");
+        DialogCounter previews("r11::preview::PreviewWindow");
         int printDialogs = 0;
-        forms::setPrintDialogHandler([&](QPrinter &, QWidget *) {
+        preview::setPrintDialogHandler([&](QPrinter &, QWidget *) {
             ++printDialogs;
             return false;
         });
@@ -234,17 +234,20 @@ private slots:
         QFETCH(Qt::Key, key);
         QFETCH(QString, effect);
         search::SearchDialog &d = dialog();
-        d.searchBox->clear(); // the opening search shows all three rows
-        d.upperCaseOption->setChecked(true);
+        auto *searchBox = r11::test::control<QLineEdit>(d, "searchBox");
+        const auto caseOption = [&d](const char *name) { return r11::test::control<QRadioButton>(d, name); };
+        searchBox->clear(); // the opening search shows all three rows
+        caseOption("upperCaseOption")->setChecked(true);
         bool stillOpen = false;
         bool chosen = false;
         whenModalIsUp([&](QWidget *) {
             QWidget *target = focusOn(&d, control);
             QVERIFY(target);
-            d.searchBox->setText(QStringLiteral("cu")); // one row, Cupim, in upper case
+            searchBox->setText(QStringLiteral("cu")); // one row, Cupim, in upper case
             // Another option than the one the key chooses, so that choosing shows.
-            if (effect.startsWith(QLatin1String("Radio")))
-                (effect == QLatin1String("exactCaseOption") ? d.lowerCaseOption : d.exactCaseOption)->setChecked(true);
+            if (effect.endsWith(QLatin1String("CaseOption")))
+                caseOption(effect == QLatin1String("exactCaseOption") ? "lowerCaseOption" : "exactCaseOption")
+                    ->setChecked(true);
             pressAccessKey(key);
             stillOpen = d.isVisible();
             if (auto *radio = d.findChild<QRadioButton *>(effect))
@@ -264,8 +267,8 @@ private slots:
             QVERIFY(stillOpen);
             QVERIFY(chosen);
         }
-        d.searchBox->clear();
-        d.upperCaseOption->setChecked(true);
+        searchBox->clear();
+        caseOption("upperCaseOption")->setChecked(true);
     }
 
     void accessKeysOfThePreview_data()
@@ -284,9 +287,9 @@ private slots:
         QFETCH(QString, control);
         QFETCH(Qt::Key, key);
         r11::test::TestReport report(3);
-        forms::PreviewWindow preview;
+        preview::PreviewWindow preview;
         int printDialogs = 0;
-        forms::setPrintDialogHandler([&](QPrinter &, QWidget *) {
+        preview::setPrintDialogHandler([&](QPrinter &, QWidget *) {
             ++printDialogs;
             return false;
         });

@@ -74,11 +74,11 @@ class tst_ReportWindow : public QObject {
     Q_OBJECT
     QTemporaryDir dir_;
     QString path_;
-    std::unique_ptr<session::SessionModule> library_;
+    std::unique_ptr<session::SessionModule> sessionModule_;
     std::unique_ptr<DeclassifiedCarcassesWindow> window_;
-    QList<std::pair<ui::MessageKind, QString>> messages_;
+    QList<std::pair<widgets::MessageKind, QString>> messages_;
 
-    data::Connection &connection() { return library_->connection; }
+    data::Connection &connection() { return sessionModule_->connection; }
     DeclassifiedCarcassesWindow &w() { return *window_; }
 
     // Runs Visualiza and closes the preview once it has its pages.
@@ -99,14 +99,16 @@ private slots:
     void initTestCase()
     {
         path_ = makePlantFixture(dir_, QStringLiteral("report_data"), {1, 2, 3});
-        library_ = openSession(path_, 1);
+        sessionModule_ = openSession(path_, 1);
         search::searchDialog = new search::SearchDialog(&connection());
-        ui::setMessageHandler([this](ui::MessageKind kind, const QString &text) { messages_.append({kind, text}); });
+        widgets::setMessageHandler([this](widgets::MessageKind kind, const QString &text) {
+            messages_.append({kind, text});
+        });
     }
 
     void cleanupTestCase()
     {
-        ui::setMessageHandler({});
+        widgets::setMessageHandler({});
         delete search::searchDialog;
         search::searchDialog = nullptr;
     }
@@ -246,13 +248,13 @@ private slots:
         QVERIFY2(messages_.isEmpty(), qPrintable(messages_.value(0).second));
         QCOMPARE(previewShape, Qt::ArrowCursor);
 
-        forms::setPrintDialogHandler([&](QPrinter &printer, QWidget *) {
+        preview::setPrintDialogHandler([&](QPrinter &printer, QWidget *) {
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(dir_.filePath(QStringLiteral("cursor.pdf")));
             return true;
         });
         QTest::mouseClick(w().printButton, Qt::LeftButton);
-        forms::setPrintDialogHandler({});
+        preview::setPrintDialogHandler({});
         QVERIFY2(messages_.isEmpty(), qPrintable(messages_.value(0).second));
 
         QCOMPARE(fetching, QList<Qt::CursorShape>({Qt::WaitCursor, Qt::WaitCursor})); // Visualiza, Imprime
@@ -268,7 +270,7 @@ private slots:
         DialogCounter dialogs("r11::search::SearchDialog");
         QTest::mouseClick(w().lotPickerButton, Qt::LeftButton);
         QCOMPARE(messages_.size(), 1);
-        QCOMPARE(messages_.front().first, ui::MessageKind::Warning);
+        QCOMPARE(messages_.front().first, widgets::MessageKind::Warning);
         QCOMPARE(
             messages_.front().second, QStringLiteral("Atenção! Informe a Data do Abate antes de informar o Lote. "));
         QCOMPARE(dialogs.shown, 0);
@@ -347,13 +349,13 @@ private slots:
         runPreview();
         const QStringList shown = reportRows(w().run.data.reportRows);
         const QString pdf = dir_.filePath(QStringLiteral("impresso.pdf"));
-        forms::setPrintDialogHandler([&](QPrinter &printer, QWidget *) {
+        preview::setPrintDialogHandler([&](QPrinter &printer, QWidget *) {
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(pdf);
             return true;
         });
         QTest::mouseClick(w().printButton, Qt::LeftButton);
-        forms::setPrintDialogHandler({});
+        preview::setPrintDialogHandler({});
         QVERIFY2(messages_.isEmpty(), qPrintable(messages_.value(0).second));
         QCOMPARE(reportRows(w().run.data.reportRows), shown);
         QCOMPARE(shown.size(), 4); // chamber 101 only: carcasses 101, 102, 105, 107

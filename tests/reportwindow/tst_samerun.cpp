@@ -43,21 +43,21 @@ class tst_SameRun : public QObject {
     Q_OBJECT
     QTemporaryDir dir_;
     QString path_;
-    std::unique_ptr<session::SessionModule> library_;
+    std::unique_ptr<session::SessionModule> sessionModule_;
 
 private slots:
     void initTestCase()
     {
         r11::initFormatSettings(); // from the system's locale, as the plug-in and r11-report take them
         path_ = makePlantFixture(dir_, QStringLiteral("report_data"), {1, 2, 3});
-        library_ = openSession(path_, 1);
-        search::searchDialog = new search::SearchDialog(&library_->connection);
-        ui::setMessageHandler([](ui::MessageKind, const QString &text) { QFAIL(qPrintable(text)); });
+        sessionModule_ = openSession(path_, 1);
+        search::searchDialog = new search::SearchDialog(&sessionModule_->connection);
+        widgets::setMessageHandler([](widgets::MessageKind, const QString &text) { QFAIL(qPrintable(text)); });
     }
 
     void cleanupTestCase()
     {
-        ui::setMessageHandler({});
+        widgets::setMessageHandler({});
         delete search::searchDialog;
         search::searchDialog = nullptr;
     }
@@ -93,7 +93,7 @@ private slots:
         QFETCH(QString, lotOption);
         QFETCH(QString, chamberOption);
 
-        reportwindow::DeclassifiedCarcassesWindow window(library_->connection);
+        reportwindow::DeclassifiedCarcassesWindow window(sessionModule_->connection);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         window.setLineValue(10);

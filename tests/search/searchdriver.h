@@ -5,21 +5,27 @@
 // is cancelled, so no test can hang on a modal window.
 #include "base/texts.h"
 #include "search/searchdialog.h"
+#include "support/testsupport.h"
 #include "widgets/messages.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QContextMenuEvent>
+#include <QFrame>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <functional>
 
 namespace r11::search::test {
 
 struct Message {
-    ui::MessageKind kind;
+    widgets::MessageKind kind;
     QString text;
 };
 
@@ -28,12 +34,48 @@ class MessageRecorder {
 public:
     MessageRecorder()
     {
-        ui::setMessageHandler([this](ui::MessageKind kind, const QString &text) { messages.append({kind, text}); });
+        widgets::setMessageHandler([this](widgets::MessageKind kind, const QString &text) {
+            messages.append({kind, text});
+        });
     }
-    ~MessageRecorder() { ui::setMessageHandler({}); }
+    ~MessageRecorder() { widgets::setMessageHandler({}); }
     MessageRecorder(const MessageRecorder &) = delete;
     MessageRecorder &operator=(const MessageRecorder &) = delete;
     QList<Message> messages;
+};
+
+using r11::test::control;
+
+// The dialog's controls, found by their object names.
+struct Controls {
+    explicit Controls(const SearchDialog &dialog)
+        : toolBar(control<QWidget>(dialog, "toolBar")), okButton(control<QToolButton>(dialog, "okButton")),
+          cancelButton(control<QToolButton>(dialog, "cancelButton")),
+          findButton(control<QToolButton>(dialog, "findButton")), columnBox(control<QComboBox>(dialog, "columnBox")),
+          operatorBox(control<QComboBox>(dialog, "operatorBox")), searchBox(control<QLineEdit>(dialog, "searchBox")),
+          activeFilterPanel(control<QFrame>(dialog, "activeFilterPanel")),
+          activeBox(control<QCheckBox>(dialog, "activeBox")), inactiveBox(control<QCheckBox>(dialog, "inactiveBox")),
+          upperCaseOption(control<QRadioButton>(dialog, "upperCaseOption")),
+          lowerCaseOption(control<QRadioButton>(dialog, "lowerCaseOption")),
+          exactCaseOption(control<QRadioButton>(dialog, "exactCaseOption")),
+          grid(control<widgets::DataGrid>(dialog, "grid")), tickBar(control<QFrame>(dialog, "tickBar"))
+    {
+    }
+    QWidget *toolBar;
+    QToolButton *okButton;
+    QToolButton *cancelButton;
+    QToolButton *findButton;
+    QComboBox *columnBox;
+    QComboBox *operatorBox;
+    QLineEdit *searchBox;
+    QFrame *activeFilterPanel;
+    QCheckBox *activeBox;
+    QCheckBox *inactiveBox;
+    QRadioButton *upperCaseOption;
+    QRadioButton *lowerCaseOption;
+    QRadioButton *exactCaseOption;
+    widgets::DataGrid *grid;
+    QFrame *tickBar;
 };
 
 struct Driven {
@@ -85,29 +127,32 @@ inline void typeText(QWidget *widget, const QString &text)
 
 inline void typeSearch(SearchDialog &dialog, const QString &text)
 {
-    dialog.searchBox->selectAll();
-    QTest::keyClick(dialog.searchBox, Qt::Key_Delete);
-    typeText(dialog.searchBox, text);
-    QTest::keyClick(dialog.searchBox, Qt::Key_Return);
+    QLineEdit *box = Controls(dialog).searchBox;
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Delete);
+    typeText(box, text);
+    QTest::keyClick(box, Qt::Key_Return);
 }
 
 inline void clickCell(SearchDialog &dialog, int row, int slot)
 {
     QCoreApplication::processEvents();
-    QTest::mouseClick(dialog.grid->viewport(), Qt::LeftButton, {}, dialog.grid->cellRect(row, slot).center());
+    const widgets::DataGrid *grid = Controls(dialog).grid;
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->cellRect(row, slot).center());
 }
 
 inline void doubleClickCell(SearchDialog &dialog, int row, int slot)
 {
     QCoreApplication::processEvents();
-    const QPoint at = dialog.grid->cellRect(row, slot).center();
-    QTest::mouseClick(dialog.grid->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(dialog.grid->viewport(), Qt::LeftButton, {}, at);
+    const widgets::DataGrid *grid = Controls(dialog).grid;
+    const QPoint at = grid->cellRect(row, slot).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
 }
 
 inline void clickTitle(SearchDialog &dialog, int slot)
 {
-    QHeaderView *header = dialog.grid->horizontalHeader();
+    QHeaderView *header = Controls(dialog).grid->horizontalHeader();
     const QPoint at(header->sectionViewportPosition(slot) + header->sectionSize(slot) / 2, header->height() / 2);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
 }

@@ -42,15 +42,15 @@ QList<int> visibleSlots(const SearchDialog &d)
 {
     QList<int> shown;
     for (int s = 0; s < widgets::DataGrid::kSlotCount; ++s)
-        if (!d.grid->isColumnHidden(s))
+        if (!Controls(d).grid->isColumnHidden(s))
             shown << s;
     return shown;
 }
 
 bool recordIsReset(const SearchParameters &p)
 {
-    return p.sql.isEmpty() && p.resultField.toInt() == 1 && p.defaultField.toInt() == 2
-        && p.defaultOperator.toInt() == 3 && p.activeFlagColumn.isEmpty() && p.style == WordSearch && !p.multiSelection;
+    return p.sql.isEmpty() && p.defaultField.toInt() == 2 && p.defaultOperator.toInt() == 3
+        && p.activeFlagColumn.isEmpty() && !p.multiSelection;
 }
 
 // The database's own message for a statement, as the data layer reports it.
@@ -117,22 +117,23 @@ private slots:
         QFETCH(bool, shared);
         QFETCH(bool, filter);
         auto d = dialog();
+        const Controls ui(*d);
         ask(*d, sql, multi);
         d->parameters.defaultField = defaultField;
         openDriven(*d, [&] {
-            QCOMPARE(comboEntries(d->columnBox), entries);
-            QCOMPARE(d->columnBox->currentText(), field);
-            QCOMPARE(d->operatorBox->currentText(), QStringLiteral("Contendo"));
-            QCOMPARE(comboEntries(d->operatorBox), SearchDialog::kOperators);
+            QCOMPARE(comboEntries(ui.columnBox), entries);
+            QCOMPARE(ui.columnBox->currentText(), field);
+            QCOMPARE(ui.operatorBox->currentText(), QStringLiteral("Contendo"));
+            QCOMPARE(comboEntries(ui.operatorBox), SearchDialog::kOperators);
             QCOMPARE(visibleSlots(*d), shown);
-            QCOMPARE(d->grid->sharedColumnWidths(), shared);
-            QCOMPARE(d->activeFilterPanel->isVisible(), filter);
-            QCOMPARE(d->tickBar->isVisible(), multi);
-            QCOMPARE(d->grid->slotField(filter ? SearchDialog::ActiveFlagSlot : 1),
+            QCOMPARE(ui.grid->sharedColumnWidths(), shared);
+            QCOMPARE(ui.activeFilterPanel->isVisible(), filter);
+            QCOMPARE(ui.tickBar->isVisible(), multi);
+            QCOMPARE(ui.grid->slotField(filter ? SearchDialog::ActiveFlagSlot : 1),
                 filter ? QStringLiteral("ATIVO") : entries.first());
-            QCOMPARE(d->grid->slotTitle(2), QStringLiteral("Nome"));
+            QCOMPARE(ui.grid->slotTitle(2), QStringLiteral("Nome"));
             if (multi)
-                QCOMPARE(d->grid->slotTitle(0), QString());
+                QCOMPARE(ui.grid->slotTitle(0), QString());
             QCOMPARE(d->windowTitle(), QStringLiteral("Pesquisa "));
         });
     }
@@ -149,18 +150,19 @@ private slots:
     {
         QFETCH(QString, how);
         auto d = dialog();
+        const Controls ui(*d);
         ask(*d, kGeneric);
         const Driven run = openDriven(*d, [&] {
             clickCell(*d, 2, 0); // a tick that must not come back
             if (how == QLatin1String("button"))
-                QTest::mouseClick(d->cancelButton, Qt::LeftButton);
+                QTest::mouseClick(ui.cancelButton, Qt::LeftButton);
             else if (how == QLatin1String("esc"))
-                QTest::keyClick(d->grid, Qt::Key_Escape);
+                QTest::keyClick(ui.grid, Qt::Key_Escape);
             else if (how == QLatin1String("close"))
                 d->close();
             else {
                 chooseFromPopup(2); // Localizar, OK, Cancela
-                rightClick(d->toolBar);
+                rightClick(ui.toolBar);
             }
             QVERIFY(!d->isVisible());
             QVERIFY(recordIsReset(d->parameters)); // at once, by the close handling
@@ -196,6 +198,7 @@ private slots:
         QFETCH(int, doubleClickRow);
         QFETCH(QStringList, keys);
         auto d = dialog();
+        const Controls ui(*d);
         ask(*d, kGeneric);
         const Driven run = openDriven(*d, [&] {
             if (!typed.isEmpty())
@@ -203,12 +206,12 @@ private slots:
             for (int row : tickedRows)
                 clickCell(*d, row, 0);
             if (accept == QLatin1String("ok"))
-                QTest::mouseClick(d->okButton, Qt::LeftButton);
+                QTest::mouseClick(ui.okButton, Qt::LeftButton);
             else if (accept == QLatin1String("enter"))
-                QTest::keyClick(d->grid, Qt::Key_Return);
+                QTest::keyClick(ui.grid, Qt::Key_Return);
             else if (accept == QLatin1String("menu")) {
                 chooseFromPopup(1);
-                rightClick(d->grid->viewport());
+                rightClick(ui.grid->viewport());
             } else
                 doubleClickCell(*d, doubleClickRow, accept == QLatin1String("double") ? 2 : 0);
             QVERIFY(!d->isVisible());
@@ -221,12 +224,13 @@ private slots:
     void doubleClickOnAnEmptyGridDoesNothing()
     {
         auto d = dialog();
+        const Controls ui(*d);
         ask(*d, kGeneric);
         const Driven run = openDriven(*d, [&] {
             typeSearch(*d, QStringLiteral("zzz"));
-            QTest::mouseDClick(d->grid->viewport(), Qt::LeftButton, {}, QPoint(60, 10));
+            QTest::mouseDClick(ui.grid->viewport(), Qt::LeftButton, {}, QPoint(60, 10));
             QVERIFY(d->isVisible());
-            QTest::mouseClick(d->cancelButton, Qt::LeftButton);
+            QTest::mouseClick(ui.cancelButton, Qt::LeftButton);
         });
         QCOMPARE(run.result, std::nullopt);
     }
@@ -253,6 +257,7 @@ private slots:
         QFETCH(QString, button);
         QFETCH(QStringList, keys);
         auto d = dialog();
+        const Controls ui(*d);
         ask(*d, kGeneric);
         const Driven run = openDriven(*d, [&] {
             clickTitle(*d, 2); // by name: Alcatra, Contrafilé, Costela, Cupim, Fraldinha, Lagarto, Pão, picanha
@@ -267,12 +272,12 @@ private slots:
                 walked << signal.at(0).toInt();
             QList<int> display;
             for (int shown = 0; shown < 8; ++shown)
-                display << d->grid->rowAtDisplay(shown);
+                display << ui.grid->rowAtDisplay(shown);
             QCOMPARE(walked, display);
             QCOMPARE(display.first(), 5); // picanha first when descending: the walk did follow the sort
             QCOMPARE(d->rows.recNo(), 4);
-            QTRY_COMPARE(d->grid->currentIndex().row(), d->grid->displayRowOf(4));
-            QTest::mouseClick(d->okButton, Qt::LeftButton);
+            QTRY_COMPARE(ui.grid->currentIndex().row(), ui.grid->displayRowOf(4));
+            QTest::mouseClick(ui.okButton, Qt::LeftButton);
         });
         QCOMPARE(run.result, Keys(keys));
     }
@@ -318,8 +323,9 @@ private slots:
         QFETCH(QString, sql);
         QFETCH(bool, multi);
         auto d = dialog();
+        const Controls ui(*d);
         ask(*d, sql, multi);
-        const Driven run = openDriven(*d, [&] { QVERIFY(d->grid->isColumnHidden(SearchDialog::ActiveFlagSlot)); });
+        const Driven run = openDriven(*d, [&] { QVERIFY(ui.grid->isColumnHidden(SearchDialog::ActiveFlagSlot)); });
         QVERIFY(run.shown);
     }
 
@@ -336,22 +342,23 @@ private slots:
         QFETCH(QString, sql);
         MessageRecorder messages;
         auto d = dialog();
+        const Controls ui(*d);
         ask(*d, sql);
         const QString expected = databaseMessage(db_->connection,
             QStringLiteral("SELECT T.* FROM (%1) T WHERE Upper(\"Nome\") LIKE '%' AND ATIVO = 1").arg(sql));
         QVERIFY(!expected.isEmpty());
         const Driven run = openDriven(*d, [&] {
-            QVERIFY(d->activeFilterPanel->isVisible()); // detected in the text
+            QVERIFY(ui.activeFilterPanel->isVisible()); // detected in the text
             QCOMPARE(messages.messages.size(), 1); // the opening search failed
-            QCOMPARE(messages.messages.at(0).kind, ui::MessageKind::Error);
+            QCOMPARE(messages.messages.at(0).kind, widgets::MessageKind::Error);
             QCOMPARE(messages.messages.at(0).text, expected);
             QVERIFY(d->isVisible());
-            QCOMPARE(d->grid->model()->rowCount(), 0);
+            QCOMPARE(ui.grid->model()->rowCount(), 0);
             QVERIFY(!QGuiApplication::overrideCursor());
             typeSearch(*d, QStringLiteral("a"));
             QCOMPARE(messages.messages.size(), 2); // every search fails the same way
             QVERIFY(d->isVisible());
-            QTest::mouseClick(d->okButton, Qt::LeftButton);
+            QTest::mouseClick(ui.okButton, Qt::LeftButton);
         });
         QCOMPARE(run.result, Keys(QStringList {}));
     }
@@ -360,13 +367,14 @@ private slots:
     {
         MessageRecorder messages;
         auto d = dialog();
+        const Controls ui(*d);
         ask(*d, kWithFlag);
         openDriven(*d, [&] {
             QCOMPARE(keysShown(*d), (QStringList {"1", "2", "5", "6", "7", "8"}));
             QSignalSpy searches(&d->rows, &data::Dataset::opened);
-            QTest::mouseClick(d->activeBox, Qt::LeftButton); // the last one ticked goes
+            QTest::mouseClick(ui.activeBox, Qt::LeftButton); // the last one ticked goes
             QCOMPARE(messages.messages.size(), 1);
-            QCOMPARE(messages.messages.at(0).kind, ui::MessageKind::Information);
+            QCOMPARE(messages.messages.at(0).kind, widgets::MessageKind::Information);
             QCOMPARE(
                 messages.messages.at(0).text, QStringLiteral("Informe uma das situações, \"Ativo\" ou \"Inativo\" !"));
             QCOMPARE(searches.count(), 0);
@@ -380,13 +388,14 @@ private slots:
     void anySearchDropsEveryTick()
     {
         auto d = dialog();
+        const Controls ui(*d);
         ask(*d, kWithFlag);
         openDriven(*d, [&] {
             clickCell(*d, 0, 0);
-            QVERIFY(d->grid->gridModel()->isTicked(0));
-            QTest::mouseClick(d->inactiveBox, Qt::LeftButton);
+            QVERIFY(ui.grid->gridModel()->isTicked(0));
+            QTest::mouseClick(ui.inactiveBox, Qt::LeftButton);
             for (int row = 0; row < d->rows.recordCount(); ++row)
-                QVERIFY(!d->grid->gridModel()->isTicked(row));
+                QVERIFY(!ui.grid->gridModel()->isTicked(row));
         });
     }
 
@@ -394,8 +403,9 @@ private slots:
     {
         MessageRecorder messages;
         auto d = dialog();
+        const Controls ui(*d);
         ask(*d, kSingle, true); // multi-selection over rows without SEL
-        const Driven run = openDriven(*d, [&] { QTest::mouseClick(d->okButton, Qt::LeftButton); });
+        const Driven run = openDriven(*d, [&] { QTest::mouseClick(ui.okButton, Qt::LeftButton); });
         QCOMPARE(run.result, Keys(QStringList {}));
         QVERIFY(messages.messages.isEmpty());
         QVERIFY(recordIsReset(d->parameters));
@@ -404,25 +414,26 @@ private slots:
     void whatCarriesOverToTheNextLookup()
     {
         auto d = dialog();
+        const Controls ui(*d);
         ask(*d, kWithFlag);
         openDriven(*d, [&] {
-            QTest::mouseClick(d->exactCaseOption, Qt::LeftButton);
+            QTest::mouseClick(ui.exactCaseOption, Qt::LeftButton);
             typeSearch(*d, QStringLiteral("ra"));
             QCOMPARE(keysShown(*d), (QStringList {"1", "2", "7"}));
-            QTest::mouseClick(d->cancelButton, Qt::LeftButton);
+            QTest::mouseClick(ui.cancelButton, Qt::LeftButton);
         });
         QVERIFY(recordIsReset(d->parameters));
-        QVERIFY(d->grid->isColumnHidden(3));
+        QVERIFY(ui.grid->isColumnHidden(3));
 
         ask(*d, kGeneric); // another caller, another statement
         openDriven(*d, [&] {
-            QCOMPARE(d->searchBox->text(), QStringLiteral("ra"));
-            QCOMPARE(d->searchBox->selectedText(), QStringLiteral("ra"));
-            QVERIFY(d->exactCaseOption->isChecked());
+            QCOMPARE(ui.searchBox->text(), QStringLiteral("ra"));
+            QCOMPARE(ui.searchBox->selectedText(), QStringLiteral("ra"));
+            QVERIFY(ui.exactCaseOption->isChecked());
             QCOMPARE(keysShown(*d), (QStringList {"1", "2", "7"})); // the opening search used the old text
-            QVERIFY(!d->grid->isColumnHidden(3)); // hidden before, filled now
-            QVERIFY(d->activeFilterPanel->isHidden());
-            QVERIFY(d->activeBox->isChecked());
+            QVERIFY(!ui.grid->isColumnHidden(3)); // hidden before, filled now
+            QVERIFY(ui.activeFilterPanel->isHidden());
+            QVERIFY(ui.activeBox->isChecked());
         });
     }
 };

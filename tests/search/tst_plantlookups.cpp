@@ -98,9 +98,9 @@ void check(int rc, sqlite3 *db)
 class tst_PlantLookups : public QObject {
     Q_OBJECT
     QTemporaryDir dir_;
-    std::unique_ptr<session::SessionModule> library_;
+    std::unique_ptr<session::SessionModule> sessionModule_;
 
-    data::Connection &connection() { return library_->connection; }
+    data::Connection &connection() { return sessionModule_->connection; }
 
     std::unique_ptr<SearchDialog> dialog(const QString &sql)
     {
@@ -135,16 +135,16 @@ private slots:
 
         qputenv("R11_ROLE_PASSWORD", kRolePassword.toUtf8());
         plantdb::install();
-        library_ = std::make_unique<session::SessionModule>();
+        sessionModule_ = std::make_unique<session::SessionModule>();
         data::Connection &c = connection();
         c.setParam(data::Connection::kDatabase, QStringLiteral("sqlite:") + path);
         c.setParam(data::Connection::kUserName, QStringLiteral("pesquisa"));
         c.setParam(data::Connection::kPassword, QStringLiteral("senha-teste"));
-        c.setParam(QStringLiteral("DEFAULT COMPANY"), QStringLiteral("1"));
+        c.setParam(session::kDefaultCompany, QStringLiteral("1"));
         c.open();
     }
 
-    void cleanupTestCase() { library_.reset(); }
+    void cleanupTestCase() { sessionModule_.reset(); }
 
     void lotsOfTheDayAreListedSearchedAndTicked()
     {
@@ -159,16 +159,18 @@ private slots:
         QVERIFY2(joao.size() >= 2, "the demo day needs two lots of a rancher called João");
 
         auto d = dialog(lotLookup(1, kDayText));
+
+        const Controls ui(*d);
         const Driven run = openDriven(*d, [&] {
-            QVERIFY(d->activeFilterPanel->isHidden());
-            QCOMPARE(d->columnBox->count(), 2);
-            QCOMPARE(d->columnBox->currentText(), QStringLiteral("Propriedade Rural"));
+            QVERIFY(ui.activeFilterPanel->isHidden());
+            QCOMPARE(ui.columnBox->count(), 2);
+            QCOMPARE(ui.columnBox->currentText(), QStringLiteral("Propriedade Rural"));
             QCOMPARE(keysShown(*d), lots);
             typeSearch(*d, QStringLiteral("joão"));
             QCOMPARE(keysShown(*d), joao);
             clickCell(*d, joao.size() - 1, 0);
             clickCell(*d, 0, 0);
-            QTest::mouseClick(d->okButton, Qt::LeftButton);
+            QTest::mouseClick(ui.okButton, Qt::LeftButton);
         });
         QCOMPARE(run.result, Keys(QStringList {joao.first(), joao.last()}));
     }
@@ -188,24 +190,25 @@ private slots:
         const QList<QStringList> all = directRows(connection(), chamberLookup(1, kDay));
         QVERIFY2(all.size() >= 2, "the demo day needs chambers with an opening");
         auto d = dialog(chamberLookup(1, kDay));
+        const Controls ui(*d);
         openDriven(*d, [&] {
-            QVERIFY(d->activeFilterPanel->isVisible());
+            QVERIFY(ui.activeFilterPanel->isVisible());
             QCOMPARE(d->parameters.activeFlagColumn, QStringLiteral("ATIVO"));
-            QCOMPARE(d->columnBox->count(), 2);
-            QCOMPARE(d->columnBox->itemText(0), QStringLiteral("Código"));
-            QCOMPARE(d->columnBox->currentText(), QStringLiteral("Descrição"));
-            QCOMPARE(d->grid->slotField(SearchDialog::ActiveFlagSlot), QStringLiteral("ATIVO"));
+            QCOMPARE(ui.columnBox->count(), 2);
+            QCOMPARE(ui.columnBox->itemText(0), QStringLiteral("Código"));
+            QCOMPARE(ui.columnBox->currentText(), QStringLiteral("Descrição"));
+            QCOMPARE(ui.grid->slotField(SearchDialog::ActiveFlagSlot), QStringLiteral("ATIVO"));
             QCOMPARE(keysShown(*d), column(all, 1));
             QVERIFY(!keysShown(*d).contains(QStringLiteral("107"))); // the tunnel
             QVERIFY(!keysShown(*d).contains(QStringLiteral("108"))); // inactive
-            QTest::mouseClick(d->inactiveBox, Qt::LeftButton);
-            QTest::mouseClick(d->activeBox, Qt::LeftButton);
+            QTest::mouseClick(ui.inactiveBox, Qt::LeftButton);
+            QTest::mouseClick(ui.activeBox, Qt::LeftButton);
             QCOMPARE(keysShown(*d), QStringList()); // the statement lists active chambers only
-            QTest::mouseClick(d->activeBox, Qt::LeftButton);
+            QTest::mouseClick(ui.activeBox, Qt::LeftButton);
             QCOMPARE(keysShown(*d), column(all, 1));
             typeSearch(*d, QStringLiteral("x' OR '1'='1"));
             QCOMPARE(keysShown(*d), QStringList());
-            QTest::mouseClick(d->cancelButton, Qt::LeftButton);
+            QTest::mouseClick(ui.cancelButton, Qt::LeftButton);
         });
     }
 
@@ -223,15 +226,16 @@ private slots:
     void pictureOfTheChamberLookup()
     {
         auto d = dialog(chamberLookup(1, kDay));
+        const Controls ui(*d);
         openDriven(*d, [&] {
-            QTest::mouseClick(d->inactiveBox, Qt::LeftButton);
+            QTest::mouseClick(ui.inactiveBox, Qt::LeftButton);
             clickCell(*d, 1, 0);
             clickCell(*d, 3, 0);
             clickCell(*d, 2, 2);
             QCoreApplication::processEvents();
             const QImage picture = d->grab().toImage();
             QCOMPARE(picture.size(), d->size() * picture.devicePixelRatio());
-            const QRect selected = d->grid->cellRect(2, 2).translated(d->grid->viewport()->mapTo(d.get(), QPoint()));
+            const QRect selected = ui.grid->cellRect(2, 2).translated(ui.grid->viewport()->mapTo(d.get(), QPoint()));
             QCOMPARE(picture.pixelColor(selected.right() - 4, selected.center().y()), QColor(10, 36, 106));
             const QString out = qEnvironmentVariable("R11_SEARCH_SCREENSHOT");
             if (!out.isEmpty())

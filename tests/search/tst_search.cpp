@@ -34,7 +34,8 @@ enum CaseOption { Maiusculas, Minusculas, Identico };
 
 QRadioButton *caseButton(SearchDialog &d, int option)
 {
-    return option == Maiusculas ? d.upperCaseOption : option == Minusculas ? d.lowerCaseOption : d.exactCaseOption;
+    const Controls ui(d);
+    return option == Maiusculas ? ui.upperCaseOption : option == Minusculas ? ui.lowerCaseOption : ui.exactCaseOption;
 }
 
 } // namespace
@@ -213,6 +214,7 @@ private slots:
     void openingSearchWithOneRowLeavesTheDialogOpen()
     {
         auto d = dialog(kGeneric);
+        const Controls ui(*d);
         QCOMPARE(openDriven(*d, [&] { typeSearch(*d, QStringLiteral("cupim")); }).result,
             std::optional<QStringList>(QStringList {"4"}));
         d->parameters.sql = kGeneric;
@@ -220,8 +222,8 @@ private slots:
         const Driven second = openDriven(*d, [&] {
             QVERIFY(d->isVisible()); // the opening search found the one row again
             QCOMPARE(keysShown(*d), QStringList {"4"});
-            QCOMPARE(d->searchBox->selectedText(), QStringLiteral("cupim"));
-            QTest::mouseClick(d->okButton, Qt::LeftButton);
+            QCOMPARE(ui.searchBox->selectedText(), QStringLiteral("cupim"));
+            QTest::mouseClick(ui.okButton, Qt::LeftButton);
         });
         QCOMPARE(second.result, std::optional<QStringList>(QStringList {"4"}));
     }
@@ -229,14 +231,15 @@ private slots:
     void checkBoxSearchWithOneRowLeavesTheDialogOpen()
     {
         auto d = dialog(kWithFlag);
+        const Controls ui(*d);
         const Driven run = openDriven(*d, [&] {
             typeSearch(*d, QStringLiteral("cupim")); // inactive: nothing while only Ativos is ticked
             QVERIFY(d->isVisible());
             QCOMPARE(keysShown(*d), QStringList());
-            QTest::mouseClick(d->inactiveBox, Qt::LeftButton);
+            QTest::mouseClick(ui.inactiveBox, Qt::LeftButton);
             QVERIFY(d->isVisible());
             QCOMPARE(keysShown(*d), QStringList {"4"});
-            QTest::mouseClick(d->activeBox, Qt::LeftButton);
+            QTest::mouseClick(ui.activeBox, Qt::LeftButton);
             QVERIFY(d->isVisible());
             QCOMPARE(keysShown(*d), QStringList {"4"});
             QVERIFY(!d->updatingActiveFilter);
@@ -247,18 +250,19 @@ private slots:
     void enterInTheEmptySearchBoxRunsExactlyOneSearch()
     {
         auto d = dialog(kGeneric);
+        const Controls ui(*d);
         openDriven(*d, [&] {
-            QVERIFY(d->searchBox->text().isEmpty());
-            QVERIFY(!d->findButton->isEnabled());
+            QVERIFY(ui.searchBox->text().isEmpty());
+            QVERIFY(!ui.findButton->isEnabled());
             QSignalSpy searches(&d->rows, &data::Dataset::opened);
-            QTest::keyClick(d->searchBox, Qt::Key_Return);
+            QTest::keyClick(ui.searchBox, Qt::Key_Return);
             QCOMPARE(searches.count(), 1);
             QVERIFY(d->isVisible()); // eight rows: the action just ends, no OK follows
-            QTest::keyClicks(d->searchBox, QStringLiteral("a"));
-            QVERIFY(d->findButton->isEnabled());
-            QTest::keyClick(d->searchBox, Qt::Key_F3); // not used by the box: the window runs the search
+            QTest::keyClicks(ui.searchBox, QStringLiteral("a"));
+            QVERIFY(ui.findButton->isEnabled());
+            QTest::keyClick(ui.searchBox, Qt::Key_F3); // not used by the box: the window runs the search
             QCOMPARE(searches.count(), 2);
-            QTest::keyClick(d->grid, Qt::Key_F3); // nor by the grid
+            QTest::keyClick(ui.grid, Qt::Key_F3); // nor by the grid
             QCOMPARE(searches.count(), 3);
         });
     }
@@ -275,14 +279,15 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(bool, focusInGrid);
         auto d = dialog(kGeneric);
+        const Controls ui(*d);
         openDriven(*d, [&] {
-            d->searchBox->setFocus();
-            typeText(d->searchBox, typed);
+            ui.searchBox->setFocus();
+            typeText(ui.searchBox, typed);
             chooseFromPopup(0); // findInBoxAction
-            rightClick(d->searchBox);
+            rightClick(ui.searchBox);
             QTRY_VERIFY(!QApplication::activePopupWidget());
-            QCOMPARE(d->focusWidget() == d->grid, focusInGrid);
-            QCOMPARE(d->focusWidget() == d->searchBox, !focusInGrid);
+            QCOMPARE(d->focusWidget() == ui.grid, focusInGrid);
+            QCOMPARE(d->focusWidget() == ui.searchBox, !focusInGrid);
             QCOMPARE(d->query()->boundValue(SearchDialog::kValueParameter).toString(),
                 QStringLiteral("%%1%").arg(typed.toUpper()));
         });
@@ -311,15 +316,16 @@ private slots:
         QFETCH(QString, sql);
         QFETCH(bool, inactiveInRed);
         auto d = dialog(sql);
+        const Controls ui(*d);
         openDriven(*d, [&] {
-            if (!d->activeFilterPanel->isHidden())
-                QTest::mouseClick(d->inactiveBox, Qt::LeftButton); // both: every row
+            if (!ui.activeFilterPanel->isHidden())
+                QTest::mouseClick(ui.inactiveBox, Qt::LeftButton); // both: every row
             QCOMPARE(keysShown(*d).size(), 8);
             clickCell(*d, 1, 2);
             QCoreApplication::processEvents();
-            const QImage image = d->grid->viewport()->grab().toImage();
+            const QImage image = ui.grid->viewport()->grab().toImage();
             auto redPixels = [&](int row) {
-                const QRect r = d->grid->cellRect(row, 2);
+                const QRect r = ui.grid->cellRect(row, 2);
                 int red = 0;
                 for (int x = r.left(); x <= r.right(); ++x)
                     for (int y = r.top(); y <= r.bottom(); ++y) {
@@ -328,7 +334,7 @@ private slots:
                     }
                 return red;
             };
-            const QRect selected = d->grid->cellRect(1, 2);
+            const QRect selected = ui.grid->cellRect(1, 2);
             QCOMPARE(image.pixelColor(selected.right() - 4, selected.center().y()), QColor(10, 36, 106));
             QCOMPARE(redPixels(3) > 0, inactiveInRed); // Cupim, inactive
             QCOMPARE(redPixels(2) > 0, inactiveInRed); // Costela, inactive

@@ -52,10 +52,10 @@ class tst_Routines : public QObject {
     Q_OBJECT
     QTemporaryDir dir_;
     QString path_;
-    std::unique_ptr<session::SessionModule> library_;
+    std::unique_ptr<session::SessionModule> sessionModule_;
     QStringList messages_;
 
-    data::Connection &connection() { return library_->connection; }
+    data::Connection &connection() { return sessionModule_->connection; }
 
     // The rows of a key, as (NUMERO, DATA, CARACTER).
     QList<QVariantList> listRows(qint32 key)
@@ -87,18 +87,18 @@ private slots:
         initFormatSettings();
         plantdb::install();
         path_ = makePlantDatabase(dir_);
-        library_ = std::make_unique<session::SessionModule>();
+        sessionModule_ = std::make_unique<session::SessionModule>();
         connectTo(connection(), path_, QStringLiteral("1"));
         connection().open();
-        session::sessionModule = library_.get();
-        ui::setMessageHandler([this](ui::MessageKind, const QString &text) { messages_.append(text); });
+        session::sessionModule = sessionModule_.get();
+        widgets::setMessageHandler([this](widgets::MessageKind, const QString &text) { messages_.append(text); });
     }
 
     void cleanupTestCase()
     {
-        ui::setMessageHandler({});
+        widgets::setMessageHandler({});
         session::sessionModule = nullptr;
-        library_.reset();
+        sessionModule_.reset();
     }
 
     void init()

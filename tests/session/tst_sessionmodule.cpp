@@ -38,8 +38,8 @@ private slots:
     void setUpRunsRoleThenNlsThenCompanyOnEveryConnect()
     {
         StatementLog log;
-        SessionModule library;
-        data::Connection &c = library.connection;
+        SessionModule sessionModule;
+        data::Connection &c = sessionModule.connection;
         connectTo(c, path_, QStringLiteral("1"));
         c.open();
         const QStringList setUp {roleText(kRolePassword), kNls, kSetEmpresa};
@@ -69,8 +69,8 @@ private slots:
         else
             qputenv("R11_ROLE_PASSWORD", rolePassword);
         StatementLog log;
-        SessionModule library;
-        data::Connection &c = library.connection;
+        SessionModule sessionModule;
+        data::Connection &c = sessionModule.connection;
         connectTo(c, path_, QStringLiteral("12"));
         try {
             c.open();
@@ -91,8 +91,8 @@ private slots:
     void parameterChangeClosesAndTheNextStatementSetsUpAgain()
     {
         StatementLog log;
-        SessionModule library;
-        data::Connection &c = library.connection;
+        SessionModule sessionModule;
+        data::Connection &c = sessionModule.connection;
         connectTo(c, path_, QStringLiteral("1"));
         c.open();
         data::Statement setCompany(c);
@@ -129,8 +129,8 @@ private slots:
     {
         QFETCH(QString, defaultCompany);
         QFETCH(int, company);
-        SessionModule library;
-        data::Connection &c = library.connection;
+        SessionModule sessionModule;
+        data::Connection &c = sessionModule.connection;
         connectTo(c, path_, defaultCompany);
         c.open();
         QCOMPARE(currentCompany(c).toDouble(), double(company));
@@ -155,8 +155,8 @@ private slots:
         QFETCH(bool, answers);
         QFETCH(int, connects);
         const QString path = makePlantDatabase(dir_, QString(fault).replace(QLatin1Char(' '), QLatin1Char('-')));
-        SessionModule library;
-        data::Connection &c = library.connection;
+        SessionModule sessionModule;
+        data::Connection &c = sessionModule.connection;
         connectTo(c, path, QStringLiteral("1"));
         data::Statement setCompany(c);
         setCompany.setText(kSetEmpresa);
@@ -204,8 +204,8 @@ private slots:
         QFETCH(QList<int>, cutBeforeStep);
         QFETCH(int, runs);
         QFETCH(bool, fails);
-        SessionModule library;
-        data::Connection &c = library.connection;
+        SessionModule sessionModule;
+        data::Connection &c = sessionModule.connection;
         connectTo(c, path_, QStringLiteral("1"));
         c.open();
         int run = 0;
@@ -247,9 +247,9 @@ private slots:
     {
         QVERIFY(!session::sessionModule);
         QVERIFY_THROWS_EXCEPTION(Error, session::globalConnection());
-        SessionModule library;
-        session::sessionModule = &library;
-        QCOMPARE(&session::globalConnection(), &library.connection);
+        SessionModule sessionModule;
+        session::sessionModule = &sessionModule;
+        QCOMPARE(&session::globalConnection(), &sessionModule.connection);
         session::sessionModule = nullptr;
     }
 
@@ -291,25 +291,25 @@ private slots:
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly) && f.write(content) == content.size());
         }
-        SessionModule library;
-        connectTo(library.connection, path);
-        library.connection.setParam(data::Connection::kPassword, password);
+        SessionModule sessionModule;
+        connectTo(sessionModule.connection, path);
+        sessionModule.connection.setParam(data::Connection::kPassword, password);
         try {
-            library.connection.open();
+            sessionModule.connection.open();
             QFAIL("connected");
         } catch (const DatabaseError &e) {
             QCOMPARE(e.message(), says.arg(path));
         }
-        QVERIFY(!library.connection.isOpen());
+        QVERIFY(!sessionModule.connection.isOpen());
     }
 
     void destroyingTheLibraryClosesTheConnection()
     {
-        auto library = std::make_unique<SessionModule>();
-        connectTo(library->connection, path_, QStringLiteral("1"));
-        library->connection.open();
+        auto sessionModule = std::make_unique<SessionModule>();
+        connectTo(sessionModule->connection, path_, QStringLiteral("1"));
+        sessionModule->connection.open();
         QCOMPARE(QSqlDatabase::connectionNames().size(), 1);
-        library.reset();
+        sessionModule.reset();
         QVERIFY(QSqlDatabase::connectionNames().isEmpty());
     }
 };

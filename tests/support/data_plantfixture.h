@@ -26,14 +26,14 @@ inline std::unique_ptr<session::SessionModule> openSession(const QString &path, 
 {
     plantdb::install();
     qputenv("R11_ROLE_PASSWORD", kRolePassword.toUtf8());
-    auto library = std::make_unique<session::SessionModule>();
-    data::Connection &c = library->connection;
+    auto sessionModule = std::make_unique<session::SessionModule>();
+    data::Connection &c = sessionModule->connection;
     c.setParam(data::Connection::kDatabase, QStringLiteral("sqlite:") + path);
     c.setParam(data::Connection::kUserName, kUser);
     c.setParam(data::Connection::kPassword, kUserPassword);
-    c.setParam(QStringLiteral("DEFAULT COMPANY"), QString::number(company));
+    c.setParam(session::kDefaultCompany, QString::number(company));
     c.open();
-    return library;
+    return sessionModule;
 }
 
 } // namespace r11::reports::test

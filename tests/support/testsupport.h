@@ -7,6 +7,7 @@
 
 #include <QDebug>
 #include <QList>
+#include <QObject>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -34,21 +35,21 @@ class UserFeedback {
 public:
     UserFeedback()
     {
-        ui::setMessageHandler([this](ui::MessageKind kind, const QString &text) {
+        widgets::setMessageHandler([this](widgets::MessageKind kind, const QString &text) {
             kinds << kind;
             messages << text;
         });
-        ui::setBeepHandler([this] { ++beeps; });
+        widgets::setBeepHandler([this] { ++beeps; });
     }
     ~UserFeedback()
     {
-        ui::setMessageHandler({});
-        ui::setBeepHandler({});
+        widgets::setMessageHandler({});
+        widgets::setBeepHandler({});
     }
     UserFeedback(const UserFeedback &) = delete;
     UserFeedback &operator=(const UserFeedback &) = delete;
 
-    QList<ui::MessageKind> kinds;
+    QList<widgets::MessageKind> kinds;
     QStringList messages;
     int beeps = 0;
 };
@@ -98,6 +99,16 @@ private:
     int pageCount_;
     std::vector<banding::Page> pages_;
 };
+
+// A window's control by its object name, as a user finds it by its place and
+// caption; a missing one ends the run with its name rather than a null pointer.
+template <typename T> T *control(const QObject &window, const char *name)
+{
+    T *found = window.findChild<T *>(QLatin1String(name));
+    if (!found)
+        qFatal("%s has no %s named %s", window.metaObject()->className(), T::staticMetaObject.className(), name);
+    return found;
+}
 
 // Output of a poppler tool on a PDF file (empty when it fails).
 inline QString popplerOutput(const QString &tool, const QStringList &arguments)

@@ -113,7 +113,7 @@ void tst_DateEdit::whatTheBoxHoldsAfterTheFocusLeaves()
     QCOMPARE(f.box->date(), r11::formatSettings().parseDate(held));
     QCOMPARE(f.feedback.messages, message.isEmpty() ? QStringList() : QStringList {message});
     if (!message.isEmpty())
-        QCOMPARE(f.feedback.kinds.value(0), r11::ui::MessageKind::Warning);
+        QCOMPARE(f.feedback.kinds.value(0), r11::widgets::MessageKind::Warning);
 
     // What was kept is the box's last valid date from now on.
     f.box->setFocus(Qt::TabFocusReason);

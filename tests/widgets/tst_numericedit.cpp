@@ -11,8 +11,8 @@
 #include <QLineEdit>
 #include <QTest>
 
-using r11::forms::NumericEdit;
 using r11::test::UserFeedback;
+using r11::widgets::NumericEdit;
 
 namespace {
 
@@ -211,10 +211,7 @@ void tst_NumericEdit::edgeCases()
     f.edit->setMinValue(minValue);
     f.edit->setMaxValue(maxValue);
     if (rangeHandler)
-        f.edit->setOutOfRangeHandler([&f](QObject *sender) {
-            QCOMPARE(sender, f.edit);
-            ++f.outOfRange;
-        });
+        f.edit->setOutOfRangeHandler([&f] { ++f.outOfRange; });
     f.window.show();
     QVERIFY(QTest::qWaitForWindowActive(&f.window));
     f.edit->setFocus();
@@ -245,7 +242,7 @@ void tst_NumericEdit::constructionDefaults()
     QCOMPARE(edit.text(), QString());
     QCOMPARE(edit.value(), 0.0);
     QCOMPARE(int(edit.decimals()), 2);
-    QCOMPARE(edit.Alignment(), Qt::Alignment(Qt::AlignRight));
+    QCOMPARE(edit.valueAlignment(), Qt::Alignment(Qt::AlignRight));
     QVERIFY(edit.showSeparator());
     QCOMPARE(edit.minValue(), 0.0);
     QCOMPARE(edit.maxValue(), 0.0);

@@ -165,7 +165,7 @@ int showArchive(const std::string &path, int &argc, char **argv)
     // The count is written from inside the window's set-up, where a failure is only noted.
     QString outputFailure;
     try {
-        r11::forms::previewArchive(QFile::decodeName(bytes), nullptr, [&name, &outputFailure](int pages) {
+        r11::preview::previewArchive(QFile::decodeName(bytes), nullptr, [&name, &outputFailure](int pages) {
             try {
                 r11::tools::writeStandardOutput(QByteArray::fromStdString("Arquivo de relatório " + name + ": "
                     + std::to_string(pages) + (pages == 1 ? " página.\n" : " páginas.\n")));
