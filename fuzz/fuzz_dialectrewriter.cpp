@@ -1,7 +1,8 @@
-// The dialect rewriter on any statement text. A text it cannot translate must
-// end as r11::DatabaseError; anything else leaving it (another exception, a
-// crash, undefined behaviour) is a fault. What it writes must again be a text
-// of whole tokens (for Latin-1 input), and a secret it took out must not be in it.
+// The dialect rewriter on any statement text, for the embedded database and
+// for the PostgreSQL server. A text it cannot translate must end as
+// r11::DatabaseError; anything else leaving it (another exception, a crash,
+// undefined behaviour) is a fault. What it writes must again be a text of
+// whole tokens (for Latin-1 input), and a secret it took out must not be in it.
 #include "base/errors.h"
 #include "sql/dialectrewriter.h"
 #include "sql/sqltree.h"
@@ -18,14 +19,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size == 0)
         return 0;
-    // First byte: the session's national-language parameters set or not.
+    // First byte: the session's national-language parameters set or not, and the target.
     RewriteContext ctx;
     ctx.nlsDates = data[0] & 1;
+    ctx.target = (data[0] & 2) ? Target::Server : Target::Embedded;
     QStringList secrets;
     ctx.keepSecret = [&secrets](const QString &secret) {
         secrets << secret;
         return QStringLiteral("secret-%1").arg(secrets.size());
     };
+    // The server's role password goes apart, never into the text.
+    ctx.enableRole = [&secrets](const QString &, const QString &password) { secrets << password; };
     const QString sql = QString::fromUtf8(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
     QString out;
     try {
