@@ -15,7 +15,9 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh build test
 BUILD=${BUILD:-build-fuzz}
 SECONDS_EACH=${FUZZ_SECONDS:-20}
-TARGETS=(${FUZZ_TARGETS:-parametertext dialectrewriter textvalue numericedit logo boxlines searchcondition archive})
+# Every target is a file fuzz/fuzz_<target>.cpp: the list is the folder's.
+ALL=$(cd fuzz && ls fuzz_*.cpp | sed 's/^fuzz_//; s/\.cpp$//' | tr '\n' ' ')
+TARGETS=(${FUZZ_TARGETS:-$ALL})
 
 cmake --preset fuzz -B "$BUILD"
 cmake --build "$BUILD" -j "$(nproc)" --target "${TARGETS[@]/#/fuzz_}"
