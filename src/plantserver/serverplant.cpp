@@ -348,7 +348,7 @@ QList<ServerPlant::Account> ServerPlant::accounts()
         QStringLiteral("SELECT r.rolname, string_agg(u.codigo_empresa::text, ',' ORDER BY u.codigo_empresa) "
                        "FROM pg_catalog.pg_roles r LEFT JOIN r11_data.talvex__usuario_empresa u ON u.usuario = "
                        "translate(r.rolname, 'abcdefghijklmnopqrstuvwxyz', 'ABCDEFGHIJKLMNOPQRSTUVWXYZ') "
-                       "WHERE pg_catalog.pg_has_role(r.oid, $1, 'MEMBER') AND r.rolname <> $1 AND r.rolcanlogin "
+                       "WHERE pg_catalog.pg_has_role(r.oid, $1, 'MEMBER') AND r.rolname <> $1 AND r.rolcanlogin AND NOT r.rolsuper "
                        "GROUP BY r.rolname ORDER BY r.rolname"),
         {kRole});
     for (const ServerLink::Row &row : rows) {

@@ -405,7 +405,8 @@ private slots:
         qunsetenv("R11_NEW_PASSWORD");
         QVERIFY2(added.exitCode == 0, added.err.constData());
         QVERIFY(admin({QStringLiteral("users")}).out.contains("ANA: 2\n"));
-        QVERIFY(admin({QStringLiteral("users")}).out.contains("DEMO: 1, 2, 3, 4\n"));
+        // The plant's users only: not the superuser, who holds every role.
+        QCOMPARE(admin({QStringLiteral("users")}).out, QByteArray("ANA: 2\nDEMO: 1, 2, 3, 4\n"));
         const Run again = admin({QStringLiteral("user-add"), QStringLiteral("ana"), QStringLiteral("2")});
         QCOMPARE(again.exitCode, 1);
         QVERIFY(admin({QStringLiteral("grant"), QStringLiteral("ana"), QStringLiteral("3")}).exitCode == 0);

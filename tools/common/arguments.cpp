@@ -10,6 +10,8 @@ namespace r11::tools {
 
 const char *const kServerNameHelp
     = "SERVIDOR: sqlite:ARQUIVO é o banco de dados de planta embutido, um arquivo que já existe;\n"
+      "postgresql://[HOST][:PORTA]/BANCO[?host=PASTA&sslmode=...] é um servidor PostgreSQL com a planta\n"
+      "(sem senha no endereço: ela vem de R11_PASSWORD, como a do banco embutido);\n"
       "qualquer outro nome é o identificador de conexão do servidor de produção (driver QOCI do Qt).\n";
 
 UsageError unknownOption(const QString &name)

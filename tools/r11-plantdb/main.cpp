@@ -16,9 +16,9 @@
 namespace {
 
 const char *const kUsage
-    = "uso: r11-plantdb create ARQUIVO [--carcasses N] [--days D] [--lines L] [--ph-rate P] [--seed S]\n"
+    = "uso: r11-plantdb create ARQUIVO|ENDERECO [--carcasses N] [--days D] [--lines L] [--ph-rate P] [--seed S]\n"
       "                        [--first-day dd/mm/aaaa] [--clock-offset-seconds X]\n"
-      "     r11-plantdb query ARQUIVO --user USUARIO [--company N] [--param NOME=VALOR]... [--time-limit S]\n"
+      "     r11-plantdb query ARQUIVO|ENDERECO --user USUARIO [--company N] [--param NOME=VALOR]... [--time-limit S]\n"
       "                       \"<comando>\"\n"
       "     r11-plantdb --help | --version";
 
@@ -30,7 +30,12 @@ const char *const kNotes
       "query interrompe o comando que passar de S segundos (60 se não informado); um valor de mais de\n"
       "4 MiB num comando é recusado. Uma alteração de usuários espera até 10 s pelas sessões que leem o\n"
       "arquivo, e uma sessão até 15 s por uma alteração; depois disso, cada uma diz o que está ocupado.\n"
-      "Nas mensagens, um caractere de controle aparece como \\t, \\n, \\r ou \\xHH.\n";
+      "Nas mensagens, um caractere de controle aparece como \\t, \\n, \\r ou \\xHH.\n"
+      "ENDERECO: um servidor PostgreSQL, postgresql://[USUARIO@][HOST][:PORTA]/BANCO[?host=PASTA&...], em vez\n"
+      "de ARQUIVO em create, query e na administração. create e a administração conectam como o USUARIO do\n"
+      "endereço (senha de PGPASSWORD ou ~/.pgpass) e fazem tudo numa transação; create recusa um banco que já\n"
+      "tem a planta e --clock-offset-seconds (o relógio é o do servidor). Os usuários são papéis do servidor\n"
+      "que têm TALVEX_USER; query roda como o usuário, com o limite de tempo imposto pelo servidor.\n";
 
 QString usage()
 {
