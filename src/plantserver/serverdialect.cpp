@@ -120,6 +120,10 @@ QString ServerDialect::errorMessage(const QString &driverMessage) const
     // Qt's driver appends its own line after the server's.
     if (const qsizetype cut = text.indexOf(QLatin1String("\nQPSQL:")); cut >= 0)
         text.truncate(cut);
+    // The client library's words when no session was made: one line, said to be that.
+    if (text.startsWith(QLatin1String("connection to server")) || text.startsWith(QLatin1String("could not connect"))
+        || text.startsWith(QLatin1String("could not translate host name")))
+        return QStringLiteral("Não foi possível conectar ao servidor PostgreSQL: %1").arg(text.simplified());
     return text.trimmed();
 }
 

@@ -295,6 +295,16 @@ private slots:
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(r.err.contains("Usuário ou senha inválidos"), r.err.constData());
         QVERIFY(r.out.isEmpty());
+        // No server at the address: said in one line, as a failure to connect.
+        const Run away = runTool(kReportTool,
+            {QStringLiteral("--server"), QStringLiteral("postgresql:///r11plant?host=/nonexistent"),
+                QStringLiteral("--user"), QStringLiteral("demo"), QStringLiteral("--line"),
+                QString::number(lines.first()), QStringLiteral("--date"), kDays.first(), QStringLiteral("--csv"),
+                QStringLiteral("-")});
+        QCOMPARE(away.exitCode, 1);
+        QVERIFY2(away.err.contains("Não foi possível conectar ao servidor PostgreSQL: connection to server on socket")
+                && away.err.count('\n') == 1 && !away.err.contains("\\n"),
+            away.err.constData());
     }
 
     // A plant user who talks to the server directly, past the library.
