@@ -5,11 +5,8 @@
  *
  * usage: exithost PLUGIN SERVER USER [window] [libexit] [unload]
  * (the password in R11_PASSWORD, the role's in R11_ROLE_PASSWORD) */
-#include "r11ph.h"
+#include "support/chost.h"
 
-#include <dlfcn.h>
-#include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 
 static int asked(int argc, char **argv, const char *step)
@@ -26,36 +23,22 @@ int main(int argc, char **argv)
         fprintf(stderr, "usage: exithost PLUGIN SERVER USER [window] [libexit] [unload]\n");
         return 2;
     }
-    void *lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
-    if (!lib) {
-        fprintf(stderr, "%s\n", dlerror());
-        return 3;
-    }
-    R11PH_DBSyncXE dbSyncXE = (R11PH_DBSyncXE)dlsym(lib, "DBSyncXE");
-    R11PH_Ex_F_RCarcacasDesclassificadasPHV6 report
-        = (R11PH_Ex_F_RCarcacasDesclassificadasPHV6)dlsym(lib, "Ex_F_RCarcacasDesclassificadasPHV6");
-    R11PH_LibExit libExit = (R11PH_LibExit)dlsym(lib, "LibExit");
-    if (!dbSyncXE || !report || !libExit) {
-        fprintf(stderr, "the library lacks an export\n");
-        return 3;
-    }
-    const char *password = getenv("R11_PASSWORD");
+    struct R11Exports lib;
     char text[4096];
-    if (snprintf(text, sizeof text, "SERVER NAME=%s\r\nUSER NAME=%s\r\nPASSWORD=%s\r\nDEFAULT COMPANY=1\r\n", argv[2],
-            argv[3], password ? password : "")
-        >= (int)sizeof text) {
-        fprintf(stderr, "the parameter text is too long\n");
-        return 2;
-    }
+    int failed = r11LoadExports(argv[1], &lib);
+    if (!failed)
+        failed = r11ParameterText(text, sizeof text, argv[2], argv[3]);
+    if (failed)
+        return failed;
     /* A C host cannot catch the library's exceptions: a failing call ends the
      * process abnormally, which the test sees. */
-    dbSyncXE(0, 0, text);
+    lib.dbSyncXE(0, 0, text);
     if (asked(argc, argv, "window"))
-        report(0, 0);
+        lib.report(0, 0);
     if (asked(argc, argv, "libexit"))
-        libExit();
+        lib.libExit();
     if (asked(argc, argv, "unload"))
-        dlclose(lib);
+        dlclose(lib.library);
     printf("fim\n");
     return 0;
 }
