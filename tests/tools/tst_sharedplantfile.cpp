@@ -97,10 +97,24 @@ private slots:
             sqlite3_close(db);
             return rc == SQLITE_BUSY;
         };
+        // A process's state is seen only through the event loop.
+        auto ended = [](const std::unique_ptr<QProcess> &p) {
+            QCoreApplication::processEvents();
+            return p->state() == QProcess::NotRunning;
+        };
         QElapsedTimer guard; // only against a hang
         guard.start();
-        while (!fileIs("BEGIN EXCLUSIVE")) {
+        // The login's reads before the statement hold the file for moments,
+        // between key derivations; held through a whole second, the file is
+        // read by the statement.
+        QElapsedTimer held;
+        for (bool holding = false; !(holding && held.elapsed() >= 1000);) {
             QVERIFY2(guard.elapsed() < 60000, "the long statement never came to read the file");
+            QVERIFY2(!ended(longRead), "the long statement ended before it was seen reading the file");
+            const bool busy = fileIs("BEGIN EXCLUSIVE");
+            if (busy && !holding)
+                held.start();
+            holding = busy;
             QThread::msleep(10);
         }
 
@@ -110,7 +124,6 @@ private slots:
         int changesMade = 0;
         std::unique_ptr<QProcess> admin;
         auto startChange = [&] { admin = start(kPlantDb, changes.at(changesMade % changes.size())); };
-        auto ended = [](const std::unique_ptr<QProcess> &p) { return p->state() == QProcess::NotRunning; };
         startChange();
         while (!fileIs("SELECT COUNT(*) FROM R11_CONFIG")) {
             QVERIFY2(guard.elapsed() < 60000, "the change never came to wait for the long statement");
@@ -121,7 +134,6 @@ private slots:
         for (int i = 0; i < 20; ++i)
             reports.push_back(start(kReport, reportArguments()));
         for (;;) {
-            QCoreApplication::processEvents();
             if (ended(admin)) {
                 if (admin->exitStatus() != QProcess::NormalExit || admin->exitCode() != 0)
                     adminFailures << QString::fromUtf8(admin->readAllStandardError());
