@@ -1,8 +1,10 @@
 #include "csvexport.h"
 
+#include "base/errors.h"
 #include "data/dataset.h"
 
 #include <QDateTime>
+#include <QIODevice>
 #include <QLocale>
 
 namespace r11::reports {
@@ -45,24 +47,35 @@ QString csvField(const QString &text)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-QByteArray toCsv(const data::Dataset &dataset)
+void writeCsv(const data::Dataset &dataset, QIODevice &device)
 {
-    // Built as UTF-8 row by row: the whole text held once more as UTF-16
-    // would double what a large report needs at its peak.
+    // Built as UTF-8 a row at a time and handed over in blocks: a large
+    // report's CSV is never whole in memory, only its rows are.
+    constexpr qsizetype kBlock = 64 * 1024;
     const QByteArray lineEnd("\r\n");
-    QByteArray out;
+    QByteArray block;
+    block.reserve(kBlock + 4096);
+    const auto send = [&] {
+        if (device.write(block) != block.size())
+            throw Error(QStringLiteral("Não foi possível escrever o CSV: %1").arg(device.errorString()));
+        block.clear();
+    };
     QStringList fields;
     for (const QString &name : dataset.columnNames())
         fields.append(csvField(name));
-    out += fields.join(QLatin1Char(',')).toUtf8() + lineEnd;
+    block += fields.join(QLatin1Char(',')).toUtf8() + lineEnd;
     for (int row = 0; row < dataset.recordCount(); ++row) {
-        fields.clear();
-        for (int column = 0; column < dataset.columnCount(); ++column)
-            fields.append(csvField(csvValue(dataset.valueAt(row, column))));
-        out += fields.join(QLatin1Char(',')).toUtf8();
-        out += lineEnd;
+        for (int column = 0; column < dataset.columnCount(); ++column) {
+            if (column > 0)
+                block += ',';
+            block += csvField(csvValue(dataset.valueAt(row, column))).toUtf8();
+        }
+        block += lineEnd;
+        if (block.size() >= kBlock)
+            send();
     }
-    return out;
+    if (!block.isEmpty())
+        send();
 }
 
 } // namespace r11::reports

@@ -5,9 +5,10 @@
 // doubled. Values: null as the empty field; numbers in plain decimal form
 // with '.' and no grouping or exponent; dates as dd/mm/yyyy (the time of day
 // is dropped, as the report prints them); texts as they are.
-#include <QByteArray>
 #include <QString>
 #include <QVariant>
+
+class QIODevice;
 
 namespace r11::data {
 class Dataset;
@@ -17,6 +18,8 @@ namespace r11::reports {
 
 QString csvValue(const QVariant &value);
 QString csvField(const QString &text);
-QByteArray toCsv(const data::Dataset &dataset);
+// Writes the CSV into `device` in blocks as it goes. Throws r11::Error when
+// the device takes less than it is given.
+void writeCsv(const data::Dataset &dataset, QIODevice &device);
 
 } // namespace r11::reports

@@ -1,6 +1,7 @@
 // The texts the report data makes without a database: the two lookup
 // statements with the values spliced in, the SQL literals they use, and the
 // CSV form of the report rows.
+#include "base/errors.h"
 #include "data/connection.h"
 #include "data/dataset.h"
 #include "reports/csvexport.h"
@@ -8,6 +9,7 @@
 #include "reports/r11statements.h"
 #include "support/statements.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QTest>
 
@@ -187,10 +189,19 @@ private slots:
         ds.appendRow({qlonglong(12), QStringLiteral("Fazenda \"A\", Rio Verde"), 5.9});
         ds.appendRow({qlonglong(7), QVariant(), 6.05});
         ds.finishLoading();
-        QCOMPARE(toCsv(ds),
+        QByteArray csv;
+        QBuffer buffer(&csv);
+        buffer.open(QIODevice::WriteOnly);
+        writeCsv(ds, buffer);
+        QCOMPARE(csv,
             QByteArray("LOTE,PROPRIEDADE_RURAL,VALOR_PH\r\n"
                        "12,\"Fazenda \"\"A\"\", Rio Verde\",5.9\r\n"
                        "7,,6.05\r\n"));
+
+        // A device that takes less than it is given stops the CSV with an
+        // error, never a CSV cut short and taken for whole.
+        QBuffer closed;
+        QVERIFY_THROWS_EXCEPTION(r11::Error, writeCsv(ds, closed));
     }
 };
 

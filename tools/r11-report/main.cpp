@@ -123,7 +123,10 @@ int main(int argc, char **argv)
         r11::tools::HeadlessReport report(options, r11::tools::readPassword(options.user));
         report.open();
         if (csv >= 0)
-            outputs.write(csv, r11::reports::toCsv(report.run().data.reportRows));
+            {
+            r11::reports::writeCsv(report.run().data.reportRows, outputs.device(csv));
+            outputs.device(csv).check();
+        }
         if (pdf >= 0 || raf >= 0)
             r11::tools::writeReportPages(report.run(), target(pdf), target(raf));
         outputs.commit();
