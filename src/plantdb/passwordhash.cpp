@@ -4,7 +4,12 @@
 
 #include <QRandomGenerator>
 #include <atomic>
-#include <openssl/evp.h>
+#include <cstring>
+// The SHA-256 compression itself (SHA256_Transform) is what PBKDF2's rounds
+// need; OpenSSL 3 keeps it, marked deprecated.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/crypto.h>
+#include <openssl/sha.h>
 
 namespace r11::plantdb {
 
@@ -21,23 +26,115 @@ QByteArray randomBytes(qsizetype size)
     return bytes;
 }
 
+constexpr int kSha256Bytes = 32;
+constexpr int kSha256Block = 64;
+
+// HMAC-SHA-256 under one key, for PBKDF2's rounds. Every login pays 60,000
+// rounds twice (the user, then the role). The pads' hash states are kept, and
+// a round's message (the previous round's 32 bytes) always fills exactly one
+// padded block: each hash of a round is one compression, with no
+// allocation, copy of a context object or padding logic in between. The
+// crypto library's own PBKDF2 spends more than half its time on those; the
+// strength (rounds, result) is the same.
+class Hmac {
+public:
+    explicit Hmac(const QByteArray &key)
+    {
+        unsigned char k[kSha256Block] = {};
+        if (key.size() > kSha256Block)
+            SHA256(reinterpret_cast<const unsigned char *>(key.constData()), size_t(key.size()), k);
+        else
+            memcpy(k, key.constData(), size_t(key.size()));
+        unsigned char pad[kSha256Block];
+        for (int i = 0; i < kSha256Block; ++i)
+            pad[i] = k[i] ^ 0x36;
+        SHA256_Init(&inner_);
+        SHA256_Update(&inner_, pad, sizeof pad);
+        for (int i = 0; i < kSha256Block; ++i)
+            pad[i] = k[i] ^ 0x5c;
+        SHA256_Init(&outer_);
+        SHA256_Update(&outer_, pad, sizeof pad);
+        OPENSSL_cleanse(k, sizeof k);
+        OPENSSL_cleanse(pad, sizeof pad);
+        // One block after the pad: 32 bytes, the end mark, and the length
+        // in bits of pad and message (768), big-endian.
+        block_[kSha256Bytes] = 0x80;
+        block_[kSha256Block - 2] = 0x03;
+    }
+    ~Hmac()
+    {
+        OPENSSL_cleanse(&inner_, sizeof inner_);
+        OPENSSL_cleanse(&outer_, sizeof outer_);
+        OPENSSL_cleanse(block_, sizeof block_);
+    }
+    Hmac(const Hmac &) = delete;
+    Hmac &operator=(const Hmac &) = delete;
+
+    // HMAC of salt || counter: the first round, of any length of salt.
+    void first(const QByteArray &salt, const unsigned char counter[4], unsigned char out[kSha256Bytes]) const
+    {
+        SHA256_CTX c = inner_;
+        SHA256_Update(&c, salt.constData(), size_t(salt.size()));
+        SHA256_Update(&c, counter, 4);
+        SHA256_Final(out, &c);
+        c = outer_;
+        SHA256_Update(&c, out, kSha256Bytes);
+        SHA256_Final(out, &c);
+    }
+
+    // HMAC of the 32 bytes in `u`, into `u`.
+    void next(unsigned char u[kSha256Bytes])
+    {
+        memcpy(block_, u, kSha256Bytes);
+        SHA256_CTX c = inner_;
+        SHA256_Transform(&c, block_);
+        stateBytes(c, block_);
+        c = outer_;
+        SHA256_Transform(&c, block_);
+        stateBytes(c, u);
+    }
+
+private:
+    static void stateBytes(const SHA256_CTX &c, unsigned char *out)
+    {
+        for (int i = 0; i < 8; ++i) {
+            out[4 * i] = uchar(c.h[i] >> 24);
+            out[4 * i + 1] = uchar(c.h[i] >> 16);
+            out[4 * i + 2] = uchar(c.h[i] >> 8);
+            out[4 * i + 3] = uchar(c.h[i]);
+        }
+    }
+
+    SHA256_CTX inner_;
+    SHA256_CTX outer_;
+    unsigned char block_[kSha256Block] = {};
+};
+
 } // namespace
 
 QByteArray PasswordHash::pbkdf2(const QByteArray &password, const QByteArray &salt, int iterations, int length)
 {
-    // Every login pays the rounds twice (the user, then the role): the crypto
-    // library keeps the HMAC pads' state between rounds and uses the CPU's
-    // SHA instructions where it has them, several times faster than hashing
-    // the pads again on every round.
     ++derivations;
     derivedIterations += quint64(qMax(iterations, 0));
-    QByteArray out(length, Qt::Uninitialized);
-    if (iterations < 1 || length < 1
-        || PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()),
-               reinterpret_cast<const unsigned char *>(salt.constData()), int(salt.size()), iterations, EVP_sha256(),
-               length, reinterpret_cast<unsigned char *>(out.data()))
-            != 1)
+    if (iterations < 1 || length < 1)
         throw Error(QStringLiteral("Não foi possível calcular o resumo da senha."));
+    QByteArray out(length, Qt::Uninitialized);
+    Hmac hmac(password);
+    for (quint32 block = 1; qsizetype(block - 1) * kSha256Bytes < length; ++block) {
+        const unsigned char counter[4] = {
+            uchar(block >> 24), uchar(block >> 16), uchar(block >> 8), uchar(block)};
+        unsigned char u[kSha256Bytes];
+        hmac.first(salt, counter, u);
+        unsigned char t[kSha256Bytes];
+        memcpy(t, u, sizeof t);
+        for (int i = 1; i < iterations; ++i) {
+            hmac.next(u);
+            for (int j = 0; j < kSha256Bytes; ++j)
+                t[j] ^= u[j];
+        }
+        const qsizetype at = qsizetype(block - 1) * kSha256Bytes;
+        memcpy(out.data() + at, t, size_t(qMin<qsizetype>(kSha256Bytes, length - at)));
+    }
     return out;
 }
 

@@ -12,6 +12,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
+#include <openssl/evp.h>
 
 using namespace r11;
 using namespace r11::plantdb;
@@ -50,6 +51,7 @@ private slots:
     void declaredTypesReachTheDataset();
     void passwordHash_data();
     void passwordHash();
+    void passwordHashAgreesWithTheCryptoLibrary();
     void storedHashOutsideItsBoundsIsDamage_data();
     void storedHashOutsideItsBoundsIsDamage();
 };
@@ -335,6 +337,37 @@ void tst_PlantSession::passwordHash()
     QVERIFY(stored.matches(QString::fromUtf8(password)));
     QVERIFY(!stored.matches(QString::fromUtf8(password) + QLatin1Char('x')));
     QVERIFY(stored.salt != PasswordHash::make(QString::fromUtf8(password), PasswordHash::kMinIterations).salt);
+}
+
+// The derivation is our own loop over SHA-256: the crypto library's PBKDF2
+// is the reference, over the lengths where HMAC and PBKDF2 change course
+// (a key past one block is hashed first; a salt past a block; a result of
+// more than one block, or of part of one).
+void tst_PlantSession::passwordHashAgreesWithTheCryptoLibrary()
+{
+    const QByteArray bytes = QByteArray::fromHex("00ff7f80c3a9") + QByteArray("senha-do-plant\xc3\xa9io-0123456789");
+    auto sized = [&](int n) { return bytes.repeated(n / bytes.size() + 1).left(n); };
+    struct Case {
+        int password, salt, iterations, length;
+    };
+    const Case cases[] = {{0, 16, 1, 32}, {1, 16, 2, 32}, {63, 8, 3, 32}, {64, 16, 1000, 32}, {65, 16, 1000, 32},
+        {200, 16, 7, 32}, {10, 0, 5, 32}, {10, 55, 5, 32}, {10, 56, 5, 32}, {10, 130, 5, 32}, {10, 16, 5, 1},
+        {10, 16, 5, 33}, {10, 16, 5, 64}, {10, 16, 5, 100}};
+    for (const Case &c : cases) {
+        const QByteArray password = sized(c.password);
+        const QByteArray salt = sized(c.salt).toBase64().left(c.salt);
+        QByteArray expected(c.length, '\0');
+        QCOMPARE(PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()),
+                     reinterpret_cast<const unsigned char *>(salt.constData()), int(salt.size()), c.iterations,
+                     EVP_sha256(), c.length, reinterpret_cast<unsigned char *>(expected.data())),
+            1);
+        QVERIFY2(PasswordHash::pbkdf2(password, salt, c.iterations, c.length) == expected,
+            qPrintable(QStringLiteral("password %1 bytes, salt %2, %3 rounds, %4 bytes")
+                           .arg(c.password)
+                           .arg(c.salt)
+                           .arg(c.iterations)
+                           .arg(c.length)));
+    }
 }
 
 void tst_PlantSession::storedHashOutsideItsBoundsIsDamage_data()
