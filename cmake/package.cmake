@@ -35,11 +35,11 @@ set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 
-# Loaded, not linked: QtSql's SQLite and PostgreSQL drivers, the fonts the
-# page is laid out for (the stand-ins of Arial and Verdana, found through
-# fontconfig) and Qt's own texts in Portuguese. The programs carry the same
+# Loaded, not linked: QtSql's SQLite and PostgreSQL drivers, the PostgreSQL
+# client library, the fonts the page is laid out for (the stand-ins of Arial
+# and Verdana, found through fontconfig) and Qt's own texts in Portuguese. The programs carry the same
 # code as the plug-in.
-set(r11_loaded "libqt6sql6-sqlite, libqt6sql6-psql, fonts-liberation2, fonts-dejavu-core, fontconfig, qt6-translations-l10n")
+set(r11_loaded "libqt6sql6-sqlite, libqt6sql6-psql, libpq5, fonts-liberation2, fonts-dejavu-core, fontconfig, qt6-translations-l10n")
 
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_NAME libr11ph${PROJECT_VERSION_MAJOR})
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_SECTION libs)

@@ -1,6 +1,7 @@
 #include "serverdialect.h"
 
 #include "base/errors.h"
+#include "clientlibrary.h"
 #include "data/connection.h"
 #include "plantdb/username.h"
 #include "serverlink.h"
@@ -8,7 +9,6 @@
 #include "sql/dialectrewriter.h"
 
 #include <QSqlDriver>
-#include <libpq-fe.h>
 
 namespace r11::plantserver {
 
@@ -41,7 +41,7 @@ void ServerDialect::attach(QSqlDatabase &db, const QString &user, const QString 
         throw DatabaseError(QStringLiteral("A conexão não é de um servidor PostgreSQL."));
     PGconn *conn = *static_cast<PGconn *const *>(handle.constData());
     // The server's notices are not for the plug-in's user.
-    PQsetNoticeProcessor(
+    pq().setNoticeProcessor(
         conn, [](void *, const char *) {}, nullptr);
     link_ = std::make_unique<ServerLink>(conn);
     const QList<ServerLink::Row> plant

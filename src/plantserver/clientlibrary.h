@@ -1,0 +1,38 @@
+#pragma once
+// The PostgreSQL client library, loaded when a server is first used. A plant
+// in a file never loads it, nor what it brings along (Kerberos, LDAP, TLS:
+// some twenty libraries), whose loading was an eighth of every run's fixed
+// cost. Qt's PostgreSQL driver loads the same library when it connects.
+#include <libpq-fe.h>
+
+namespace r11::plantserver {
+
+// The functions used here, by their names less the "PQ".
+struct ClientLibrary {
+    decltype(&::PQclear) clear;
+    decltype(&::PQconnectdb) connectdb;
+    decltype(&::PQencryptPasswordConn) encryptPasswordConn;
+    decltype(&::PQerrorMessage) errorMessage;
+    decltype(&::PQescapeIdentifier) escapeIdentifier;
+    decltype(&::PQescapeLiteral) escapeLiteral;
+    decltype(&::PQexec) exec;
+    decltype(&::PQexecParams) execParams;
+    decltype(&::PQfinish) finish;
+    decltype(&::PQfreemem) freemem;
+    decltype(&::PQgetResult) getResult;
+    decltype(&::PQgetisnull) getisnull;
+    decltype(&::PQgetvalue) getvalue;
+    decltype(&::PQnfields) nfields;
+    decltype(&::PQntuples) ntuples;
+    decltype(&::PQputCopyData) putCopyData;
+    decltype(&::PQputCopyEnd) putCopyEnd;
+    decltype(&::PQresultErrorField) resultErrorField;
+    decltype(&::PQresultStatus) resultStatus;
+    decltype(&::PQsetNoticeProcessor) setNoticeProcessor;
+    decltype(&::PQstatus) status;
+};
+
+// Loads the library once. Throws r11::DatabaseError when it is not installed.
+const ClientLibrary &pq();
+
+} // namespace r11::plantserver
