@@ -3,6 +3,7 @@
 #include "base/errors.h"
 
 #include <QRandomGenerator>
+#include <QtEndian>
 #include <atomic>
 #include <cstring>
 // The SHA-256 compression itself (SHA256_Transform) is what PBKDF2's rounds
@@ -70,44 +71,47 @@ public:
     Hmac(const Hmac &) = delete;
     Hmac &operator=(const Hmac &) = delete;
 
-    // HMAC of salt || counter: the first round, of any length of salt.
-    void first(const QByteArray &salt, const unsigned char counter[4], unsigned char out[kSha256Bytes]) const
+    // The first round, HMAC of salt || counter (a salt of any length): its
+    // result starts the sum and the next round's block.
+    void first(const QByteArray &salt, quint32 counter, quint32 sum[8])
     {
+        uchar bigEndianCounter[4];
+        qToBigEndian(counter, bigEndianCounter);
         SHA256_CTX c = inner_;
         SHA256_Update(&c, salt.constData(), size_t(salt.size()));
-        SHA256_Update(&c, counter, 4);
-        SHA256_Final(out, &c);
+        SHA256_Update(&c, bigEndianCounter, sizeof bigEndianCounter);
+        SHA256_Final(block_, &c);
         c = outer_;
-        SHA256_Update(&c, out, kSha256Bytes);
-        SHA256_Final(out, &c);
+        SHA256_Update(&c, block_, kSha256Bytes);
+        SHA256_Final(block_, &c);
+        for (int i = 0; i < 8; ++i)
+            sum[i] = c.h[i];
     }
 
-    // HMAC of the 32 bytes in `u`, into `u`.
-    void next(unsigned char u[kSha256Bytes])
+    // One more round, HMAC of the last round's result, added to the sum.
+    void next(quint32 sum[8])
     {
-        memcpy(block_, u, kSha256Bytes);
         SHA256_CTX c = inner_;
         SHA256_Transform(&c, block_);
-        stateBytes(c, block_);
+        storeState(c);
         c = outer_;
         SHA256_Transform(&c, block_);
-        stateBytes(c, u);
+        storeState(c);
+        for (int i = 0; i < 8; ++i)
+            sum[i] ^= c.h[i];
     }
 
 private:
-    static void stateBytes(const SHA256_CTX &c, unsigned char *out)
+    // The hash's state words, big-endian: the hash, and the next block's message.
+    void storeState(const SHA256_CTX &c)
     {
-        for (int i = 0; i < 8; ++i) {
-            out[4 * i] = uchar(c.h[i] >> 24);
-            out[4 * i + 1] = uchar(c.h[i] >> 16);
-            out[4 * i + 2] = uchar(c.h[i] >> 8);
-            out[4 * i + 3] = uchar(c.h[i]);
-        }
+        for (int i = 0; i < 8; ++i)
+            qToBigEndian(quint32(c.h[i]), block_ + 4 * i);
     }
 
     SHA256_CTX inner_;
     SHA256_CTX outer_;
-    unsigned char block_[kSha256Block] = {};
+    uchar block_[kSha256Block] = {};
 };
 
 } // namespace
@@ -121,19 +125,15 @@ QByteArray PasswordHash::pbkdf2(const QByteArray &password, const QByteArray &sa
     QByteArray out(length, Qt::Uninitialized);
     Hmac hmac(password);
     for (quint32 block = 1; qsizetype(block - 1) * kSha256Bytes < length; ++block) {
-        const unsigned char counter[4] = {
-            uchar(block >> 24), uchar(block >> 16), uchar(block >> 8), uchar(block)};
-        unsigned char u[kSha256Bytes];
-        hmac.first(salt, counter, u);
-        unsigned char t[kSha256Bytes];
-        memcpy(t, u, sizeof t);
-        for (int i = 1; i < iterations; ++i) {
-            hmac.next(u);
-            for (int j = 0; j < kSha256Bytes; ++j)
-                t[j] ^= u[j];
-        }
+        quint32 sum[8];
+        hmac.first(salt, block, sum);
+        for (int i = 1; i < iterations; ++i)
+            hmac.next(sum);
+        uchar bytes[kSha256Bytes];
+        for (int i = 0; i < 8; ++i)
+            qToBigEndian(sum[i], bytes + 4 * i);
         const qsizetype at = qsizetype(block - 1) * kSha256Bytes;
-        memcpy(out.data() + at, t, size_t(qMin<qsizetype>(kSha256Bytes, length - at)));
+        memcpy(out.data() + at, bytes, size_t(qMin<qsizetype>(kSha256Bytes, length - at)));
     }
     return out;
 }
