@@ -18,8 +18,7 @@ PdfBytes &PdfBytes::integer(qint64 value)
     } while (v);
     if (negative)
         *--p = '-';
-    data_.append(p, end - p);
-    return *this;
+    return *this << QByteArrayView(p, end - p);
 }
 
 PdfBytes &PdfBytes::real(double value)
@@ -29,8 +28,7 @@ PdfBytes &PdfBytes::real(double value)
     char buf[48];
     char *out = buf;
     if (!std::isfinite(value) || std::abs(value) > std::numeric_limits<quint32>::max()) {
-        data_.append("0 ", 2);
-        return *this;
+        return *this << "0 ";
     }
     if (value < 0) {
         *out++ = '-';
@@ -68,46 +66,56 @@ PdfBytes &PdfBytes::real(double value)
         }
     }
     *out++ = ' ';
-    data_.append(buf, out - buf);
-    return *this;
+    return *this << QByteArrayView(buf, out - buf);
 }
 
 PdfBytes &PdfBytes::fixed(double value, int decimals)
 {
-    static constexpr qint64 scales[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
-    const qint64 scale = scales[decimals];
-    qint64 v = qint64(std::llround(value * double(scale)));
-    if (v < 0) {
-        data_.append('-');
+    static constexpr double scales[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+    const qint64 whole = qint64(value);
+    if (double(whole) == value)
+        return integer(whole); // most positions are whole units
+    const double scaled = value * scales[decimals];
+    qint64 v = qint64(scaled < 0 ? scaled - 0.5 : scaled + 0.5);
+    const bool negative = v < 0;
+    if (negative)
         v = -v;
-    }
-    qint64 whole = v / scale;
-    qint64 frac = v % scale;
     int places = decimals;
-    while (places > 0 && frac % 10 == 0) {
-        frac /= 10;
+    while (places > 0 && v % 10 == 0) {
+        v /= 10;
         --places;
     }
-    if (whole != 0 || places == 0)
-        integer(whole);
-    if (places > 0) {
-        char buf[8];
-        for (int i = places - 1; i >= 0; --i) {
-            buf[i] = char('0' + frac % 10);
-            frac /= 10;
-        }
-        data_.append('.');
-        data_.append(buf, places);
+    // Digits from the right: the decimals, the point, then the whole part
+    // (none when it is zero and there are decimals).
+    char buf[32];
+    char *end = buf + sizeof buf;
+    char *p = end;
+    for (int i = 0; i < places; ++i) {
+        *--p = char('0' + v % 10);
+        v /= 10;
     }
-    return *this;
+    if (places > 0)
+        *--p = '.';
+    if (v != 0 || places == 0) {
+        do {
+            *--p = char('0' + v % 10);
+            v /= 10;
+        } while (v);
+    }
+    if (negative)
+        *--p = '-';
+    return *this << QByteArrayView(p, end - p);
 }
 
 PdfBytes &PdfBytes::hex4(quint16 value)
 {
     static constexpr char digits[] = "0123456789ABCDEF";
-    const char buf[4]
-        = {digits[(value >> 12) & 15], digits[(value >> 8) & 15], digits[(value >> 4) & 15], digits[value & 15]};
-    data_.append(buf, 4);
+    char *p = room(4);
+    p[0] = digits[(value >> 12) & 15];
+    p[1] = digits[(value >> 8) & 15];
+    p[2] = digits[(value >> 4) & 15];
+    p[3] = digits[value & 15];
+    size_ += 4;
     return *this;
 }
 

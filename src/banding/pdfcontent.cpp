@@ -29,6 +29,13 @@ constexpr int kMaxShiftDecimals = 7;
 // Fractions of a glyph run's positions come in 64ths; six decimals write them exactly.
 constexpr int kPositionDecimals = 6;
 
+// floor() for the magnitudes of glyph shifts, without a library call.
+double floorOf(double v)
+{
+    const double t = double(qint64(v));
+    return t > v ? t - 1 : t;
+}
+
 double parsedReal(const QByteArray &written)
 {
     return std::strtod(written.constData(), nullptr);
@@ -38,7 +45,7 @@ double parsedReal(const QByteArray &written)
 
 PdfContent::PdfContent(PdfFontSet &fonts, ImageName images) : fonts_(fonts), images_(std::move(images)) {}
 
-const QByteArray &PdfContent::write(const Page &page, double heightPt)
+QByteArrayView PdfContent::write(const Page &page, double heightPt)
 {
     out_.clear();
     state_ = State();
@@ -65,7 +72,7 @@ PdfContent::FontUse &PdfContent::fontUse(const QRawFont &raw, FontEntry *entry)
     use.font = &fonts_.font(raw);
     PdfBytes size;
     size.real(raw.pixelSize());
-    use.size = size.data();
+    use.size = size.toByteArray();
     use.points = parsedReal(use.size);
     if (entry)
         return entries_.insert(entry, use).value();
@@ -214,10 +221,10 @@ void PdfContent::showGlyphs(
         const QPointF &p = positions[i];
         if (i == 0 || p.y() != positions[i - 1].y()) {
             if (i > 0)
-                out_ << ">]TJ\n";
+                out_ << ")]TJ\n";
             // Td moves from the line's origin, and the text space is upside down.
             out_.fixed(p.x() - lineOrigin_.x(), kPositionDecimals) << ' ';
-            out_.fixed(lineOrigin_.y() - p.y(), kPositionDecimals) << " Td[<";
+            out_.fixed(lineOrigin_.y() - p.y(), kPositionDecimals) << " Td[(";
             lineOrigin_ = p;
             x = p.x();
         } else {
@@ -228,21 +235,21 @@ void PdfContent::showGlyphs(
             double shift = 0;
             int decimals = 0;
             for (double scale = 1;; ++decimals, scale *= 10) {
-                shift = std::floor(exact * scale) / scale;
+                shift = floorOf(exact * scale) / scale;
                 if (shift >= lowest || decimals == kMaxShiftDecimals)
                     break;
             }
             if (shift != 0) {
-                out_ << '>';
-                out_.fixed(shift, decimals) << '<';
+                out_ << ')';
+                out_.fixed(shift, decimals) << '(';
             }
             x -= shift * unit;
         }
         const int width = use.font->use(glyphs[i]);
-        out_.hex4(quint16(glyphs[i]));
+        out_.glyph(quint16(glyphs[i]));
         x += width * unit;
     }
-    out_ << ">]TJ\n";
+    out_ << ")]TJ\n";
 }
 
 void PdfContent::shaped(const TextPrim &text, FontEntry &entry)

@@ -27,7 +27,7 @@ public:
     PdfContent(PdfFontSet &fonts, ImageName images);
 
     // The content of one page, `heightPt` high.
-    const QByteArray &write(const Page &page, double heightPt);
+    QByteArrayView write(const Page &page, double heightPt);
 
     void operator()(const BoxPrim &box);
     void operator()(const LinePrim &line);

@@ -122,7 +122,7 @@ QByteArray pdfTextString(const QString &text)
     for (const QChar c : text)
         out.hex4(c.unicode());
     out << '>';
-    return out.data();
+    return out.toByteArray();
 }
 
 } // namespace r11::banding

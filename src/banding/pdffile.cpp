@@ -56,7 +56,7 @@ QByteArray PdfFile::imageName(const QImage &image)
 
 void PdfFile::add(const Page &page)
 {
-    const QByteArray &content = content_->write(page, heightPt_);
+    const QByteArrayView content = content_->write(page, heightPt_);
     const int contentId = doc_->reserve();
     doc_->stream(contentId, {}, content);
     const int pageId = doc_->reserve();

@@ -177,7 +177,7 @@ QByteArray PdfFont::widthArray(const std::vector<quint32> &glyphs) const
         i = j;
     }
     s << "]";
-    return s.data();
+    return s.toByteArray();
 }
 
 QByteArray PdfFont::toUnicode(const std::vector<quint32> &glyphs) const
@@ -216,7 +216,7 @@ QByteArray PdfFont::toUnicode(const std::vector<quint32> &glyphs) const
         s << "endbfchar\n";
     }
     s << "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
-    return s.data();
+    return s.toByteArray();
 }
 
 bool PdfFont::write(PdfDocument &doc)
