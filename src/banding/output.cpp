@@ -165,9 +165,9 @@ void printReport(Report &report, QPagedPaintDevice &device)
     writer.finish();
 }
 
-void writePdf(Report &report, const QString &fileName)
+void writePdf(Report &report, const QString &fileName, PdfWriterKind kind)
 {
-    PdfPageWriter pdf(fileName, report.printJobName, report.page.paper);
+    PdfPageWriter pdf(fileName, report.printJobName, report.page.paper, kind);
     report.generate([&pdf](Page &page) { pdf.add(page); });
     pdf.finish();
 }

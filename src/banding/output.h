@@ -37,7 +37,7 @@ inline constexpr PdfWriterKind kPdfWriter = PdfWriterKind::Qt;
 
 // Writes the report to a PDF file titled with its print job name: font
 // subsets embedded, images compressed, no encryption.
-void writePdf(Report &report, const QString &fileName);
+void writePdf(Report &report, const QString &fileName, PdfWriterKind kind = kPdfWriter);
 // The same into an open device (whose own errors its owner checks); `name`
 // says in a failure what the device is.
 void writePdf(Report &report, QIODevice &device, const QString &name);

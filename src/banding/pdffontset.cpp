@@ -130,10 +130,12 @@ void PdfFont::grow(quint32 glyph)
 QByteArray PdfFont::subset() const
 {
     hb_face_t *builder = hb_face_builder_create();
+    bool outlines = false;
     for (const char *tag : kSubsetTables) {
         const QByteArray table = raw_.fontTable(tag);
         if (table.isEmpty())
             continue;
+        outlines |= qstrcmp(tag, "glyf") == 0;
         hb_blob_t *blob
             = hb_blob_create(table.constData(), unsigned(table.size()), HB_MEMORY_MODE_DUPLICATE, nullptr, nullptr);
         hb_face_builder_add_table(builder, hb_tag_from_string(tag, 4), blob);
@@ -141,6 +143,10 @@ QByteArray PdfFont::subset() const
     }
     const HbBlob whole {hb_face_reference_blob(builder)};
     hb_face_destroy(builder);
+    // Only TrueType outlines go into a FontFile2; a font of other outlines
+    // is refused rather than embedded without them.
+    if (!outlines)
+        return {};
     const HbFace face {hb_face_create(whole.blob, 0)};
     hb_subset_input_t *input = hb_subset_input_create_or_fail();
     if (!input)
