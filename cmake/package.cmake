@@ -32,11 +32,11 @@ set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL library development programs)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+# Linked libraries (zlib, HarfBuzz's subsetter libharfbuzz-subset0 for the
+# PDF writer's fonts, ...) come into Depends through dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 
-# Linked libraries (zlib, HarfBuzz's subsetter libharfbuzz-subset0 for the
-# PDF writer's fonts, ...) come into Depends through dpkg-shlibdeps.
 # Loaded, not linked: QtSql's SQLite and PostgreSQL drivers, the fonts the
 # page is laid out for (the stand-ins of Arial and Verdana, found through
 # fontconfig) and Qt's own texts in Portuguese. The programs carry the same
