@@ -7,8 +7,8 @@
 #include <QGlyphRun>
 #include <QTextLayout>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 
 namespace r11::banding {
 
@@ -36,9 +36,12 @@ double floorOf(double v)
     return t > v ? t - 1 : t;
 }
 
+// The number as a reader parses it, whatever the locale's decimal point.
 double parsedReal(const QByteArray &written)
 {
-    return std::strtod(written.constData(), nullptr);
+    double value = 0;
+    std::from_chars(written.constData(), written.constData() + written.size(), value);
+    return value;
 }
 
 } // namespace
@@ -61,23 +64,23 @@ QByteArrayView PdfContent::write(const Page &page, double heightPt)
     return out_.data();
 }
 
-PdfContent::FontUse &PdfContent::fontUse(const QRawFont &raw, FontEntry *entry)
+PdfContent::FontUse PdfContent::fontUse(const QRawFont &raw)
 {
-    if (entry) {
-        auto it = entries_.find(entry);
-        if (it != entries_.end())
-            return it.value();
-    }
     FontUse use;
     use.font = &fonts_.font(raw);
     PdfBytes size;
     size.real(raw.pixelSize());
     use.size = size.toByteArray();
     use.points = parsedReal(use.size);
-    if (entry)
-        return entries_.insert(entry, use).value();
-    const QString key = QString::number(quintptr(use.font)) + QLatin1Char('@') + QString::fromLatin1(use.size);
-    return shapedFonts_.insert(key, use).value();
+    return use;
+}
+
+const PdfContent::FontUse &PdfContent::fontUse(FontEntry &entry)
+{
+    auto it = entries_.find(&entry);
+    if (it == entries_.end())
+        it = entries_.insert(&entry, fontUse(entry.rawFont()));
+    return it.value();
 }
 
 void PdfContent::setFill(QRgb color)
@@ -197,7 +200,7 @@ void PdfContent::operator()(const TextPrim &text)
     }
     if (indexes_.isEmpty())
         return;
-    const FontUse &use = fontUse(entry.rawFont(), &entry);
+    const FontUse &use = fontUse(entry);
     showGlyphs(use, text.color.rgba(), indexes_.constData(), positions_.constData(), indexes_.size());
 }
 
@@ -279,14 +282,14 @@ void PdfContent::shaped(const TextPrim &text, FontEntry &entry)
     // The glyphs in the text's order, each with its font. The painter draws
     // them so, in one piece for each stretch of one font.
     struct Placed {
-        FontUse use; // a copy: looking fonts up may move the table's entries
+        FontUse use;
         quint32 glyph;
         QPointF at;
     };
     std::vector<Placed> placed;
     for (int i = 0; i < text.text.size(); ++i) {
         for (const QGlyphRun &run : layout.glyphRuns(i, 1)) {
-            const FontUse &use = fontUse(run.rawFont(), nullptr);
+            const FontUse use = fontUse(run.rawFont());
             const QList<quint32> glyphs = run.glyphIndexes();
             const QList<QPointF> positions = run.positions();
             for (qsizetype k = 0; k < glyphs.size(); ++k) {

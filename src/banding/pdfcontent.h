@@ -50,7 +50,8 @@ private:
         int cap = -1, join = -1, miter = -1;
     };
 
-    FontUse &fontUse(const QRawFont &raw, FontEntry *entry);
+    FontUse fontUse(const QRawFont &raw);
+    const FontUse &fontUse(FontEntry &entry); // kept for the entry
     void showGlyphs(const FontUse &use, const QRgb color, const quint32 *glyphs, const QPointF *positions, qsizetype n);
     void shaped(const TextPrim &text, FontEntry &entry);
     void endText();
@@ -66,7 +67,6 @@ private:
     bool inText_ = false;
     QPointF lineOrigin_; // of the text line, device units
     QHash<const FontEntry *, FontUse> entries_;
-    QHash<QString, FontUse> shapedFonts_;
     QList<QLineF> lines_;
     double linesWidth_ = 0;
     QList<quint32> indexes_;
