@@ -174,10 +174,10 @@ void PdfContent::flushLines()
 void PdfContent::operator()(const ImagePrim &image)
 {
     flushLines();
-    if (image.image.isNull())
-        return;
-    endText();
     const QRectF r = refRect(image.rect);
+    if (image.image.isNull() || r.isEmpty())
+        return; // as the painter draws it: nothing
+    endText();
     const int w = image.image.width();
     const int h = image.image.height();
     out_ << "q\n";
