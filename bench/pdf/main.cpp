@@ -1,12 +1,13 @@
-// r11-pdfbench ROWS.csv OUT.pdf [--cached] [--no-emissao] [--raf OUT.raf]
+// r11-pdfbench ROWS.csv OUT.pdf [--cached] [--no-emissao] [--raf OUT.raf] [--own-writer]
 // r11-pdfbench --open-raf IN.raf OUT.pdf
 // Reads the rows that rows.py writes into an in-memory dataset
 // typed as the database gives them, lays out the R11 page over it and writes
 // the PDF. By default the pages go to the file one at a time, as printing
 // does; --cached first generates every page for a preview and then writes
 // them; --raf feeds an archive from the same generation as the PDF.
-// --open-raf turns an archive back into the PDF. Prints one line of timings
-// on standard error.
+// --open-raf turns an archive back into the PDF. --own-writer writes with our
+// own PDF writer instead of the one every PDF file is written with. Prints
+// one line of timings on standard error.
 #include "archive/archivereader.h"
 #include "archive/archivewriter.h"
 #include "banding/output.h"
@@ -225,6 +226,8 @@ int main(int argc, char **argv)
         args.remove(at, 2);
         return value;
     };
+    const auto writer
+        = args.removeAll(QStringLiteral("--own-writer")) ? r11::banding::PdfWriterKind::Own : r11::banding::kPdfWriter;
     const QString archiveOut = optionValue(QStringLiteral("--raf"));
     const QString archiveIn = optionValue(QStringLiteral("--open-raf"));
     if (!archiveIn.isEmpty() && args.size() == 1) {
@@ -234,7 +237,7 @@ int main(int argc, char **argv)
             const r11::archive::Archive archive = r11::archive::readArchive(archiveIn);
             const double readSeconds = timer.nsecsElapsed() / 1e9;
             timer.restart();
-            r11::banding::writePdf(archive.pages, args[0], archive.title);
+            r11::banding::writePdf(archive.pages, args[0], archive.title, writer);
             std::fprintf(stderr, "read_raf_s=%.3f write_s=%.3f pages=%zu\n", readSeconds, timer.nsecsElapsed() / 1e9,
                 archive.pages.size());
         } catch (const r11::Error &e) {
@@ -245,7 +248,7 @@ int main(int argc, char **argv)
     }
     const QStringList files = args.filter(QRegularExpression(QStringLiteral("^[^-]")));
     if (files.size() != 2) {
-        std::fputs("usage: r11-pdfbench ROWS.csv OUT.pdf [--cached] [--no-emissao] [--raf OUT.raf]\n"
+        std::fputs("usage: r11-pdfbench ROWS.csv OUT.pdf [--cached] [--no-emissao] [--raf OUT.raf] [--own-writer]\n"
                    "       r11-pdfbench --open-raf IN.raf OUT.pdf\n",
             stderr);
         return 2;
@@ -268,7 +271,7 @@ int main(int argc, char **argv)
             layout.report.generate();
             const double generateSeconds = timer.nsecsElapsed() / 1e9;
             timer.restart();
-            r11::banding::writePdf(layout.report.pages(), files[1], layout.report.printJobName);
+            r11::banding::writePdf(layout.report.pages(), files[1], layout.report.printJobName, writer);
             std::fprintf(stderr, "read_s=%.3f generate_s=%.3f write_s=%.3f pages=%d rows=%d\n", readSeconds,
                 generateSeconds, timer.nsecsElapsed() / 1e9, pages, rows.recordCount());
         } else if (!archiveOut.isEmpty()) {
@@ -276,7 +279,7 @@ int main(int argc, char **argv)
             if (!file.open(QIODevice::WriteOnly))
                 throw r11::Error(QStringLiteral("cannot write %1").arg(archiveOut));
             r11::archive::ArchiveWriter archive(file, layout.report.printJobName);
-            r11::banding::PdfPageWriter pdf(files[1], layout.report.printJobName, layout.report.page.paper);
+            r11::banding::PdfPageWriter pdf(files[1], layout.report.printJobName, layout.report.page.paper, writer);
             QElapsedTimer archiveTimer;
             qint64 archiveNs = 0;
             layout.report.generate([&](r11::banding::Page &page) {
@@ -295,7 +298,7 @@ int main(int argc, char **argv)
                 readSeconds, timer.nsecsElapsed() / 1e9, archiveNs / 1e9, pages, rows.recordCount(),
                 QFileInfo(archiveOut).size(), QFileInfo(files[1]).size());
         } else {
-            r11::banding::writePdf(layout.report, files[1]);
+            r11::banding::writePdf(layout.report, files[1], writer);
             std::fprintf(stderr, "read_s=%.3f generate_write_s=%.3f pages=%d rows=%d\n", readSeconds,
                 timer.nsecsElapsed() / 1e9, pages, rows.recordCount());
         }

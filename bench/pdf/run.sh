@@ -5,7 +5,7 @@
 # the ratios.
 #
 # Usage: bench/pdf/run.sh [BUILD_DIR]        (default: build)
-# Env:   SIZES="1000 10000 100000"  RUNS=3
+# Env:   SIZES="1000 10000 100000"  RUNS=3  WRITER=own (our own PDF writer)
 #        PY=/usr/bin/python3  WORK=/tmp/r11_pdf_bench
 # Needs: python3-reportlab, fonts-liberation2, fonts-dejavu-core, time, poppler-utils.
 set -euo pipefail
@@ -26,6 +26,8 @@ mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 bench_need_peer
 cmake --build "$BUILD" --target r11-pdfbench > /dev/null
 BENCH="$BUILD/bench/pdf/r11-pdfbench"
+WRITER_FLAG=()
+[ "${WRITER:-}" = own ] && WRITER_FLAG=(--own-writer)
 
 # One timed run: prints "wall_s peak_MiB".
 measure() {
@@ -46,7 +48,7 @@ for n in $SIZES; do
     : > "$WORK/ours.txt"
     : > "$WORK/peer.txt"
     for ((r = 1; r <= RUNS; r++)); do
-        measure "$BENCH" "$csv" "$WORK/ours_$n.pdf" >> "$WORK/ours.txt"
+        measure "$BENCH" "$csv" "$WORK/ours_$n.pdf" "${WRITER_FLAG[@]}" >> "$WORK/ours.txt"
         measure "$PY" "$HERE/peer.py" "$csv" "$WORK/peer_$n.pdf" --emissao "$EMISSAO" >> "$WORK/peer.txt"
     done
     ours_s=$(cut -d' ' -f1 "$WORK/ours.txt" | median)

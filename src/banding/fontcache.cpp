@@ -10,9 +10,9 @@ namespace r11::banding {
 namespace {
 
 // A paint device at the reference resolution, for the rare shaped texts.
-const QImage &referenceDevice()
+QImage &referenceImage()
 {
-    static const QImage device = [] {
+    static QImage device = [] {
         QImage img(1, 1, QImage::Format_ARGB32);
         const int dotsPerMeter = qRound(kRefDpi / 0.0254);
         img.setDotsPerMeterX(dotsPerMeter);
@@ -56,6 +56,11 @@ void releaseFontCache()
     releaseFonts();
 }
 
+QPaintDevice *referenceDevice()
+{
+    return &referenceImage();
+}
+
 bool operator==(const FontSpec &a, const FontSpec &b)
 {
     return a.pointSize == b.pointSize && a.bold == b.bold && a.italic == b.italic && a.family == b.family;
@@ -70,7 +75,7 @@ FontEntry::FontEntry(const FontSpec &spec) : spec_(spec), font_(spec.family)
     font_.setHintingPreference(QFont::PreferNoHinting);
     raw_ = QRawFont::fromFont(font_);
     raw_.setPixelSize(spec.pointSize * kRefDpi / 72.0);
-    ascent_ = raw_.isValid() ? raw_.ascent() : QFontMetricsF(font_, &referenceDevice()).ascent();
+    ascent_ = raw_.isValid() ? raw_.ascent() : QFontMetricsF(font_, referenceDevice()).ascent();
     Glyph space;
     if (glyph(u' ', space))
         spaceGlyph_ = space.index;
@@ -122,7 +127,7 @@ bool FontEntry::glyph(char16_t c, Glyph &out)
 
 double FontEntry::shapedWidthRef(QStringView text) const
 {
-    return QFontMetricsF(font_, &referenceDevice()).horizontalAdvance(text.toString());
+    return QFontMetricsF(font_, referenceDevice()).horizontalAdvance(text.toString());
 }
 
 double FontEntry::widthMm(QStringView text)

@@ -14,6 +14,8 @@
 #include <array>
 #include <memory>
 
+class QPaintDevice;
+
 namespace r11::banding {
 
 // Reference resolution: 1200 dpi, the resolution of the PDF output.
@@ -58,6 +60,9 @@ private:
     QHash<char16_t, Glyph> others_;
     QHash<char16_t, bool> otherSimple_;
 };
+
+// A paint device at the reference resolution, to lay out shaped texts on.
+QPaintDevice *referenceDevice();
 
 // The entry of a spec, created on first use and kept until the application
 // object goes away or releaseFontCache() is called.

@@ -1,8 +1,10 @@
 #include "output.h"
 
 #include "base/errors.h"
+#include "pdffile.h"
 #include "report.h"
 
+#include <QFile>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -86,27 +88,47 @@ public:
     using DeviceWriter::DeviceWriter;
 };
 
-PdfPageWriter::PdfPageWriter(const QString &fileName, const QString &title, const QSizeF &paperMm)
-    : pdf_(std::make_unique<QPdfWriter>(fileName))
+PdfPageWriter::PdfPageWriter(const QString &fileName, const QString &title, const QSizeF &paperMm, PdfWriterKind kind)
+    : failure_(fileFailure(fileName)), paper_(paperMm)
 {
-    configurePdf(*pdf_, title);
-    device_ = std::make_unique<Device>(*pdf_, paperMm, fileFailure(fileName));
-    paper_ = paperMm;
+    if (kind == PdfWriterKind::Qt) {
+        qtPdf_ = std::make_unique<QPdfWriter>(fileName);
+        configurePdf(*qtPdf_, title);
+        qtDevice_ = std::make_unique<Device>(*qtPdf_, paperMm, failure_);
+        return;
+    }
+    file_ = std::make_unique<QFile>(fileName);
+    if (!file_->open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw Error(failure_);
+    open(*file_, title, kind);
 }
 
-PdfPageWriter::PdfPageWriter(QIODevice &device, const QString &name, const QString &title, const QSizeF &paperMm)
-    : pdf_(std::make_unique<QPdfWriter>(&device))
+PdfPageWriter::PdfPageWriter(
+    QIODevice &device, const QString &name, const QString &title, const QSizeF &paperMm, PdfWriterKind kind)
+    : failure_(fileFailure(name)), paper_(paperMm)
 {
-    configurePdf(*pdf_, title);
-    device_ = std::make_unique<Device>(*pdf_, paperMm, fileFailure(name));
-    paper_ = paperMm;
+    open(device, title, kind);
+}
+
+void PdfPageWriter::open(QIODevice &device, const QString &title, PdfWriterKind kind)
+{
+    if (kind == PdfWriterKind::Own) {
+        ownPdf_ = std::make_unique<PdfFile>(device, title, paper_);
+        return;
+    }
+    qtPdf_ = std::make_unique<QPdfWriter>(&device);
+    configurePdf(*qtPdf_, title);
+    qtDevice_ = std::make_unique<Device>(*qtPdf_, paper_, failure_);
 }
 
 PdfPageWriter::~PdfPageWriter() = default;
 
 void PdfPageWriter::add(const Page &page)
 {
-    device_->add(page);
+    if (ownPdf_)
+        ownPdf_->add(page);
+    else
+        qtDevice_->add(page);
     ++pages_;
 }
 
@@ -118,7 +140,17 @@ void PdfPageWriter::finish()
         blank.size = paper_;
         add(blank);
     }
-    device_->finish();
+    if (qtDevice_) {
+        qtDevice_->finish();
+        return;
+    }
+    if (!ownPdf_->finish())
+        throw Error(failure_);
+    if (file_) {
+        file_->close();
+        if (file_->error() != QFileDevice::NoError)
+            throw Error(failure_);
+    }
 }
 
 void renderPages(const std::vector<Page> &pages, QPagedPaintDevice &device)
@@ -133,9 +165,9 @@ void printReport(Report &report, QPagedPaintDevice &device)
     writer.finish();
 }
 
-void writePdf(Report &report, const QString &fileName)
+void writePdf(Report &report, const QString &fileName, PdfWriterKind kind)
 {
-    PdfPageWriter pdf(fileName, report.printJobName, report.page.paper);
+    PdfPageWriter pdf(fileName, report.printJobName, report.page.paper, kind);
     report.generate([&pdf](Page &page) { pdf.add(page); });
     pdf.finish();
 }
@@ -147,9 +179,9 @@ void writePdf(Report &report, QIODevice &device, const QString &name)
     pdf.finish();
 }
 
-void writePdf(const std::vector<Page> &pages, const QString &fileName, const QString &title)
+void writePdf(const std::vector<Page> &pages, const QString &fileName, const QString &title, PdfWriterKind kind)
 {
-    PdfPageWriter pdf(fileName, title, pages.empty() ? QSizeF(210, 297) : pages.front().size);
+    PdfPageWriter pdf(fileName, title, pages.empty() ? QSizeF(210, 297) : pages.front().size, kind);
     for (const Page &page : pages)
         pdf.add(page);
     pdf.finish();

@@ -9,12 +9,14 @@
 #include <memory>
 #include <vector>
 
+class QFile;
 class QIODevice;
 class QPagedPaintDevice;
 class QPdfWriter;
 
 namespace r11::banding {
 
+class PdfFile;
 class Report;
 
 // Draws already generated pages, one device page each.
@@ -24,23 +26,35 @@ void renderPages(const std::vector<Page> &pages, QPagedPaintDevice &device);
 // that no page is kept in memory.
 void printReport(Report &report, QPagedPaintDevice &device);
 
+// The two PDF writers: Qt's (QPdfWriter, through the same painting as the
+// printer), and our own (pdffile.h), several times faster on long reports.
+// Ours places every word where Qt's does (pdftotext -bbox reads the same
+// boxes), with the same fonts; Qt's re-encodes the glyph outlines it embeds,
+// so glyph edges rasterize a few grey levels apart. Until they paint alike,
+// Qt's stays the one every PDF file is written with.
+enum class PdfWriterKind { Qt, Own };
+inline constexpr PdfWriterKind kPdfWriter = PdfWriterKind::Qt;
+
 // Writes the report to a PDF file titled with its print job name: font
 // subsets embedded, images compressed, no encryption.
-void writePdf(Report &report, const QString &fileName);
+void writePdf(Report &report, const QString &fileName, PdfWriterKind kind = kPdfWriter);
 // The same into an open device (whose own errors its owner checks); `name`
 // says in a failure what the device is.
 void writePdf(Report &report, QIODevice &device, const QString &name);
-void writePdf(const std::vector<Page> &pages, const QString &fileName, const QString &title);
+void writePdf(
+    const std::vector<Page> &pages, const QString &fileName, const QString &title, PdfWriterKind kind = kPdfWriter);
 
 // A PDF file that takes pages one at a time, as a generation hands them over,
 // so that one generation can feed it and other outputs alike. Same settings
 // as writePdf. Throws r11::Error when the file cannot be written.
 class PdfPageWriter {
 public:
-    PdfPageWriter(const QString &fileName, const QString &title, const QSizeF &paperMm);
+    PdfPageWriter(
+        const QString &fileName, const QString &title, const QSizeF &paperMm, PdfWriterKind kind = kPdfWriter);
     // Into an open device (whose own errors its owner checks); `name` says in
     // a failure what the device is.
-    PdfPageWriter(QIODevice &device, const QString &name, const QString &title, const QSizeF &paperMm);
+    PdfPageWriter(QIODevice &device, const QString &name, const QString &title, const QSizeF &paperMm,
+        PdfWriterKind kind = kPdfWriter);
     ~PdfPageWriter();
     PdfPageWriter(const PdfPageWriter &) = delete;
     PdfPageWriter &operator=(const PdfPageWriter &) = delete;
@@ -50,9 +64,14 @@ public:
     void finish();
 
 private:
+    void open(QIODevice &device, const QString &title, PdfWriterKind kind);
+
     class Device;
-    std::unique_ptr<QPdfWriter> pdf_;
-    std::unique_ptr<Device> device_;
+    std::unique_ptr<QFile> file_;
+    std::unique_ptr<QPdfWriter> qtPdf_;
+    std::unique_ptr<Device> qtDevice_;
+    std::unique_ptr<PdfFile> ownPdf_;
+    QString failure_;
     QSizeF paper_;
     int pages_ = 0;
 };

@@ -1,11 +1,11 @@
 #include "page.h"
 
 #include "fontcache.h"
+#include "glyphplacement.h"
 
 #include <QGlyphRun>
 #include <QPaintDevice>
 #include <QPainter>
-#include <cmath>
 
 namespace r11::banding {
 
@@ -37,7 +37,7 @@ public:
             brushColor_ = box.fill;
         }
         setPen(box.outline ? outlinePen_ : QPen(Qt::NoPen));
-        p_.drawRect(ref(box.rect));
+        p_.drawRect(refRect(box.rect));
     }
 
     void operator()(const LinePrim &line)
@@ -46,14 +46,14 @@ public:
         if (!lines_.empty() && line.widthPt != lineWidth_)
             flushLines();
         lineWidth_ = line.widthPt;
-        lines_.emplace_back(round(line.from * kRefPerMm), round(line.to * kRefPerMm));
+        lines_.emplace_back(refPoint(line.from), refPoint(line.to));
     }
 
     void operator()(const ImagePrim &image)
     {
         flushAll();
         if (!image.image.isNull())
-            p_.drawImage(ref(image.rect), image.image);
+            p_.drawImage(refRect(image.rect), image.image);
     }
 
     void operator()(const TextPrim &text)
@@ -66,44 +66,8 @@ public:
         if (text.color != textColor_)
             flushGlyphs();
         textColor_ = text.color;
-        FontEntry &fe = *font_;
-        const qsizetype start = indexes_.size();
-        double width = 0;
-        FontEntry::Glyph g;
-        for (const QChar c : text.text) {
-            if (!fe.glyph(c.unicode(), g)) {
-                indexes_.resize(start);
-                positions_.resize(start);
-                drawShaped(text);
-                return;
-            }
-            indexes_.append(g.index);
-            positions_.append(QPointF(width, g.advance)); // advance kept in y until placed
-            width += g.advance;
-        }
-        const QRectF r = ref(text.rect);
-        double x = r.left();
-        if (text.align == Align::Right)
-            x = r.right() - width;
-        else if (text.align == Align::Center)
-            x = r.center().x() - width / 2;
-        const double baseline = r.top() + fe.ascentRef();
-        const double tolerance = 0.05 * kRefPerMm;
-        qsizetype kept = start;
-        for (qsizetype i = start; i < indexes_.size(); ++i) {
-            const double gx = x + positions_[i].x();
-            const double advance = positions_[i].y();
-            if (gx < r.left() - tolerance || gx + advance > r.right() + tolerance)
-                continue; // the text is clipped to its rectangle
-            if (indexes_[i] == fe.spaceGlyph())
-                continue; // blanks draw nothing; leaving them out keeps the PDF small
-            indexes_[kept] = indexes_[i];
-            // Whole reference units (1/1200 inch) keep the PDF's glyph positions short.
-            positions_[kept] = QPointF(std::round(gx), std::round(baseline));
-            ++kept;
-        }
-        indexes_.resize(kept);
-        positions_.resize(kept);
+        if (!placeGlyphs(*font_, text, indexes_, positions_))
+            drawShaped(text);
     }
 
     void flushAll()
@@ -113,15 +77,6 @@ public:
     }
 
 private:
-    // Graphics land on whole reference units (1/1200 inch): short numbers in a PDF.
-    static QPointF round(const QPointF &p) { return QPointF(std::round(p.x()), std::round(p.y())); }
-    static QRectF ref(const QRectF &mm)
-    {
-        const QPointF topLeft = round(mm.topLeft() * kRefPerMm);
-        const QPointF bottomRight = round(mm.bottomRight() * kRefPerMm);
-        return QRectF(topLeft, bottomRight);
-    }
-
     void setPen(const QPen &pen)
     {
         if (!penSet_ || pen != pen_) {
@@ -158,21 +113,14 @@ private:
     {
         flushGlyphs();
         FontEntry &fe = *font_;
-        const QRectF r = ref(text.rect);
-        const double width = fe.widthMm(text.text) * kRefPerMm;
-        double x = r.left();
-        if (text.align == Align::Right)
-            x = r.right() - width;
-        else if (text.align == Align::Center)
-            x = r.center().x() - width / 2;
         QFont font = fe.font();
         // Point sizes follow the device's resolution; ours are reference units.
         font.setPointSizeF(text.font.pointSize * kRefDpi / p_.device()->logicalDpiY());
         p_.save();
-        p_.setClipRect(r.adjusted(-1, -r.height(), 1, r.height()));
+        p_.setClipRect(shapedClip(text));
         p_.setFont(font);
         p_.setPen(text.color);
-        p_.drawText(QPointF(x, r.top() + fe.ascentRef()), text.text);
+        p_.drawText(shapedOrigin(fe, text), text.text);
         p_.restore();
     }
 

@@ -92,6 +92,8 @@ control() { dpkg-deb --ctrl-tarfile "$(deb "$lib")" | tar -xO "./$1"; }
 control shlibs | grep -qx "libr11ph $major $lib (>= $release)" || fail "$lib's shlibs: $(control shlibs)"
 dpkg-deb --field "$(deb "$lib")" Depends | grep -qF libqt6sql6-sqlite || fail "$lib does not depend on QtSql's SQLite driver"
 dpkg-deb --field "$(deb "$lib")" Depends | grep -qF libqt6sql6-psql || fail "$lib does not depend on QtSql's PostgreSQL driver"
+# The programs write PDF files (r11-report), with fonts subset by HarfBuzz.
+dpkg-deb --field "$(deb r11ph)" Depends | grep -qF libharfbuzz-subset0 || fail "r11ph does not depend on HarfBuzz's subsetter"
 
 # Hardening, as the binaries show it.
 for package in "$lib" libr11ph-dev r11ph; do

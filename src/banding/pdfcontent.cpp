@@ -1,0 +1,327 @@
+#include "pdfcontent.h"
+
+#include "fontcache.h"
+#include "glyphplacement.h"
+#include "pdffontset.h"
+
+#include <QGlyphRun>
+#include <QTextLayout>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace r11::banding {
+
+namespace {
+
+constexpr double kRefPerPoint = kRefDpi / 72.0;
+constexpr double kOutlineWidth = 0.5 * kRefPerPoint;
+constexpr int kSquareCap = 2, kFlatCap = 0;
+constexpr int kMiterJoin = 0, kBevelJoin = 2;
+constexpr int kOutlineMiter = 2; // QPen's miter limit
+
+// A glyph may sit this far (device units) right of its place, never left: far
+// under what readers print or paint, so they place it where the page says.
+constexpr double kPlaceTolerance = 2e-6;
+
+constexpr int kMaxShiftDecimals = 7;
+
+// Fractions of a glyph run's positions come in 64ths; six decimals write them exactly.
+constexpr int kPositionDecimals = 6;
+
+// floor() for the magnitudes of glyph shifts, without a library call.
+double floorOf(double v)
+{
+    const double t = double(qint64(v));
+    return t > v ? t - 1 : t;
+}
+
+// The number as a reader parses it, whatever the locale's decimal point.
+double parsedReal(const QByteArray &written)
+{
+    double value = 0;
+    std::from_chars(written.constData(), written.constData() + written.size(), value);
+    return value;
+}
+
+} // namespace
+
+PdfContent::PdfContent(PdfFontSet &fonts, ImageName images) : fonts_(fonts), images_(std::move(images)) {}
+
+QByteArrayView PdfContent::write(const Page &page, double heightPt)
+{
+    out_.clear();
+    state_ = State();
+    inText_ = false;
+    out_ << "/GSa gs\n";
+    out_.real(72.0 / kRefDpi) << "0 0 ";
+    out_.real(-72.0 / kRefDpi) << "0 ";
+    out_.real(heightPt) << "cm\n";
+    for (const Primitive &item : page.items)
+        std::visit(*this, item);
+    flushLines();
+    endText();
+    return out_.data();
+}
+
+PdfContent::FontUse PdfContent::fontUse(const QRawFont &raw)
+{
+    FontUse use;
+    use.font = &fonts_.font(raw);
+    PdfBytes size;
+    size.real(raw.pixelSize());
+    use.size = size.toByteArray();
+    use.points = parsedReal(use.size);
+    return use;
+}
+
+const PdfContent::FontUse &PdfContent::fontUse(FontEntry &entry)
+{
+    auto it = entries_.find(&entry);
+    if (it == entries_.end())
+        it = entries_.insert(&entry, fontUse(entry.rawFont()));
+    return it.value();
+}
+
+void PdfContent::setFill(QRgb color)
+{
+    if (state_.fillSet && state_.fill == color)
+        return;
+    const QColor c = QColor::fromRgba(color);
+    out_.real(c.redF()).real(c.greenF()).real(c.blueF()) << "rg\n";
+    state_.fill = color;
+    state_.fillSet = true;
+}
+
+void PdfContent::setStroke()
+{
+    if (state_.strokeSet)
+        return;
+    out_ << "0 0 0 RG\n";
+    state_.strokeSet = true;
+}
+
+void PdfContent::setPen(double width, int cap, int join, int miter)
+{
+    setStroke();
+    if (width != state_.lineWidth) {
+        out_.real(width) << "w\n";
+        state_.lineWidth = width;
+    }
+    if (cap != state_.cap) {
+        out_.integer(cap) << " J\n";
+        state_.cap = cap;
+    }
+    if (join != state_.join) {
+        out_.integer(join) << " j\n";
+        state_.join = join;
+    }
+    if (miter > 0 && miter != state_.miter) {
+        out_.integer(miter) << " M\n";
+        state_.miter = miter;
+    }
+}
+
+void PdfContent::endText()
+{
+    if (inText_) {
+        out_ << "ET\n";
+        inText_ = false;
+    }
+}
+
+void PdfContent::operator()(const BoxPrim &box)
+{
+    flushLines();
+    const bool fill = box.fill.isValid() && box.fill.alpha() != 0;
+    if (!fill && !box.outline)
+        return;
+    endText();
+    if (fill)
+        setFill(box.fill.rgba());
+    if (box.outline)
+        setPen(kOutlineWidth, kSquareCap, kMiterJoin, kOutlineMiter);
+    const QRectF r = refRect(box.rect);
+    out_.real(r.x()).real(r.y()).real(r.width()).real(r.height()) << "re\n";
+    out_ << (box.outline ? (fill ? "B\n" : "S\n") : "f\n");
+}
+
+void PdfContent::operator()(const LinePrim &line)
+{
+    if (!lines_.isEmpty() && line.widthPt != linesWidth_)
+        flushLines();
+    linesWidth_ = line.widthPt;
+    lines_.append(QLineF(refPoint(line.from), refPoint(line.to)));
+}
+
+void PdfContent::flushLines()
+{
+    if (lines_.isEmpty())
+        return;
+    endText();
+    setPen(linesWidth_ * kRefPerPoint, kFlatCap, kBevelJoin, 0);
+    // All in one path, stroked once: where rules cross they are painted once.
+    for (const QLineF &l : std::as_const(lines_)) {
+        out_.real(l.x1()).real(l.y1()) << "m\n";
+        out_.real(l.x2()).real(l.y2()) << "l\n";
+        if (l.p1() == l.p2())
+            out_ << "h\n";
+    }
+    out_ << "S\n";
+    lines_.clear();
+}
+
+void PdfContent::operator()(const ImagePrim &image)
+{
+    flushLines();
+    const QRectF r = refRect(image.rect);
+    if (image.image.isNull() || r.isEmpty())
+        return; // as the painter draws it: nothing
+    endText();
+    const int w = image.image.width();
+    const int h = image.image.height();
+    out_ << "q\n";
+    out_.real(r.width() / w) << "0 0 ";
+    out_.real(r.height() / h).real(r.x()).real(r.y()) << "cm\n";
+    out_.integer(w) << " 0 0 ";
+    out_.integer(-h) << " 0 ";
+    out_.integer(h) << " cm/" << images_(image.image) << " Do\nQ\n";
+}
+
+void PdfContent::operator()(const TextPrim &text)
+{
+    flushLines();
+    FontEntry &entry = fontEntry(text.font);
+    indexes_.clear();
+    positions_.clear();
+    if (!placeGlyphs(entry, text, indexes_, positions_)) {
+        shaped(text, entry);
+        return;
+    }
+    if (indexes_.isEmpty())
+        return;
+    const FontUse &use = fontUse(entry);
+    showGlyphs(use, text.color.rgba(), indexes_.constData(), positions_.constData(), indexes_.size());
+}
+
+void PdfContent::showGlyphs(
+    const FontUse &use, const QRgb color, const quint32 *glyphs, const QPointF *positions, qsizetype n)
+{
+    if (!inText_) {
+        out_ << "BT\n1 0 0 -1 0 0 Tm\n";
+        inText_ = true;
+        lineOrigin_ = QPointF();
+    }
+    setFill(color);
+    if (state_.font != use.font || state_.size != use.size) {
+        out_ << '/' << use.font->resourceName() << ' ' << use.size << "Tf\n";
+        state_.font = use.font;
+        state_.size = use.size;
+    }
+    const double unit = use.points / 1000; // device units per thousandth of the size
+    double x = 0; // where a reader has the next glyph, device units
+    for (qsizetype i = 0; i < n; ++i) {
+        const QPointF &p = positions[i];
+        if (i == 0 || p.y() != positions[i - 1].y()) {
+            if (i > 0)
+                out_ << ")]TJ\n";
+            // Td moves from the line's origin, and the text space is upside down.
+            out_.fixed(p.x() - lineOrigin_.x(), kPositionDecimals) << ' ';
+            out_.fixed(lineOrigin_.y() - p.y(), kPositionDecimals) << " Td[(";
+            lineOrigin_ = p;
+            x = p.x();
+        } else {
+            // The glyph's own advance, then a shift to where it belongs: the
+            // shortest number that keeps it within the tolerance, never left of it.
+            const double exact = (x - p.x()) / unit;
+            const double lowest = exact - kPlaceTolerance / unit;
+            double shift = 0;
+            int decimals = 0;
+            for (double scale = 1;; ++decimals, scale *= 10) {
+                shift = floorOf(exact * scale) / scale;
+                if (shift >= lowest || decimals == kMaxShiftDecimals)
+                    break;
+            }
+            if (shift != 0) {
+                out_ << ')';
+                out_.fixed(shift, decimals) << '(';
+            }
+            x -= shift * unit;
+        }
+        const int width = use.font->use(glyphs[i]);
+        out_.glyph(quint16(glyphs[i]));
+        x += width * unit;
+    }
+    out_ << ")]TJ\n";
+}
+
+void PdfContent::shaped(const TextPrim &text, FontEntry &entry)
+{
+    // Laid out as the painter lays out a text drawn at a point: left to
+    // right, one line, at the reference resolution.
+    QTextLayout layout(text.text, entry.font(), referenceDevice());
+    QTextOption option;
+    option.setTextDirection(Qt::LeftToRight);
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    if (!line.isValid())
+        return;
+    const QPointF origin = shapedOrigin(entry, text);
+    // The painter places glyphs in 64ths of a unit from the origin it rounds so.
+    const double ox = std::round(origin.x() * 64) / 64;
+    const double oy = std::round(origin.y() * 64) / 64 - line.ascent();
+    const QRectF clip = shapedClip(text);
+
+    endText();
+    const State saved = state_;
+    out_ << "q\n";
+    out_.real(clip.x()).real(clip.y()).real(clip.width()).real(clip.height()) << "re W n\n";
+    // The glyphs in the text's order, each with its font. The painter draws
+    // them so, in one piece for each stretch of one font.
+    struct Placed {
+        FontUse use;
+        quint32 glyph;
+        QPointF at;
+    };
+    std::vector<Placed> placed;
+    for (int i = 0; i < text.text.size(); ++i) {
+        for (const QGlyphRun &run : layout.glyphRuns(i, 1)) {
+            const FontUse use = fontUse(run.rawFont());
+            const QList<quint32> glyphs = run.glyphIndexes();
+            const QList<QPointF> positions = run.positions();
+            for (qsizetype k = 0; k < glyphs.size(); ++k) {
+                const Placed p {use, glyphs[k], QPointF(ox + positions[k].x(), oy + positions[k].y())};
+                const bool seen = std::any_of(placed.begin(), placed.end(), [&p](const Placed &q) {
+                    return q.use.font == p.use.font && q.use.size == p.use.size && q.glyph == p.glyph && q.at == p.at;
+                });
+                if (!seen)
+                    placed.push_back(p);
+            }
+        }
+    }
+    setFill(text.color.rgba());
+    // Glyph by glyph, each moved to from the one before in the numbers Qt's
+    // writer writes: shaped positions have fractions, and a reader must sum
+    // them as it sums Qt's to read the same boxes.
+    for (size_t i = 0; i < placed.size();) {
+        const FontUse use = placed[i].use;
+        out_ << "BT\n/" << use.font->resourceName() << ' ' << use.size << "Tf 1 0 0 -1 0 0 Tm\n";
+        double lastX = 0, lastY = 0;
+        for (; i < placed.size() && placed[i].use.font == use.font && placed[i].use.size == use.size; ++i) {
+            use.font->use(placed[i].glyph);
+            out_.real(placed[i].at.x() - lastX).real(lastY - placed[i].at.y()) << "Td <";
+            out_.hex4(quint16(placed[i].glyph)) << "> Tj\n";
+            lastX = placed[i].at.x();
+            lastY = placed[i].at.y();
+        }
+        out_ << "ET\n";
+    }
+    endText();
+    out_ << "Q\n";
+    state_ = saved;
+}
+
+} // namespace r11::banding
