@@ -127,27 +127,25 @@ void PdfFont::grow(quint32 glyph)
     }
 }
 
-QByteArray PdfFont::subset() const
+hb_face_t *PdfFont::sourceFace(bool *outlines) const
 {
     hb_face_t *builder = hb_face_builder_create();
-    bool outlines = false;
+    *outlines = false;
     for (const char *tag : kSubsetTables) {
         const QByteArray table = raw_.fontTable(tag);
         if (table.isEmpty())
             continue;
-        outlines |= qstrcmp(tag, "glyf") == 0;
+        *outlines |= qstrcmp(tag, "glyf") == 0;
         hb_blob_t *blob
             = hb_blob_create(table.constData(), unsigned(table.size()), HB_MEMORY_MODE_DUPLICATE, nullptr, nullptr);
         hb_face_builder_add_table(builder, hb_tag_from_string(tag, 4), blob);
         hb_blob_destroy(blob);
     }
-    const HbBlob whole {hb_face_reference_blob(builder)};
-    hb_face_destroy(builder);
-    // Only TrueType outlines go into a FontFile2; a font of other outlines
-    // is refused rather than embedded without them.
-    if (!outlines)
-        return {};
-    const HbFace face {hb_face_create(whole.blob, 0)};
+    return builder;
+}
+
+QByteArray PdfFont::subset(hb_face_t *face) const
+{
     hb_subset_input_t *input = hb_subset_input_create_or_fail();
     if (!input)
         return {};
@@ -156,7 +154,7 @@ QByteArray PdfFont::subset() const
         hb_set_add(glyphs, g);
     // The content names glyphs by the font's own indexes; unhinted, as readers draw them.
     hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NO_HINTING);
-    hb_face_t *result = hb_subset_or_fail(face.face, input);
+    hb_face_t *result = hb_subset_or_fail(face, input);
     hb_subset_input_destroy(input);
     if (!result)
         return {};
@@ -186,15 +184,23 @@ QByteArray PdfFont::widthArray(const std::vector<quint32> &glyphs) const
     return s.toByteArray();
 }
 
-QByteArray PdfFont::toUnicode(const std::vector<quint32> &glyphs) const
+QByteArray PdfFont::toUnicode(hb_face_t *face, const std::vector<quint32> &glyphs) const
 {
-    // Each glyph stands for the lowest character that the font's map sends
-    // to it, as Qt's writer says it: the same text comes out of both.
+    // Each glyph stands for the lowest character of the plane that the font
+    // engine sends to it, as Qt's writer says it: the same text comes out of
+    // both. Asked of the characters the font's map holds, and of the Latin-1
+    // ones, which the engine may send to another's glyph (a tab, a no-break
+    // space to the space): a few thousand instead of the whole plane.
+    hb_set_t *mapped = hb_set_create();
+    hb_face_collect_unicodes(face, mapped);
+    for (hb_codepoint_t c = 0; c < 0x100; ++c)
+        hb_set_add(mapped, c);
     QString all;
-    all.reserve(0x10000 - 0x800);
-    for (uint uc = 0; uc < 0x10000; ++uc)
-        if (uc < 0xD800 || uc > 0xDFFF)
-            all.append(QChar(char16_t(uc)));
+    all.reserve(qsizetype(hb_set_get_population(mapped)));
+    for (hb_codepoint_t c = HB_SET_VALUE_INVALID; hb_set_next(mapped, &c) && c < 0x10000;)
+        if (c < 0xD800 || c > 0xDFFF)
+            all.append(QChar(char16_t(c)));
+    hb_set_destroy(mapped);
     QList<quint32> indexes = raw_.glyphIndexesForString(all);
     std::vector<quint16> reverse(used_.size(), 0);
     for (qsizetype i = 0; i < indexes.size() && i < all.size(); ++i) {
@@ -207,17 +213,17 @@ QByteArray PdfFont::toUnicode(const std::vector<quint32> &glyphs) const
          "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
          "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
          "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
-    std::vector<quint32> mapped;
+    std::vector<quint32> shown;
     for (const quint32 g : glyphs)
         if (g > 0 && reverse[g] != 0)
-            mapped.push_back(g);
-    for (size_t i = 0; i < mapped.size(); i += 100) {
-        const size_t n = std::min<size_t>(100, mapped.size() - i);
+            shown.push_back(g);
+    for (size_t i = 0; i < shown.size(); i += 100) {
+        const size_t n = std::min<size_t>(100, shown.size() - i);
         s.integer(qint64(n)) << " beginbfchar\n";
         for (size_t k = i; k < i + n; ++k) {
             s << '<';
-            s.hex4(quint16(mapped[k])) << "> <";
-            s.hex4(reverse[mapped[k]]) << ">\n";
+            s.hex4(quint16(shown[k])) << "> <";
+            s.hex4(reverse[shown[k]]) << ">\n";
         }
         s << "endbfchar\n";
     }
@@ -228,7 +234,13 @@ QByteArray PdfFont::toUnicode(const std::vector<quint32> &glyphs) const
 bool PdfFont::write(PdfDocument &doc)
 {
     use(0); // every subset has the missing-glyph glyph
-    const QByteArray data = subset();
+    bool outlines = false;
+    const HbFace face {sourceFace(&outlines)};
+    // Only TrueType outlines go into a FontFile2; a font of other outlines
+    // is refused rather than embedded without them.
+    if (!outlines)
+        return false;
+    const QByteArray data = subset(face.face);
     if (data.isEmpty())
         return false;
     std::vector<quint32> glyphs = drawn_;
@@ -269,7 +281,7 @@ bool PdfFont::write(PdfDocument &doc)
     s.integer(descriptor) << " 0 R/CIDToGIDMap/Identity\n" << widthArray(glyphs) << ">>";
     doc.object(cidFont, s.data());
 
-    doc.stream(unicode, {}, toUnicode(glyphs));
+    doc.stream(unicode, {}, toUnicode(face.face, glyphs));
 
     s.clear();
     s << "<</Type/Font/Subtype/Type0/BaseFont/" << psName << "/Encoding/Identity-H/DescendantFonts[";

@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+struct hb_face_t;
+
 namespace r11::banding {
 
 class PdfDocument;
@@ -38,8 +40,11 @@ public:
 
 private:
     void grow(quint32 glyph);
-    QByteArray subset() const;
-    QByteArray toUnicode(const std::vector<quint32> &glyphs) const;
+    // The font's tables a subset is made of, as a face of HarfBuzz's; sets
+    // `outlines` when they hold TrueType outlines.
+    hb_face_t *sourceFace(bool *outlines) const;
+    QByteArray subset(hb_face_t *face) const;
+    QByteArray toUnicode(hb_face_t *face, const std::vector<quint32> &glyphs) const;
     QByteArray widthArray(const std::vector<quint32> &glyphs) const;
 
     QRawFont raw_;
