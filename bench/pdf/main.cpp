@@ -1,13 +1,13 @@
-// r11-pdfbench ROWS.csv OUT.pdf [--cached] [--no-emissao] [--raf OUT.raf] [--own-writer]
+// r11-pdfbench ROWS.csv OUT.pdf [--cached] [--no-emissao] [--raf OUT.raf] [--qt-writer]
 // r11-pdfbench --open-raf IN.raf OUT.pdf
 // Reads the rows that rows.py writes into an in-memory dataset
 // typed as the database gives them, lays out the R11 page over it and writes
 // the PDF. By default the pages go to the file one at a time, as printing
 // does; --cached first generates every page for a preview and then writes
 // them; --raf feeds an archive from the same generation as the PDF.
-// --open-raf turns an archive back into the PDF. --own-writer writes with our
-// own PDF writer instead of the one every PDF file is written with. Prints
-// one line of timings on standard error.
+// --open-raf turns an archive back into the PDF. --qt-writer writes with Qt's
+// PDF writer, the reference, instead of ours. Prints one line of timings on
+// standard error.
 #include "archive/archivereader.h"
 #include "archive/archivewriter.h"
 #include "banding/output.h"
@@ -227,7 +227,7 @@ int main(int argc, char **argv)
         return value;
     };
     const auto writer
-        = args.removeAll(QStringLiteral("--own-writer")) ? r11::banding::PdfWriterKind::Own : r11::banding::kPdfWriter;
+        = args.removeAll(QStringLiteral("--qt-writer")) ? r11::banding::PdfWriterKind::Qt : r11::banding::kPdfWriter;
     const QString archiveOut = optionValue(QStringLiteral("--raf"));
     const QString archiveIn = optionValue(QStringLiteral("--open-raf"));
     if (!archiveIn.isEmpty() && args.size() == 1) {
@@ -248,7 +248,7 @@ int main(int argc, char **argv)
     }
     const QStringList files = args.filter(QRegularExpression(QStringLiteral("^[^-]")));
     if (files.size() != 2) {
-        std::fputs("usage: r11-pdfbench ROWS.csv OUT.pdf [--cached] [--no-emissao] [--raf OUT.raf] [--own-writer]\n"
+        std::fputs("usage: r11-pdfbench ROWS.csv OUT.pdf [--cached] [--no-emissao] [--raf OUT.raf] [--qt-writer]\n"
                    "       r11-pdfbench --open-raf IN.raf OUT.pdf\n",
             stderr);
         return 2;

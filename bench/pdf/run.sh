@@ -5,7 +5,7 @@
 # the ratios.
 #
 # Usage: bench/pdf/run.sh [BUILD_DIR]        (default: build)
-# Env:   SIZES="1000 10000 100000"  RUNS=3  WRITER=own (our own PDF writer)
+# Env:   SIZES="1000 10000 100000"  RUNS=3  WRITER=qt (Qt's PDF writer, the reference)
 #        PY=/usr/bin/python3  WORK=/tmp/r11_pdf_bench
 # Needs: python3-reportlab, fonts-liberation2, fonts-dejavu-core, time, poppler-utils.
 set -euo pipefail
@@ -27,7 +27,7 @@ bench_need_peer
 cmake --build "$BUILD" --target r11-pdfbench > /dev/null
 BENCH="$BUILD/bench/pdf/r11-pdfbench"
 WRITER_FLAG=()
-[ "${WRITER:-}" = own ] && WRITER_FLAG=(--own-writer)
+[ "${WRITER:-}" = qt ] && WRITER_FLAG=(--qt-writer)
 
 # One timed run: prints "wall_s peak_MiB".
 measure() {
