@@ -20,6 +20,8 @@ public:
 
     PdfBytes &operator<<(QByteArrayView text)
     {
+        if (text.isEmpty())
+            return *this; // an empty view may have no data at all, which memcpy must not get
         std::memcpy(room(text.size()), text.data(), size_t(text.size()));
         size_ += text.size();
         return *this;
