@@ -145,7 +145,8 @@ private slots:
             QVERIFY2(guard.elapsed() < 300000, "the runs did not end");
             QThread::msleep(10);
         }
-        QVERIFY(ended(longRead));
+        // Its statement has let go of the file by now; the process may still be ending.
+        QVERIFY(ended(longRead) || longRead->waitForFinished(60000));
         const QString longReadSaid = QString::fromUtf8(longRead->readAllStandardError());
         QVERIFY2(longReadSaid.contains(QStringLiteral("passou do limite de 8 s")), qPrintable(longReadSaid));
 
