@@ -91,12 +91,7 @@ public:
 PdfPageWriter::PdfPageWriter(const QString &fileName, const QString &title, const QSizeF &paperMm, PdfWriterKind kind)
     : failure_(fileFailure(fileName)), paper_(paperMm)
 {
-    if (kind == PdfWriterKind::Qt) {
-        qtPdf_ = std::make_unique<QPdfWriter>(fileName);
-        configurePdf(*qtPdf_, title);
-        qtDevice_ = std::make_unique<Device>(*qtPdf_, paperMm, failure_);
-        return;
-    }
+    // Either writer takes the file as a device, so both end it alike.
     file_ = std::make_unique<QFile>(fileName);
     if (!file_->open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw Error(failure_);
@@ -140,11 +135,9 @@ void PdfPageWriter::finish()
         blank.size = paper_;
         add(blank);
     }
-    if (qtDevice_) {
+    if (qtDevice_)
         qtDevice_->finish();
-        return;
-    }
-    if (!ownPdf_->finish())
+    else if (!ownPdf_->finish())
         throw Error(failure_);
     if (file_) {
         file_->close();
