@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "dataset.h"
 #include "drivermessage.h"
+#include "rowreader.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -255,7 +256,7 @@ void Statement::execute()
     });
 }
 
-void Statement::fill(Dataset &into)
+void Statement::read(RowReader &reader)
 {
     connection_.runOnSession([&](QSqlDatabase &db) {
         QSqlQuery q(db);
@@ -266,21 +267,61 @@ void Statement::fill(Dataset &into)
         columns.reserve(count);
         for (int i = 0; i < count; ++i)
             columns.append(describeColumn(q, rec, i));
-        into.reset(columns);
-        QVector<ColumnInfo> &cols = columns; // expression columns learn their type while rows arrive
+        reader.begin(columns);
         while (q.next()) {
             QVector<QVariant> row(count);
             for (int i = 0; i < count; ++i)
-                row[i] = convert(cols[i], q.value(i));
-            into.appendRow(std::move(row));
+                row[i] = convert(columns[i], q.value(i)); // expression columns learn their type here
+            reader.row(std::move(row));
         }
-        if (q.lastError().isValid()) {
-            into.reset(columns); // a result that failed half-way leaves no rows behind
+        if (q.lastError().isValid())
             connection_.raise(q.lastError());
-        }
-        into.updateColumns(cols);
-        into.finishLoading();
+        reader.end(columns);
     });
+}
+
+namespace {
+
+// Keeps every row in the dataset.
+class DatasetFiller : public RowReader {
+public:
+    explicit DatasetFiller(Dataset &into) : into_(into) {}
+    void begin(const QVector<ColumnInfo> &columns) override
+    {
+        columns_ = columns;
+        begun_ = true;
+        into_.reset(columns);
+    }
+    void row(QVector<QVariant> &&values) override { into_.appendRow(std::move(values)); }
+    void end(const QVector<ColumnInfo> &columns) override
+    {
+        into_.updateColumns(columns);
+        into_.finishLoading();
+    }
+    // A result that failed half-way leaves no rows behind.
+    void discard()
+    {
+        if (begun_)
+            into_.reset(columns_);
+    }
+
+private:
+    Dataset &into_;
+    QVector<ColumnInfo> columns_;
+    bool begun_ = false;
+};
+
+} // namespace
+
+void Statement::fill(Dataset &into)
+{
+    DatasetFiller filler(into);
+    try {
+        read(filler);
+    } catch (...) {
+        filler.discard();
+        throw;
+    }
 }
 
 } // namespace r11::data

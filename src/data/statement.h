@@ -15,6 +15,7 @@ class QSqlQuery;
 namespace r11::data {
 
 class Dataset;
+class RowReader;
 
 class Statement {
 public:
@@ -40,7 +41,11 @@ public:
     // with the new bindings while its text stays the same: a list written
     // row by row costs one preparation (one more on a renewed session).
     void keepPrepared() { keepPrepared_ = true; }
-    // Runs a query and copies its whole result into the dataset (reset first).
+    // Runs a query and hands its rows to the reader as they are read. A read
+    // that fails half-way throws after the rows already handed over.
+    void read(RowReader &reader);
+    // Runs a query and copies its whole result into the dataset (reset first);
+    // a result that fails half-way leaves no rows behind.
     void fill(Dataset &into);
 
     Connection &connection() const { return connection_; }

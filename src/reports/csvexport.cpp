@@ -47,35 +47,66 @@ QString csvField(const QString &text)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
+namespace {
+
+constexpr qsizetype kBlock = 64 * 1024;
+const QByteArray kLineEnd("\r\n");
+
+} // namespace
+
+CsvWriter::CsvWriter(QIODevice &device) : device_(device)
+{
+    block_.reserve(kBlock + 4096);
+}
+
+void CsvWriter::begin(const QVector<data::ColumnInfo> &columns)
+{
+    if (sentAny_)
+        throw Error(QStringLiteral("A conexão com o banco de dados caiu durante a escrita do CSV; tente outra vez."));
+    block_.clear(); // a query that starts over before anything went out starts the text over
+    QStringList fields;
+    for (const data::ColumnInfo &column : columns)
+        fields.append(csvField(column.name));
+    block_ += fields.join(QLatin1Char(',')).toUtf8() + kLineEnd;
+}
+
+void CsvWriter::addRow(const QVector<QVariant> &values)
+{
+    for (qsizetype column = 0; column < values.size(); ++column) {
+        if (column > 0)
+            block_ += ',';
+        block_ += csvField(csvValue(values[column])).toUtf8();
+    }
+    block_ += kLineEnd;
+    if (block_.size() >= kBlock)
+        send();
+}
+
+void CsvWriter::end(const QVector<data::ColumnInfo> &)
+{
+    if (!block_.isEmpty())
+        send();
+}
+
+void CsvWriter::send()
+{
+    sentAny_ = true;
+    if (device_.write(block_) != block_.size())
+        throw Error(QStringLiteral("Não foi possível escrever o CSV: %1").arg(device_.errorString()));
+    block_.clear();
+}
+
 void writeCsv(const data::Dataset &dataset, QIODevice &device)
 {
-    // Built as UTF-8 a row at a time and handed over in blocks: a large
-    // report's CSV is never whole in memory, only its rows are.
-    constexpr qsizetype kBlock = 64 * 1024;
-    const QByteArray lineEnd("\r\n");
-    QByteArray block;
-    block.reserve(kBlock + 4096);
-    const auto send = [&] {
-        if (device.write(block) != block.size())
-            throw Error(QStringLiteral("Não foi possível escrever o CSV: %1").arg(device.errorString()));
-        block.clear();
-    };
-    QStringList fields;
-    for (const QString &name : dataset.columnNames())
-        fields.append(csvField(name));
-    block += fields.join(QLatin1Char(',')).toUtf8() + lineEnd;
+    CsvWriter writer(device);
+    writer.begin(dataset.columns());
+    QVector<QVariant> values(dataset.columnCount());
     for (int row = 0; row < dataset.recordCount(); ++row) {
-        for (int column = 0; column < dataset.columnCount(); ++column) {
-            if (column > 0)
-                block += ',';
-            block += csvField(csvValue(dataset.valueAt(row, column))).toUtf8();
-        }
-        block += lineEnd;
-        if (block.size() >= kBlock)
-            send();
+        for (int column = 0; column < dataset.columnCount(); ++column)
+            values[column] = dataset.valueAt(row, column);
+        writer.addRow(values);
     }
-    if (!block.isEmpty())
-        send();
+    writer.end(dataset.columns());
 }
 
 } // namespace r11::reports

@@ -80,11 +80,16 @@ bool R11Data::readEmissionDateSwitch(double company) const
 void R11Data::openReport(double lineId, const QDate &slaughterDate, int lotFilterOn, int chamberFilterOn)
 {
     reportRows.close();
+    bindReport(lineId, slaughterDate, lotFilterOn, chamberFilterOn);
+    reportRows.open();
+}
+
+void R11Data::bindReport(double lineId, const QDate &slaughterDate, int lotFilterOn, int chamberFilterOn)
+{
     reportQuery.bind(QStringLiteral("ID_LINHA_PRODUCAO"), lineId);
     reportQuery.bind(QStringLiteral("DATA_ABATE"), slaughterDate.isValid() ? QVariant(slaughterDate) : QVariant());
     reportQuery.bind(QStringLiteral("FILTRARLOTE"), lotFilterOn);
     reportQuery.bind(QStringLiteral("FILTRARCAMARA"), chamberFilterOn);
-    reportRows.open();
 }
 
 void R11Data::writeLegendCodes()

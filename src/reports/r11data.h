@@ -41,8 +41,10 @@ public:
     // row has DATA_EMISSAO_RELATORIO = 1; false with no row or a null value.
     bool readEmissionDateSwitch(double company) const;
 
-    // Closes reportRows, sets the four parameters of reportQuery and opens it
-    // again (every row is fetched here). An invalid date binds NULL.
+    // Sets the four parameters of reportQuery. An invalid date binds NULL.
+    void bindReport(double lineId, const QDate &slaughterDate, int lotFilterOn, int chamberFilterOn);
+    // Closes reportRows, binds reportQuery and opens it again (every row is
+    // fetched here).
     void openReport(double lineId, const QDate &slaughterDate, int lotFilterOn, int chamberFilterOn);
 
     // Writes the SIGLA of every row of reportRows, in row order, under

@@ -28,13 +28,27 @@ ReportRun::ReportRun(data::Connection &connection) : data(connection), layout(da
 void ReportRun::open(const ReportRequest &request)
 {
     data.connection().inOneSession([&] {
-        chambers_ = buildChamberFilter(data.connection(), request.chamberLines);
-        lots_ = buildLotFilter(data.connection(), request.lotLines);
+        writeFilters(request);
         data.openReport(request.lineId, request.slaughterDate, lots_.active, chambers_.active);
     });
     readEmissionDateSwitch();
     layout.lotListLabel().caption = lots_.listText;
     layout.chamberListLabel().caption = chambers_.listText;
+}
+
+void ReportRun::readRows(const ReportRequest &request, data::RowReader &reader)
+{
+    data.connection().inOneSession([&] {
+        writeFilters(request);
+        data.bindReport(request.lineId, request.slaughterDate, lots_.active, chambers_.active);
+        data.reportQuery.read(reader);
+    });
+}
+
+void ReportRun::writeFilters(const ReportRequest &request)
+{
+    chambers_ = buildChamberFilter(data.connection(), request.chamberLines);
+    lots_ = buildLotFilter(data.connection(), request.lotLines);
 }
 
 void ReportRun::readEmissionDateSwitch()

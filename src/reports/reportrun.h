@@ -5,6 +5,7 @@
 // the page's three hooks (logo, emission date, legend codes). The report
 // window's Visualiza and Imprime, r11-report and the benchmarks all run the
 // report through here, so they print the same pages.
+#include "data/rowreader.h"
 #include "keyfilter.h"
 #include "r11data.h"
 #include "r11layout.h"
@@ -34,6 +35,9 @@ public:
     // emission-date switch of the company of data.lineRows' current row and
     // captions the header lists. Throws r11::Error.
     void open(const ReportRequest &request);
+    // As open() for the rows alone: hands them to `reader` as they are read
+    // and keeps none (data.reportRows stays closed). Throws r11::Error.
+    void readRows(const ReportRequest &request, data::RowReader &reader);
     // The emission-date switch of the company of data.lineRows' current row,
     // read again (the window reads it when it opens, before any run).
     void readEmissionDateSwitch();
@@ -50,6 +54,9 @@ public:
     banding::Report &report() { return layout.report; }
 
 private:
+    // Rewrites the chamber list, then the lot list, that the report rows read.
+    void writeFilters(const ReportRequest &request);
+
     KeyFilter lots_;
     KeyFilter chambers_;
     bool printsEmissionDate_ = false;

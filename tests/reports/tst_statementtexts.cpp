@@ -203,6 +203,33 @@ private slots:
         QBuffer closed;
         QVERIFY_THROWS_EXCEPTION(r11::Error, writeCsv(ds, closed));
     }
+
+    // A query read again on a renewed session hands its rows over from the
+    // start: the CSV starts over while nothing has gone out, and fails once
+    // part of it has, never holding a row twice.
+    void csvOfAQueryReadAgain()
+    {
+        data::ColumnInfo tag;
+        tag.name = QStringLiteral("BRINCO");
+        QByteArray csv;
+        QBuffer buffer(&csv);
+        buffer.open(QIODevice::WriteOnly);
+        CsvWriter early(buffer);
+        early.begin({tag});
+        early.row({QStringLiteral("A1")});
+        early.begin({tag});
+        early.row({QStringLiteral("A1")});
+        early.end({tag});
+        QCOMPARE(csv, QByteArray("BRINCO\r\nA1\r\n"));
+
+        csv.clear();
+        buffer.seek(0);
+        CsvWriter late(buffer);
+        late.begin({tag});
+        while (csv.isEmpty())
+            late.row({QStringLiteral("%1").arg(csv.size(), 40, 10, QLatin1Char('0'))});
+        QVERIFY_THROWS_EXCEPTION(r11::Error, late.begin({tag}));
+    }
 };
 
 QTEST_APPLESS_MAIN(tst_StatementTexts)

@@ -20,6 +20,23 @@ HeadlessReport::~HeadlessReport()
 
 void HeadlessReport::open()
 {
+    start();
+    run_->open(request());
+}
+
+void HeadlessReport::readRows(data::RowReader &reader)
+{
+    start();
+    run_->readRows(request(), reader);
+}
+
+reports::ReportRequest HeadlessReport::request() const
+{
+    return {options_.line, options_.date, options_.lots, options_.chambers};
+}
+
+void HeadlessReport::start()
+{
     data::Connection &c = session_->connection;
     c.open();
     run_ = std::make_unique<reports::ReportRun>(c);
@@ -30,7 +47,6 @@ void HeadlessReport::open()
         throw Error(
             QStringLiteral("a linha de produção %1 não existe, não está ativa ou não é visível para o usuário %2")
                 .arg(reports::sqlDecimal(options_.line), options_.user));
-    run_->open({options_.line, options_.date, options_.lots, options_.chambers});
 }
 
 } // namespace r11::tools

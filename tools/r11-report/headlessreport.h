@@ -20,11 +20,17 @@ public:
     // Connects, checks that the line is one the user can choose, and opens the
     // run. Throws r11::Error.
     void open();
+    // Connects and checks the line as open() does, then hands the report rows
+    // to `reader` as they are read, keeping none. Throws r11::Error.
+    void readRows(data::RowReader &reader);
 
     data::Connection &connection() { return session_->connection; }
     reports::ReportRun &run() { return *run_; }
 
 private:
+    void start(); // connects, checks the line and makes the run
+    reports::ReportRequest request() const;
+
     ReportOptions options_;
     std::unique_ptr<session::SessionModule> session_;
     std::unique_ptr<reports::ReportRun> run_;

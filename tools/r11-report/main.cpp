@@ -121,14 +121,18 @@ int main(int argc, char **argv)
     try {
         outputs.prepare();
         r11::tools::HeadlessReport report(options, r11::tools::readPassword(options.user));
-        report.open();
-        if (csv >= 0)
-            {
-            r11::reports::writeCsv(report.run().data.reportRows, outputs.device(csv));
-            outputs.device(csv).check();
-        }
-        if (pdf >= 0 || raf >= 0)
+        if (pdf < 0 && raf < 0) {
+            // The rows alone pass straight from the query into the CSV.
+            r11::reports::CsvWriter writer(outputs.device(csv));
+            report.readRows(writer);
+        } else {
+            report.open();
+            if (csv >= 0)
+                r11::reports::writeCsv(report.run().data.reportRows, outputs.device(csv));
             r11::tools::writeReportPages(report.run(), target(pdf), target(raf));
+        }
+        if (csv >= 0)
+            outputs.device(csv).check();
         outputs.commit();
     } catch (const r11::Error &e) {
         // A writer stopped by a failed write says so in its own words; the
