@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QIODevice>
 #include <QLocale>
+#include <algorithm>
 
 namespace r11::reports {
 
@@ -32,15 +33,10 @@ QString csvValue(const QVariant &value)
 
 QString csvField(const QString &text)
 {
-    static const QString special = QStringLiteral(",\"\r\n");
-    bool quote = false;
-    for (const QChar c : text) {
-        if (special.contains(c)) {
-            quote = true;
-            break;
-        }
-    }
-    if (!quote)
+    const auto special = [](QChar c) {
+        return c == QLatin1Char(',') || c == QLatin1Char('"') || c == QLatin1Char('\r') || c == QLatin1Char('\n');
+    };
+    if (std::none_of(text.cbegin(), text.cend(), special))
         return text;
     QString quoted = text;
     quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
