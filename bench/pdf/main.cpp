@@ -10,7 +10,7 @@
 // standard error.
 #include "archive/archivereader.h"
 #include "archive/archivewriter.h"
-#include "banding/output.h"
+#include "banding/pdfpagewriter.h"
 #include "base/errors.h"
 #include "base/formatsettings.h"
 #include "data/dataset.h"

@@ -1,183 +1,68 @@
 #include "output.h"
 
 #include "base/errors.h"
-#include "pdffile.h"
 #include "report.h"
 
-#include <QFile>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
-#include <QPdfWriter>
-#include <memory>
 
 namespace r11::banding {
 
 namespace {
 
-class DeviceWriter {
-public:
-    DeviceWriter(QPagedPaintDevice &device, const QSizeF &paperMm, const QString &failure)
-        : device_(device), failure_(failure)
-    {
-        device_.setPageSize(QPageSize(paperMm, QPageSize::Millimeter));
-        device_.setPageOrientation(paperMm.width() > paperMm.height() ? QPageLayout::Landscape : QPageLayout::Portrait);
-    }
-
-    void add(const Page &page)
-    {
-        if (!painter_) {
-            painter_ = std::make_unique<QPainter>();
-            if (!painter_->begin(&device_))
-                throw Error(failure_);
-            // The painter's origin is the corner of the device's printable area.
-            const QPageLayout layout = device_.pageLayout();
-            offsetMm_ = layout.mode() == QPageLayout::FullPageMode
-                ? QPointF()
-                : layout.paintRect(QPageLayout::Millimeter).topLeft();
-        } else if (!device_.newPage()) {
-            throw Error(QStringLiteral("Não foi possível iniciar uma nova página."));
-        }
-        const double pixelsPerMm = device_.logicalDpiX() / 25.4;
-        painter_->save();
-        painter_->translate(-offsetMm_ * pixelsPerMm);
-        paintPage(*painter_, page, pixelsPerMm);
-        painter_->restore();
-    }
-
-    void finish()
-    {
-        if (painter_)
-            painter_->end();
-    }
-
-private:
-    QPagedPaintDevice &device_;
-    QString failure_;
-    std::unique_ptr<QPainter> painter_;
-    QPointF offsetMm_;
-};
-
-void configurePdf(QPdfWriter &pdf, const QString &title)
-{
-    pdf.setTitle(title);
-    pdf.setCreator(QStringLiteral("R11"));
-    pdf.setResolution(1200);
-    pdf.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-}
-
 const QString printFailure = QStringLiteral("Não foi possível iniciar a impressão.");
 
-QString fileFailure(const QString &fileName)
+} // namespace
+
+DevicePageWriter::DevicePageWriter(QPagedPaintDevice &device, const QSizeF &paperMm, const QString &failure)
+    : device_(device), failure_(failure)
 {
-    return QStringLiteral("Não foi possível gravar o arquivo \"%1\".").arg(fileName);
+    device_.setPageSize(QPageSize(paperMm, QPageSize::Millimeter));
+    device_.setPageOrientation(paperMm.width() > paperMm.height() ? QPageLayout::Landscape : QPageLayout::Portrait);
 }
 
-void render(const std::vector<Page> &pages, QPagedPaintDevice &device, const QString &failure)
+DevicePageWriter::~DevicePageWriter() = default;
+
+void DevicePageWriter::add(const Page &page)
 {
-    DeviceWriter writer(device, pages.empty() ? QSizeF(210, 297) : pages.front().size, failure);
+    if (!painter_) {
+        painter_ = std::make_unique<QPainter>();
+        if (!painter_->begin(&device_))
+            throw Error(failure_);
+        // The painter's origin is the corner of the device's printable area.
+        const QPageLayout layout = device_.pageLayout();
+        offsetMm_ = layout.mode() == QPageLayout::FullPageMode ? QPointF()
+                                                               : layout.paintRect(QPageLayout::Millimeter).topLeft();
+    } else if (!device_.newPage()) {
+        throw Error(QStringLiteral("Não foi possível iniciar uma nova página."));
+    }
+    const double pixelsPerMm = device_.logicalDpiX() / 25.4;
+    painter_->save();
+    painter_->translate(-offsetMm_ * pixelsPerMm);
+    paintPage(*painter_, page, pixelsPerMm);
+    painter_->restore();
+}
+
+void DevicePageWriter::finish()
+{
+    if (painter_)
+        painter_->end();
+}
+
+void renderPages(const std::vector<Page> &pages, QPagedPaintDevice &device)
+{
+    DevicePageWriter writer(device, pages.empty() ? QSizeF(210, 297) : pages.front().size, printFailure);
     for (const Page &page : pages)
         writer.add(page);
     writer.finish();
 }
 
-} // namespace
-
-class PdfPageWriter::Device : public DeviceWriter {
-public:
-    using DeviceWriter::DeviceWriter;
-};
-
-PdfPageWriter::PdfPageWriter(const QString &fileName, const QString &title, const QSizeF &paperMm, PdfWriterKind kind)
-    : failure_(fileFailure(fileName)), paper_(paperMm)
-{
-    // Either writer takes the file as a device, so both end it alike.
-    file_ = std::make_unique<QFile>(fileName);
-    if (!file_->open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw Error(failure_);
-    open(*file_, title, kind);
-}
-
-PdfPageWriter::PdfPageWriter(
-    QIODevice &device, const QString &name, const QString &title, const QSizeF &paperMm, PdfWriterKind kind)
-    : failure_(fileFailure(name)), paper_(paperMm)
-{
-    open(device, title, kind);
-}
-
-void PdfPageWriter::open(QIODevice &device, const QString &title, PdfWriterKind kind)
-{
-    if (kind == PdfWriterKind::Own) {
-        ownPdf_ = std::make_unique<PdfFile>(device, title, paper_);
-        return;
-    }
-    qtPdf_ = std::make_unique<QPdfWriter>(&device);
-    configurePdf(*qtPdf_, title);
-    qtDevice_ = std::make_unique<Device>(*qtPdf_, paper_, failure_);
-}
-
-PdfPageWriter::~PdfPageWriter() = default;
-
-void PdfPageWriter::add(const Page &page)
-{
-    if (ownPdf_)
-        ownPdf_->add(page);
-    else
-        qtDevice_->add(page);
-    ++pages_;
-}
-
-void PdfPageWriter::finish()
-{
-    // A PDF of no page is no PDF: readers refuse it.
-    if (pages_ == 0) {
-        Page blank;
-        blank.size = paper_;
-        add(blank);
-    }
-    if (qtDevice_)
-        qtDevice_->finish();
-    else if (!ownPdf_->finish())
-        throw Error(failure_);
-    if (file_) {
-        file_->close();
-        if (file_->error() != QFileDevice::NoError)
-            throw Error(failure_);
-    }
-}
-
-void renderPages(const std::vector<Page> &pages, QPagedPaintDevice &device)
-{
-    render(pages, device, printFailure);
-}
-
 void printReport(Report &report, QPagedPaintDevice &device)
 {
-    DeviceWriter writer(device, report.page.paper, printFailure);
+    DevicePageWriter writer(device, report.page.paper, printFailure);
     report.generate([&writer](Page &page) { writer.add(page); });
     writer.finish();
-}
-
-void writePdf(Report &report, const QString &fileName, PdfWriterKind kind)
-{
-    PdfPageWriter pdf(fileName, report.printJobName, report.page.paper, kind);
-    report.generate([&pdf](Page &page) { pdf.add(page); });
-    pdf.finish();
-}
-
-void writePdf(Report &report, QIODevice &device, const QString &name)
-{
-    PdfPageWriter pdf(device, name, report.printJobName, report.page.paper);
-    report.generate([&pdf](Page &page) { pdf.add(page); });
-    pdf.finish();
-}
-
-void writePdf(const std::vector<Page> &pages, const QString &fileName, const QString &title, PdfWriterKind kind)
-{
-    PdfPageWriter pdf(fileName, title, pages.empty() ? QSizeF(210, 297) : pages.front().size, kind);
-    for (const Page &page : pages)
-        pdf.add(page);
-    pdf.finish();
 }
 
 } // namespace r11::banding

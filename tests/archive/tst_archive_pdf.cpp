@@ -3,7 +3,7 @@
 // pictures.
 #include "archive/archivereader.h"
 #include "archive/archivewriter.h"
-#include "banding/output.h"
+#include "banding/pdfpagewriter.h"
 #include "support/layout_fixture.h"
 #include "support/pdfwords.h"
 

@@ -2,6 +2,7 @@
 // a PDF read back with poppler's tools, in millimetres.
 #include "banding/fontcache.h"
 #include "banding/output.h"
+#include "banding/pdfpagewriter.h"
 #include "banding/report.h"
 #include "support/pdfwords.h"
 #include "support/tablepipeline.h"

@@ -3,7 +3,7 @@
 // lists, and the pages' pictures. Pictures of pages without text are equal to
 // the pixel; where there is text, glyph edges may differ by a few grey levels,
 // as Qt's writer re-encodes the outlines it embeds and ours keeps the font's.
-#include "banding/output.h"
+#include "banding/pdfpagewriter.h"
 #include "base/errors.h"
 #include "support/pdfwords.h"
 

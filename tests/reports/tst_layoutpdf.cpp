@@ -1,6 +1,6 @@
 // The R11 page written to a PDF and read back with poppler: the title, "R11",
 // the column titles and the footer at their places within half a millimetre.
-#include "banding/output.h"
+#include "banding/pdfpagewriter.h"
 #include "support/layout_fixture.h"
 #include "support/pdfwords.h"
 

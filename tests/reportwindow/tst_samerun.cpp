@@ -1,7 +1,7 @@
 // The report window's Visualiza and r11-report run the report through the one
 // run object: for the same line, day, lots and chambers both print the same
 // words at the same places, the legend included.
-#include "banding/output.h"
+#include "banding/pdfpagewriter.h"
 #include "base/formatsettings.h"
 #include "data/dataset.h"
 #include "reportwindow/declassifiedcarcasseswindow.h"

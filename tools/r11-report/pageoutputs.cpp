@@ -2,7 +2,7 @@
 
 #include "archive/archivereader.h"
 #include "archive/archivewriter.h"
-#include "banding/output.h"
+#include "banding/pdfpagewriter.h"
 #include "progressbar.h"
 #include "reports/reportrun.h"
 
