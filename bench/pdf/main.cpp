@@ -10,10 +10,10 @@
 // standard error.
 #include "archive/archivereader.h"
 #include "archive/archivewriter.h"
-#include "banding/pdfpagewriter.h"
 #include "base/errors.h"
 #include "base/formatsettings.h"
 #include "data/dataset.h"
+#include "pdf/pdfpagewriter.h"
 #include "reports/r11layout.h"
 
 #include <QElapsedTimer>
@@ -227,7 +227,7 @@ int main(int argc, char **argv)
         return value;
     };
     const auto writer
-        = args.removeAll(QStringLiteral("--qt-writer")) ? r11::banding::PdfWriterKind::Qt : r11::banding::kPdfWriter;
+        = args.removeAll(QStringLiteral("--qt-writer")) ? r11::pdf::PdfWriterKind::Qt : r11::pdf::kPdfWriter;
     const QString archiveOut = optionValue(QStringLiteral("--raf"));
     const QString archiveIn = optionValue(QStringLiteral("--open-raf"));
     if (!archiveIn.isEmpty() && args.size() == 1) {
@@ -237,7 +237,7 @@ int main(int argc, char **argv)
             const r11::archive::Archive archive = r11::archive::readArchive(archiveIn);
             const double readSeconds = timer.nsecsElapsed() / 1e9;
             timer.restart();
-            r11::banding::writePdf(archive.pages, args[0], archive.title, writer);
+            r11::pdf::writePdf(archive.pages, args[0], archive.title, writer);
             std::fprintf(stderr, "read_raf_s=%.3f write_s=%.3f pages=%zu\n", readSeconds, timer.nsecsElapsed() / 1e9,
                 archive.pages.size());
         } catch (const r11::Error &e) {
@@ -271,7 +271,7 @@ int main(int argc, char **argv)
             layout.report.generate();
             const double generateSeconds = timer.nsecsElapsed() / 1e9;
             timer.restart();
-            r11::banding::writePdf(layout.report.pages(), files[1], layout.report.printJobName, writer);
+            r11::pdf::writePdf(layout.report.pages(), files[1], layout.report.printJobName, writer);
             std::fprintf(stderr, "read_s=%.3f generate_s=%.3f write_s=%.3f pages=%d rows=%d\n", readSeconds,
                 generateSeconds, timer.nsecsElapsed() / 1e9, pages, rows.recordCount());
         } else if (!archiveOut.isEmpty()) {
@@ -279,7 +279,7 @@ int main(int argc, char **argv)
             if (!file.open(QIODevice::WriteOnly))
                 throw r11::Error(QStringLiteral("cannot write %1").arg(archiveOut));
             r11::archive::ArchiveWriter archive(file, layout.report.printJobName);
-            r11::banding::PdfPageWriter pdf(files[1], layout.report.printJobName, layout.report.page.paper, writer);
+            r11::pdf::PdfPageWriter pdf(files[1], layout.report.printJobName, layout.report.page.paper, writer);
             QElapsedTimer archiveTimer;
             qint64 archiveNs = 0;
             layout.report.generate([&](r11::banding::Page &page) {
@@ -298,7 +298,7 @@ int main(int argc, char **argv)
                 readSeconds, timer.nsecsElapsed() / 1e9, archiveNs / 1e9, pages, rows.recordCount(),
                 QFileInfo(archiveOut).size(), QFileInfo(files[1]).size());
         } else {
-            r11::banding::writePdf(layout.report, files[1], writer);
+            r11::pdf::writePdf(layout.report, files[1], writer);
             std::fprintf(stderr, "read_s=%.3f generate_write_s=%.3f pages=%d rows=%d\n", readSeconds,
                 timer.nsecsElapsed() / 1e9, pages, rows.recordCount());
         }

@@ -3,7 +3,7 @@
 // pictures.
 #include "archive/archivereader.h"
 #include "archive/archivewriter.h"
-#include "banding/pdfpagewriter.h"
+#include "pdf/pdfpagewriter.h"
 #include "support/layout_fixture.h"
 #include "support/pdfwords.h"
 
@@ -47,11 +47,11 @@ void tst_ArchivePdf::reopenedArchivePrintsTheSamePdf()
     const QString direct = dir.filePath(QStringLiteral("run.pdf"));
     const QString archivePath = dir.filePath(QStringLiteral("ReportArchive.raf"));
     const QString reopened = dir.filePath(QStringLiteral("reopened.pdf"));
-    banding::writePdf(pages, direct, fixture.layout.report.printJobName);
+    pdf::writePdf(pages, direct, fixture.layout.report.printJobName);
     archive::writeArchive(pages, fixture.layout.report.printJobName, archivePath);
 
     const archive::Archive back = archive::readArchive(archivePath);
-    banding::writePdf(back.pages, reopened, back.title);
+    pdf::writePdf(back.pages, reopened, back.title);
 
     const QStringList expected = pdfwords::wordBoxLines(direct);
     const QStringList actual = pdfwords::wordBoxLines(reopened);

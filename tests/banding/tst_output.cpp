@@ -2,8 +2,8 @@
 // a PDF read back with poppler's tools, in millimetres.
 #include "banding/fontcache.h"
 #include "banding/output.h"
-#include "banding/pdfpagewriter.h"
 #include "banding/report.h"
+#include "pdf/pdfpagewriter.h"
 #include "support/pdfwords.h"
 #include "support/tablepipeline.h"
 
@@ -16,6 +16,7 @@
 #include <QTest>
 
 using namespace r11::banding;
+using namespace r11::pdf;
 
 namespace {
 

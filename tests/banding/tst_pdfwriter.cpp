@@ -3,8 +3,8 @@
 // lists, and the pages' pictures. Pictures of pages without text are equal to
 // the pixel; where there is text, glyph edges may differ by a few grey levels,
 // as Qt's writer re-encodes the outlines it embeds and ours keeps the font's.
-#include "banding/pdfpagewriter.h"
 #include "base/errors.h"
+#include "pdf/pdfpagewriter.h"
 #include "support/pdfwords.h"
 
 #include <QDir>
@@ -13,6 +13,7 @@
 #include <QTest>
 
 using namespace r11::banding;
+using namespace r11::pdf;
 using pdfwords::runTool;
 
 Q_DECLARE_METATYPE(std::vector<r11::banding::Page>)

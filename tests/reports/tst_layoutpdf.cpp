@@ -1,6 +1,6 @@
 // The R11 page written to a PDF and read back with poppler: the title, "R11",
 // the column titles and the footer at their places within half a millimetre.
-#include "banding/pdfpagewriter.h"
+#include "pdf/pdfpagewriter.h"
 #include "support/layout_fixture.h"
 #include "support/pdfwords.h"
 
@@ -65,7 +65,7 @@ void tst_LayoutPdf::positions()
     const QString pdf = dir_.filePath(QStringLiteral("r11.pdf"));
     if (!QFile::exists(pdf)) {
         R11Fixture f;
-        r11::banding::writePdf(f.layout.report, pdf);
+        r11::pdf::writePdf(f.layout.report, pdf);
     }
     const auto words = pdfwords::wordsOf(pdf, 1);
     const pdfwords::Word *w = pdfwords::nearest(words, word, QPointF(kMargin + x, top));
@@ -84,7 +84,7 @@ void tst_LayoutPdf::documentProperties()
 {
     R11Fixture f({{1032, 7, 70}, {1035, 9, 2}});
     const QString pdf = dir_.filePath(QStringLiteral("pages.pdf"));
-    r11::banding::writePdf(f.layout.report, pdf);
+    r11::pdf::writePdf(f.layout.report, pdf);
     const QString info = pdfwords::runTool(QStringLiteral("pdfinfo"), {pdf});
     QVERIFY2(info.contains(QRegularExpression(QStringLiteral("^Pages:\\s+3$"), QRegularExpression::MultilineOption)),
         qPrintable(info));

@@ -1,9 +1,9 @@
 // The report window's Visualiza and r11-report run the report through the one
 // run object: for the same line, day, lots and chambers both print the same
 // words at the same places, the legend included.
-#include "banding/pdfpagewriter.h"
 #include "base/formatsettings.h"
 #include "data/dataset.h"
+#include "pdf/pdfpagewriter.h"
 #include "reportwindow/declassifiedcarcasseswindow.h"
 #include "search/searchdialog.h"
 #include "support/data_plantfixture.h"
@@ -110,7 +110,7 @@ private slots:
         QTest::mouseClick(window.previewButton, Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([&] { return previewSeen; }, 20000));
         const QString windowPdf = dir_.filePath(QStringLiteral("window.pdf"));
-        banding::writePdf(window.run.report().pages(), windowPdf, window.run.report().printJobName);
+        pdf::writePdf(window.run.report().pages(), windowPdf, window.run.report().printJobName);
 
         const QString toolPdf = dir_.filePath(QStringLiteral("tool.pdf"));
         QStringList args {"--server", "sqlite:" + path_, "--user", kUser, "--company", "1", "--line", "10", "--date",

@@ -2,7 +2,7 @@
 
 #include "archive/archivereader.h"
 #include "archive/archivewriter.h"
-#include "banding/pdfpagewriter.h"
+#include "pdf/pdfpagewriter.h"
 #include "progressbar.h"
 #include "reports/reportrun.h"
 
@@ -23,7 +23,7 @@ void writeReportPages(reports::ReportRun &run, const PageTarget &pdf, const Page
     // One generation feeds both: the archive keeps exactly the pages of the PDF
     // (the same emission date, the legend written once).
     try {
-        std::optional<banding::PdfPageWriter> pdfWriter;
+        std::optional<pdf::PdfPageWriter> pdfWriter;
         if (pdf.device)
             pdfWriter.emplace(*pdf.device, pdf.name, report.printJobName, report.page.paper);
         std::optional<archive::ArchiveWriter> archiveWriter;
@@ -54,7 +54,7 @@ void writeReportPages(reports::ReportRun &run, const PageTarget &pdf, const Page
 void writeArchivePdf(QIODevice &archive, const QString &archiveName, const PageTarget &pdf)
 {
     const archive::Archive pages = archive::readArchive(archive, archiveName);
-    banding::PdfPageWriter writer(
+    pdf::PdfPageWriter writer(
         *pdf.device, pdf.name, pages.title, pages.pages.empty() ? QSizeF(210, 297) : pages.pages.front().size);
     for (const banding::Page &page : pages.pages) {
         writer.add(page);

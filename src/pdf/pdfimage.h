@@ -4,7 +4,7 @@
 // alpha masks deflated.
 #include <QImage>
 
-namespace r11::banding {
+namespace r11::pdf {
 
 class PdfDocument;
 
@@ -12,4 +12,4 @@ class PdfDocument;
 // image object's number, or 0 for a null image.
 int writePdfImage(PdfDocument &doc, const QImage &image);
 
-} // namespace r11::banding
+} // namespace r11::pdf

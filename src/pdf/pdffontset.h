@@ -11,7 +11,7 @@
 
 struct hb_face_t;
 
-namespace r11::banding {
+namespace r11::pdf {
 
 class PdfDocument;
 
@@ -75,4 +75,4 @@ private:
     std::vector<std::unique_ptr<PdfFont>> fonts_;
 };
 
-} // namespace r11::banding
+} // namespace r11::pdf

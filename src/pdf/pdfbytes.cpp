@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-namespace r11::banding {
+namespace r11::pdf {
 
 PdfBytes &PdfBytes::integer(qint64 value)
 {
@@ -119,4 +119,4 @@ PdfBytes &PdfBytes::hex4(quint16 value)
     return *this;
 }
 
-} // namespace r11::banding
+} // namespace r11::pdf

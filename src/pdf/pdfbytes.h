@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-namespace r11::banding {
+namespace r11::pdf {
 
 class PdfBytes {
 public:
@@ -77,4 +77,4 @@ private:
     qsizetype size_ = 0;
 };
 
-} // namespace r11::banding
+} // namespace r11::pdf

@@ -1,16 +1,16 @@
 #include "pdfpagewriter.h"
 
+#include "banding/output.h"
+#include "banding/report.h"
 #include "base/errors.h"
-#include "output.h"
 #include "pdffile.h"
-#include "report.h"
 
 #include <QFile>
 #include <QPageLayout>
 #include <QPdfWriter>
 #include <memory>
 
-namespace r11::banding {
+namespace r11::pdf {
 
 namespace {
 
@@ -54,12 +54,12 @@ void PdfPageWriter::open(QIODevice &device, const QString &title, PdfWriterKind 
     }
     qtPdf_ = std::make_unique<QPdfWriter>(&device);
     configurePdf(*qtPdf_, title);
-    qtDevice_ = std::make_unique<DevicePageWriter>(*qtPdf_, paper_, failure_);
+    qtDevice_ = std::make_unique<banding::DevicePageWriter>(*qtPdf_, paper_, failure_);
 }
 
 PdfPageWriter::~PdfPageWriter() = default;
 
-void PdfPageWriter::add(const Page &page)
+void PdfPageWriter::add(const banding::Page &page)
 {
     if (ownPdf_)
         ownPdf_->add(page);
@@ -72,7 +72,7 @@ void PdfPageWriter::finish()
 {
     // A PDF of no page is no PDF: readers refuse it.
     if (pages_ == 0) {
-        Page blank;
+        banding::Page blank;
         blank.size = paper_;
         add(blank);
     }
@@ -87,26 +87,27 @@ void PdfPageWriter::finish()
     }
 }
 
-void writePdf(Report &report, const QString &fileName, PdfWriterKind kind)
+void writePdf(banding::Report &report, const QString &fileName, PdfWriterKind kind)
 {
     PdfPageWriter pdf(fileName, report.printJobName, report.page.paper, kind);
-    report.generate([&pdf](Page &page) { pdf.add(page); });
+    report.generate([&pdf](banding::Page &page) { pdf.add(page); });
     pdf.finish();
 }
 
-void writePdf(Report &report, QIODevice &device, const QString &name)
+void writePdf(banding::Report &report, QIODevice &device, const QString &name)
 {
     PdfPageWriter pdf(device, name, report.printJobName, report.page.paper);
-    report.generate([&pdf](Page &page) { pdf.add(page); });
+    report.generate([&pdf](banding::Page &page) { pdf.add(page); });
     pdf.finish();
 }
 
-void writePdf(const std::vector<Page> &pages, const QString &fileName, const QString &title, PdfWriterKind kind)
+void writePdf(
+    const std::vector<banding::Page> &pages, const QString &fileName, const QString &title, PdfWriterKind kind)
 {
     PdfPageWriter pdf(fileName, title, pages.empty() ? QSizeF(210, 297) : pages.front().size, kind);
-    for (const Page &page : pages)
+    for (const banding::Page &page : pages)
         pdf.add(page);
     pdf.finish();
 }
 
-} // namespace r11::banding
+} // namespace r11::pdf

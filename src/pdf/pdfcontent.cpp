@@ -1,7 +1,7 @@
 #include "pdfcontent.h"
 
-#include "fontcache.h"
-#include "glyphplacement.h"
+#include "banding/fontcache.h"
+#include "banding/glyphplacement.h"
 #include "pdffontset.h"
 
 #include <QGlyphRun>
@@ -10,7 +10,16 @@
 #include <charconv>
 #include <cmath>
 
-namespace r11::banding {
+namespace r11::pdf {
+
+using banding::BoxPrim;
+using banding::FontEntry;
+using banding::ImagePrim;
+using banding::kRefDpi;
+using banding::LinePrim;
+using banding::Page;
+using banding::Primitive;
+using banding::TextPrim;
 
 namespace {
 
@@ -141,7 +150,7 @@ void PdfContent::operator()(const BoxPrim &box)
         setFill(box.fill.rgba());
     if (box.outline)
         setPen(kOutlineWidth, kSquareCap, kMiterJoin, kOutlineMiter);
-    const QRectF r = refRect(box.rect);
+    const QRectF r = banding::refRect(box.rect);
     out_.real(r.x()).real(r.y()).real(r.width()).real(r.height()) << "re\n";
     out_ << (box.outline ? (fill ? "B\n" : "S\n") : "f\n");
 }
@@ -151,7 +160,7 @@ void PdfContent::operator()(const LinePrim &line)
     if (!lines_.isEmpty() && line.widthPt != linesWidth_)
         flushLines();
     linesWidth_ = line.widthPt;
-    lines_.append(QLineF(refPoint(line.from), refPoint(line.to)));
+    lines_.append(QLineF(banding::refPoint(line.from), banding::refPoint(line.to)));
 }
 
 void PdfContent::flushLines()
@@ -174,7 +183,7 @@ void PdfContent::flushLines()
 void PdfContent::operator()(const ImagePrim &image)
 {
     flushLines();
-    const QRectF r = refRect(image.rect);
+    const QRectF r = banding::refRect(image.rect);
     if (image.image.isNull() || r.isEmpty())
         return; // as the painter draws it: nothing
     endText();
@@ -191,10 +200,10 @@ void PdfContent::operator()(const ImagePrim &image)
 void PdfContent::operator()(const TextPrim &text)
 {
     flushLines();
-    FontEntry &entry = fontEntry(text.font);
+    FontEntry &entry = banding::fontEntry(text.font);
     indexes_.clear();
     positions_.clear();
-    if (!placeGlyphs(entry, text, indexes_, positions_)) {
+    if (!banding::placeGlyphs(entry, text, indexes_, positions_)) {
         shaped(text, entry);
         return;
     }
@@ -259,7 +268,7 @@ void PdfContent::shaped(const TextPrim &text, FontEntry &entry)
 {
     // Laid out as the painter lays out a text drawn at a point: left to
     // right, one line, at the reference resolution.
-    QTextLayout layout(text.text, entry.font(), referenceDevice());
+    QTextLayout layout(text.text, entry.font(), banding::referenceDevice());
     QTextOption option;
     option.setTextDirection(Qt::LeftToRight);
     option.setWrapMode(QTextOption::NoWrap);
@@ -269,11 +278,11 @@ void PdfContent::shaped(const TextPrim &text, FontEntry &entry)
     layout.endLayout();
     if (!line.isValid())
         return;
-    const QPointF origin = shapedOrigin(entry, text);
+    const QPointF origin = banding::shapedOrigin(entry, text);
     // The painter places glyphs in 64ths of a unit from the origin it rounds so.
     const double ox = std::round(origin.x() * 64) / 64;
     const double oy = std::round(origin.y() * 64) / 64 - line.ascent();
-    const QRectF clip = shapedClip(text);
+    const QRectF clip = banding::shapedClip(text);
 
     endText();
     const State saved = state_;
@@ -324,4 +333,4 @@ void PdfContent::shaped(const TextPrim &text, FontEntry &entry)
     state_ = saved;
 }
 
-} // namespace r11::banding
+} // namespace r11::pdf

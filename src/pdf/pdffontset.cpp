@@ -8,7 +8,7 @@
 #include <cmath>
 #include <hb-subset.h>
 
-namespace r11::banding {
+namespace r11::pdf {
 
 namespace {
 
@@ -311,4 +311,4 @@ bool PdfFontSet::writeAll()
     return ok;
 }
 
-} // namespace r11::banding
+} // namespace r11::pdf

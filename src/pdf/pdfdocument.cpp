@@ -3,7 +3,7 @@
 #include <QIODevice>
 #include <zlib.h>
 
-namespace r11::banding {
+namespace r11::pdf {
 
 namespace {
 
@@ -125,4 +125,4 @@ QByteArray pdfTextString(const QString &text)
     return out.toByteArray();
 }
 
-} // namespace r11::banding
+} // namespace r11::pdf

@@ -2,7 +2,7 @@
 // A PDF file of report pages written by our own writer: pages go out as they
 // come (content deflated), fonts and the page tree at the end. One shared
 // resource dictionary names every font and image.
-#include "page.h"
+#include "banding/page.h"
 
 #include <QHash>
 #include <QSizeF>
@@ -12,7 +12,7 @@
 
 class QIODevice;
 
-namespace r11::banding {
+namespace r11::pdf {
 
 class PdfContent;
 class PdfDocument;
@@ -25,7 +25,7 @@ public:
     PdfFile(const PdfFile &) = delete;
     PdfFile &operator=(const PdfFile &) = delete;
 
-    void add(const Page &page);
+    void add(const banding::Page &page);
     int pageCount() const { return int(pages_.size()); }
     // Writes fonts, page tree, information and trailer; false when the device
     // refused a write or a font could not be embedded.
@@ -46,4 +46,4 @@ private:
     std::vector<std::pair<QByteArray, int>> imageObjects_;
 };
 
-} // namespace r11::banding
+} // namespace r11::pdf

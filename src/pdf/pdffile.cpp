@@ -8,7 +8,7 @@
 #include <QDateTime>
 #include <QPageLayout>
 
-namespace r11::banding {
+namespace r11::pdf {
 
 namespace {
 
@@ -54,7 +54,7 @@ QByteArray PdfFile::imageName(const QImage &image)
     return name;
 }
 
-void PdfFile::add(const Page &page)
+void PdfFile::add(const banding::Page &page)
 {
     const QByteArrayView content = content_->write(page, heightPt_);
     const int contentId = doc_->reserve();
@@ -102,4 +102,4 @@ bool PdfFile::finish()
     return doc_->finish(catalog_, info) && fontsOk;
 }
 
-} // namespace r11::banding
+} // namespace r11::pdf

@@ -11,7 +11,7 @@
 
 class QIODevice;
 
-namespace r11::banding {
+namespace r11::pdf {
 
 class PdfDocument {
 public:
@@ -52,4 +52,4 @@ private:
 // A text string in UTF-16 with its byte-order mark, as PDF strings of any script are.
 QByteArray pdfTextString(const QString &text);
 
-} // namespace r11::banding
+} // namespace r11::pdf

@@ -2,9 +2,9 @@
 // The content stream of a report page: boxes and rules as path operators,
 // each text as one text-showing operator with its glyph positions inside,
 // and the drawing state (colours, line width, font) set only when it changes.
-// Glyphs land where the painted page puts them (glyphplacement.h), in the
+// Glyphs land where the painted page puts them (banding/glyphplacement.h), in the
 // numbers Qt's writer uses, so that readers place and paint them alike.
-#include "page.h"
+#include "banding/page.h"
 #include "pdfbytes.h"
 
 #include <QByteArray>
@@ -15,8 +15,11 @@
 #include <functional>
 
 namespace r11::banding {
-
 class FontEntry;
+} // namespace r11::banding
+
+namespace r11::pdf {
+
 class PdfFont;
 class PdfFontSet;
 
@@ -27,12 +30,12 @@ public:
     PdfContent(PdfFontSet &fonts, ImageName images);
 
     // The content of one page, `heightPt` high.
-    QByteArrayView write(const Page &page, double heightPt);
+    QByteArrayView write(const banding::Page &page, double heightPt);
 
-    void operator()(const BoxPrim &box);
-    void operator()(const LinePrim &line);
-    void operator()(const TextPrim &text);
-    void operator()(const ImagePrim &image);
+    void operator()(const banding::BoxPrim &box);
+    void operator()(const banding::LinePrim &line);
+    void operator()(const banding::TextPrim &text);
+    void operator()(const banding::ImagePrim &image);
 
 private:
     struct FontUse {
@@ -51,9 +54,9 @@ private:
     };
 
     FontUse fontUse(const QRawFont &raw);
-    const FontUse &fontUse(FontEntry &entry); // kept for the entry
+    const FontUse &fontUse(banding::FontEntry &entry); // kept for the entry
     void showGlyphs(const FontUse &use, const QRgb color, const quint32 *glyphs, const QPointF *positions, qsizetype n);
-    void shaped(const TextPrim &text, FontEntry &entry);
+    void shaped(const banding::TextPrim &text, banding::FontEntry &entry);
     void endText();
     void flushLines();
     void setFill(QRgb color);
@@ -66,11 +69,11 @@ private:
     State state_;
     bool inText_ = false;
     QPointF lineOrigin_; // of the text line, device units
-    QHash<const FontEntry *, FontUse> entries_;
+    QHash<const banding::FontEntry *, FontUse> entries_;
     QList<QLineF> lines_;
     double linesWidth_ = 0;
     QList<quint32> indexes_;
     QList<QPointF> positions_;
 };
 
-} // namespace r11::banding
+} // namespace r11::pdf

@@ -6,7 +6,7 @@
 #include <QBuffer>
 #include <QImageWriter>
 
-namespace r11::banding {
+namespace r11::pdf {
 
 namespace {
 
@@ -100,4 +100,4 @@ int writePdfImage(PdfDocument &doc, const QImage &source)
     return writeXObject(doc, w, h, "/BitsPerComponent 8/ColorSpace/DeviceRGB", extra.data(), data, jpeg);
 }
 
-} // namespace r11::banding
+} // namespace r11::pdf
