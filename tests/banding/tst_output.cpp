@@ -1,78 +1,24 @@
 // Output devices: the fonts the engine gets, a page painted on an image, and
-// a PDF read back with poppler's tools, in millimetres.
+// cached pages painted on a PDF device with margins, read back with poppler's
+// tools, in millimetres.
 #include "banding/fontcache.h"
 #include "banding/output.h"
-#include "banding/report.h"
-#include "pdf/pdfpagewriter.h"
-#include "support/pdfwords.h"
-#include "support/tablepipeline.h"
+#include "support/outputsample.h"
 
 #include <QFontInfo>
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace r11::banding;
-using namespace r11::pdf;
 
 namespace {
 
-using pdfwords::runTool;
-using pdfwords::Word;
+using outputsample::compareTexts;
+using outputsample::Sample;
 using pdfwords::wordsOf;
-
-// A page of single-word texts in three fonts and alignments, boxes and rules.
-struct Sample {
-    TablePipeline rows {{QStringLiteral("WORD")}, {{QStringLiteral("Câmara")}, {QStringLiteral("Habilitação")}}};
-    Report report;
-    Sample()
-    {
-        report.pipeline = &rows;
-        report.pageHeader.height = 20;
-        report.pageHeader.add<Box>(QRectF(0, 0, 197.3, 18), QColor(0xEF, 0xEF, 0xEF));
-        report.pageHeader.add<Label>(QRectF(117.740, 11.642, 79.111, 5.821), QStringLiteral("Carcaças"),
-            FontSpec {QStringLiteral("Arial"), 14, true, false}, Align::Right);
-        report.pageHeader.add<Label>(
-            QRectF(10, 2, 0, 4), QStringLiteral("Itálico"), FontSpec {QStringLiteral("Arial"), 8, false, true});
-        report.detail.height = 3.44;
-        report.detail.add<Rule>(QPointF(0.265, 0), QPointF(0.265, 3.44));
-        report.detail.add<DBText>(QRectF(2.117, 0, 30, 3.44), QStringLiteral("WORD"),
-            FontSpec {QStringLiteral("Arial"), 7, false, false}, Align::Right);
-        report.detail.add<DBText>(QRectF(50, 0, 30, 3.44), QStringLiteral("WORD"),
-            FontSpec {QStringLiteral("Arial"), 7, false, false}, Align::Center);
-        report.pageFooter.height = 4.233;
-        report.pageFooter.add<Label>(QRectF(0, 0.529, 32.216, 3.852), QStringLiteral("VERANTIS"),
-            FontSpec {QStringLiteral("Verdana"), 9, false, false});
-        report.pageFooter.add<SystemVariable>(QRectF(188.384, 0.265, 8.202, 4.233), SystemVariable::PageNumber,
-            FontSpec {QStringLiteral("Arial"), 10, false, false}, Align::Right);
-    }
-};
-
-// The edge of a text that its alignment fixes, in the PDF's words and in the page's texts.
-void compareTexts(const Page &page, const QList<Word> &words, const QPointF &offset = QPointF())
-{
-    int compared = 0;
-    for (const Primitive &p : page.items) {
-        const auto *t = std::get_if<TextPrim>(&p);
-        if (!t)
-            continue;
-        const QRectF expected = t->rect.translated(offset);
-        // The word of that text nearest to where the page puts it.
-        const Word *word = pdfwords::nearest(words, t->text, expected.center());
-        QVERIFY2(word, qPrintable(t->text));
-        const double dx = t->align == Align::Right ? word->mm.right() - expected.right()
-            : t->align == Align::Center            ? word->mm.center().x() - expected.center().x()
-                                                   : word->mm.left() - expected.left();
-        QVERIFY2(qAbs(dx) < 0.5, qPrintable(QStringLiteral("%1 x off by %2 mm").arg(t->text).arg(dx)));
-        const double dy = word->mm.top() - expected.top();
-        QVERIFY2(qAbs(dy) < 0.5, qPrintable(QStringLiteral("%1 y off by %2 mm").arg(t->text).arg(dy)));
-        ++compared;
-    }
-    QVERIFY(compared >= 6);
-}
 
 } // namespace
 
@@ -83,12 +29,7 @@ private slots:
     void fontsMapToInstalledFamilies();
     void paintsInOrder();
     void paintsTextsThatNeedShaping();
-    void pdfPutsTextsWherePagesSay();
     void cachedPagesOnADeviceWithMargins();
-    void pdfIsTitledEmbedsFontsAndIsNotEncrypted();
-    void unwritableFileFails();
-    void oneGenerationFeedsAPdfAndAnotherSink();
-    void pdfOfNoPageIsOneBlankPage();
 };
 
 void tst_Output::fontsMapToInstalledFamilies_data()
@@ -164,16 +105,6 @@ void tst_Output::paintsTextsThatNeedShaping()
     QVERIFY(fontEntry(font).widthMm(text) > 0);
 }
 
-void tst_Output::pdfPutsTextsWherePagesSay()
-{
-    QTemporaryDir dir;
-    const QString pdf = dir.filePath(QStringLiteral("sample.pdf"));
-    Sample s;
-    s.report.generate();
-    writePdf(s.report, pdf);
-    compareTexts(s.report.pages().front(), wordsOf(pdf, 1));
-}
-
 void tst_Output::cachedPagesOnADeviceWithMargins()
 {
     QTemporaryDir dir;
@@ -186,66 +117,6 @@ void tst_Output::cachedPagesOnADeviceWithMargins()
         renderPages(s.report.pages(), writer);
     }
     compareTexts(s.report.pages().front(), wordsOf(pdf, 1));
-}
-
-void tst_Output::pdfIsTitledEmbedsFontsAndIsNotEncrypted()
-{
-    QTemporaryDir dir;
-    const QString pdf = dir.filePath(QStringLiteral("info.pdf"));
-    Sample s;
-    writePdf(s.report, pdf);
-    const QString info = runTool(QStringLiteral("pdfinfo"), {pdf});
-    QVERIFY2(
-        info.contains(QRegularExpression(QStringLiteral("^Title:\\s+Report$"), QRegularExpression::MultilineOption)),
-        qPrintable(info));
-    QVERIFY(
-        info.contains(QRegularExpression(QStringLiteral("^Encrypted:\\s+no$"), QRegularExpression::MultilineOption)));
-    QVERIFY(info.contains(QRegularExpression(QStringLiteral("^Pages:\\s+1$"), QRegularExpression::MultilineOption)));
-    QVERIFY(
-        info.contains(QRegularExpression(QStringLiteral("^Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts \\(A4\\)"),
-            QRegularExpression::MultilineOption)));
-    QStringList families;
-    for (const auto &[name, embedded] : pdfwords::fontsOf(pdf)) {
-        QVERIFY2(embedded, qPrintable(name));
-        families.append(name);
-    }
-    families.sort();
-    QCOMPARE(families,
-        (QStringList {QStringLiteral("DejaVuSans"), QStringLiteral("LiberationSans"),
-            QStringLiteral("LiberationSans-Bold"), QStringLiteral("LiberationSans-Italic")}));
-}
-
-void tst_Output::unwritableFileFails()
-{
-    Sample s;
-    QVERIFY_THROWS_EXCEPTION(r11::Error, writePdf(s.report, QStringLiteral("/nonexistent-dir/x.pdf")));
-}
-
-void tst_Output::oneGenerationFeedsAPdfAndAnotherSink()
-{
-    QTemporaryDir dir;
-    const QString pdf = dir.filePath(QStringLiteral("fed.pdf"));
-    Sample s;
-    std::vector<Page> kept;
-    PdfPageWriter writer(pdf, QStringLiteral("Report"), s.report.page.paper);
-    s.report.generate([&](Page &page) {
-        writer.add(page);
-        kept.push_back(page);
-    });
-    writer.finish();
-    QCOMPARE(kept.size(), size_t(1));
-    compareTexts(kept.front(), wordsOf(pdf, 1));
-}
-
-void tst_Output::pdfOfNoPageIsOneBlankPage()
-{
-    QTemporaryDir dir;
-    const QString pdf = dir.filePath(QStringLiteral("blank.pdf"));
-    writePdf(std::vector<Page> {}, pdf, QStringLiteral("Report"));
-    const QString info = runTool(QStringLiteral("pdfinfo"), {pdf});
-    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("^Pages:\\s+1$"), QRegularExpression::MultilineOption)),
-        qPrintable(info));
-    QVERIFY(wordsOf(pdf, 1).isEmpty());
 }
 
 QTEST_MAIN(tst_Output)
