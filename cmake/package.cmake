@@ -33,7 +33,7 @@ set(CPACK_COMPONENTS_ALL library development programs)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 # Linked libraries (zlib; HarfBuzz's subsetter libharfbuzz-subset0 for the
-# fonts of the PDF files r11-report writes, ...) come into Depends through
+# fonts of the PDF files r11-report writes, libdeflate0 for their streams, ...) come into Depends through
 # dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)

@@ -11,6 +11,7 @@ BUILD=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql libsqlite3-dev libpq-dev libssl-dev libgl1-mesa-dev zlib1g-dev
   libharfbuzz-dev libharfbuzz-subset0   # the PDF writer's font subsets
+  libdeflate-dev                        # the PDF writer's streams
   fonts-liberation2 fonts-dejavu-core fontconfig
   qt6-translations-l10n
 )

@@ -15,7 +15,7 @@ namespace r11::pdf {
 
 class PdfDocument {
 public:
-    // `level` is zlib's, for every deflated stream.
+    // `level` is libdeflate's (1 to 12), for every deflated stream.
     PdfDocument(QIODevice &device, int level);
     ~PdfDocument();
     PdfDocument(const PdfDocument &) = delete;

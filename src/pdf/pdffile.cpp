@@ -12,9 +12,10 @@ namespace r11::pdf {
 
 namespace {
 
-// zlib's level for the page contents and fonts: level 3 packs these streams
-// about a fifth larger than the default level at half its cost.
-constexpr int kDeflateLevel = 3;
+// libdeflate's level for the page contents and fonts: its default packs
+// these streams smaller than zlib's default, at a quarter of the time zlib's
+// level 3 takes.
+constexpr int kDeflateLevel = 6;
 
 // The paper in whole points, as Qt's writer gives it for the same paper.
 QRect paperPoints(const QSizeF &paperMm)

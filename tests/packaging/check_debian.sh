@@ -94,6 +94,7 @@ dpkg-deb --field "$(deb "$lib")" Depends | grep -qF libqt6sql6-sqlite || fail "$
 dpkg-deb --field "$(deb "$lib")" Depends | grep -qF libqt6sql6-psql || fail "$lib does not depend on QtSql's PostgreSQL driver"
 # The programs write PDF files (r11-report), with fonts subset by HarfBuzz.
 dpkg-deb --field "$(deb r11ph)" Depends | grep -qF libharfbuzz-subset0 || fail "r11ph does not depend on HarfBuzz's subsetter"
+dpkg-deb --field "$(deb r11ph)" Depends | grep -qF libdeflate0 || fail "r11ph does not depend on libdeflate"
 
 # Hardening, as the binaries show it.
 for package in "$lib" libr11ph-dev r11ph; do
