@@ -13,9 +13,8 @@ constexpr qsizetype kFlushAt = 1 << 16;
 } // namespace
 
 // One compressor for every PDF stream: setting it up costs more than
-// deflating a page. Each stream is whole in memory, so the one-shot
-// compressor fits; on page contents it is four times as fast as zlib's
-// streaming deflate, for smaller streams.
+// deflating a page. Each stream is whole in memory, so libdeflate's one-shot
+// compressor fits.
 struct PdfDocument::Deflater {
     libdeflate_compressor *compressor;
     QByteArray out;

@@ -12,10 +12,11 @@ namespace r11::pdf {
 
 namespace {
 
-// libdeflate's level for the page contents and fonts: its default packs
-// these streams smaller than zlib's default, at a quarter of the time zlib's
-// level 3 takes.
-constexpr int kDeflateLevel = 6;
+// libdeflate's level for the page contents and fonts: its fastest packs
+// these streams a little smaller than zlib's level 3 did, and a whole run
+// spends about 7% less CPU; its default (6) packs a tenth smaller again at
+// zlib's cost.
+constexpr int kDeflateLevel = 1;
 
 // The paper in whole points, as Qt's writer gives it for the same paper.
 QRect paperPoints(const QSizeF &paperMm)
