@@ -19,7 +19,7 @@ DevicePageWriter::DevicePageWriter(QPagedPaintDevice &device, const QSizeF &pape
     : device_(device), failure_(failure)
 {
     device_.setPageSize(QPageSize(paperMm, QPageSize::Millimeter));
-    device_.setPageOrientation(paperMm.width() > paperMm.height() ? QPageLayout::Landscape : QPageLayout::Portrait);
+    device_.setPageOrientation(orientationOf(paperMm));
 }
 
 DevicePageWriter::~DevicePageWriter() = default;
@@ -52,7 +52,7 @@ void DevicePageWriter::finish()
 
 void renderPages(const std::vector<Page> &pages, QPagedPaintDevice &device)
 {
-    DevicePageWriter writer(device, pages.empty() ? QSizeF(210, 297) : pages.front().size, printFailure);
+    DevicePageWriter writer(device, paperOf(pages), printFailure);
     for (const Page &page : pages)
         writer.add(page);
     writer.finish();

@@ -140,6 +140,16 @@ private:
 
 } // namespace
 
+QSizeF paperOf(const std::vector<Page> &pages)
+{
+    return pages.empty() ? Page().size : pages.front().size;
+}
+
+QPageLayout::Orientation orientationOf(const QSizeF &paperMm)
+{
+    return paperMm.width() > paperMm.height() ? QPageLayout::Landscape : QPageLayout::Portrait;
+}
+
 void paintPage(QPainter &painter, const Page &page, double pixelsPerMm)
 {
     painter.save();

@@ -4,6 +4,7 @@
 // drawn by one renderer on the preview, a printer or a PDF writer.
 #include <QColor>
 #include <QImage>
+#include <QPageLayout>
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
@@ -55,6 +56,11 @@ struct Page {
     QSizeF size = QSizeF(210, 297); // mm
     std::vector<Primitive> items; // in drawing order
 };
+
+// The paper of a list of pages: its first page's, a page's default for none.
+QSizeF paperOf(const std::vector<Page> &pages);
+// Landscape for a paper wider than high, else portrait.
+QPageLayout::Orientation orientationOf(const QSizeF &paperMm);
 
 // Draws a page with its top-left corner at the painter's origin, at the given
 // scale (device pixels per millimetre). Used by every output device.

@@ -21,8 +21,7 @@ constexpr int kDeflateLevel = 1;
 // The paper in whole points, as Qt's writer gives it for the same paper.
 QRect paperPoints(const QSizeF &paperMm)
 {
-    const QPageLayout layout(QPageSize(paperMm, QPageSize::Millimeter),
-        paperMm.width() > paperMm.height() ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF());
+    const QPageLayout layout(QPageSize(paperMm, QPageSize::Millimeter), banding::orientationOf(paperMm), QMarginsF());
     return layout.fullRectPoints();
 }
 

@@ -104,7 +104,7 @@ void writePdf(banding::Report &report, QIODevice &device, const QString &name)
 void writePdf(
     const std::vector<banding::Page> &pages, const QString &fileName, const QString &title, PdfWriterKind kind)
 {
-    PdfPageWriter pdf(fileName, title, pages.empty() ? QSizeF(210, 297) : pages.front().size, kind);
+    PdfPageWriter pdf(fileName, title, banding::paperOf(pages), kind);
     for (const banding::Page &page : pages)
         pdf.add(page);
     pdf.finish();

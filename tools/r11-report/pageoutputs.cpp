@@ -54,8 +54,7 @@ void writeReportPages(reports::ReportRun &run, const PageTarget &pdf, const Page
 void writeArchivePdf(QIODevice &archive, const QString &archiveName, const PageTarget &pdf)
 {
     const archive::Archive pages = archive::readArchive(archive, archiveName);
-    pdf::PdfPageWriter writer(
-        *pdf.device, pdf.name, pages.title, pages.pages.empty() ? QSizeF(210, 297) : pages.pages.front().size);
+    pdf::PdfPageWriter writer(*pdf.device, pdf.name, pages.title, banding::paperOf(pages.pages));
     for (const banding::Page &page : pages.pages) {
         writer.add(page);
         pdf.device->check();
