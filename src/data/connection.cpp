@@ -11,6 +11,7 @@
 #include <QSqlError>
 #include <QUrl>
 #include <atomic>
+#include <optional>
 
 namespace r11::data {
 
@@ -176,6 +177,7 @@ void Connection::open()
 
     std::unique_ptr<Dialect> dialect;
     QSqlDatabase db;
+    std::optional<ServerEnvironmentShield> shield;
     if (server.startsWith(kEmbeddedPrefix, Qt::CaseInsensitive)) {
         const QString path = server.mid(kEmbeddedPrefix.size());
         // Opening must never create a missing file: check first, then open read-write only.
@@ -212,6 +214,7 @@ void Connection::open()
         db.setUserName(dialect->loginName(user.isEmpty() ? address.user : user));
         db.setPassword(password);
         db.setConnectOptions(address.driverOptions());
+        shield.emplace();
     } else {
         if (!QSqlDatabase::isDriverAvailable(kProductionDriver))
             throw DatabaseError(

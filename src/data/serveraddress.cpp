@@ -4,6 +4,8 @@
 
 #include <QStringList>
 #include <QUrl>
+#include <atomic>
+#include <cstdio>
 
 namespace r11::data {
 
@@ -23,6 +25,68 @@ bool allowed(const QString &keyword)
         if (keyword == QLatin1String(k))
             return true;
     return false;
+}
+
+constexpr int kConnectTimeoutSeconds = 15;
+
+// Variables of the client library that change the session, not where it goes.
+const char *const kSessionVariables[]
+    = {"PGOPTIONS", "PGSERVICE", "PGSERVICEFILE", "PGSYSCONFDIR", "PGDATESTYLE", "PGTZ", "PGGEQO", "PGCLIENTENCODING"};
+
+QString option(const ServerAddress &address, const char *keyword)
+{
+    for (const auto &[k, v] : address.options)
+        if (k == QLatin1String(keyword))
+            return v;
+    return QString();
+}
+
+bool hasOption(const ServerAddress &address, const char *keyword)
+{
+    for (const auto &[k, v] : address.options)
+        if (k == QLatin1String(keyword))
+            return true;
+    return false;
+}
+
+// The checks a server must pass before any secret goes to it, where the
+// address does not set them itself; and what an address weakens, said once.
+void secure(ServerAddress &address)
+{
+    const bool socket = address.host.isEmpty() || address.host.startsWith(QLatin1Char('/'))
+        || address.host.startsWith(QLatin1Char('@'));
+    if (socket) {
+        if (!hasOption(address, "requirepeer"))
+            address.options.emplace_back(QStringLiteral("requirepeer"), QStringLiteral("postgres"));
+        else if (option(address, "requirepeer").isEmpty())
+            address.weakness = QStringLiteral("requirepeer vazio: o servidor no soquete não prova quem é");
+        return;
+    }
+    if (!hasOption(address, "sslmode"))
+        address.options.emplace_back(QStringLiteral("sslmode"), QStringLiteral("verify-full"));
+    const QString mode = option(address, "sslmode");
+    const bool encrypted = mode == QLatin1String("require") || mode == QLatin1String("verify-ca")
+        || mode == QLatin1String("verify-full");
+    if (encrypted && !hasOption(address, "channel_binding"))
+        address.options.emplace_back(QStringLiteral("channel_binding"), QStringLiteral("require"));
+    if (mode != QLatin1String("verify-full"))
+        address.weakness = QStringLiteral("sslmode=%1: o certificado do servidor não é verificado para o nome %2")
+                               .arg(mode, address.host);
+    else if (option(address, "channel_binding") != QLatin1String("require"))
+        address.weakness = QStringLiteral("channel_binding=%1: a senha não fica presa ao canal cifrado")
+                               .arg(option(address, "channel_binding"));
+}
+
+void warnOnce(const QString &weakness)
+{
+    static std::atomic_bool warned {false};
+    if (weakness.isEmpty() || warned.exchange(true))
+        return;
+    const QByteArray text = QStringLiteral("Aviso: o endereço do servidor PostgreSQL pede menos segurança (%1); "
+                                           "use-o só numa rede em que confia.\n")
+                                .arg(weakness)
+                                .toUtf8();
+    std::fputs(text.constData(), stderr);
 }
 
 DatabaseError refused(const QString &why)
@@ -119,6 +183,12 @@ ServerAddress ServerAddress::parse(const QString &serverName)
     }
     if (address.database.isEmpty())
         throw refused(QStringLiteral("falta o banco de dados: postgresql://SERVIDOR/BANCO."));
+    secure(address);
+    warnOnce(address.weakness);
+    // A server that never answers is given up on, as a plant's network may
+    // stall: the client library would wait for ever.
+    if (!hasOption(address, "connect_timeout"))
+        address.options.emplace_back(QStringLiteral("connect_timeout"), QString::number(kConnectTimeoutSeconds));
     return address;
 }
 
@@ -145,6 +215,21 @@ QByteArray ServerAddress::connectionString(const QString &login, const QString &
     for (const auto &[keyword, value] : options)
         parts << keyword + QLatin1Char('=') + quoted(value);
     return parts.join(QLatin1Char(' ')).toUtf8();
+}
+
+ServerEnvironmentShield::ServerEnvironmentShield()
+{
+    for (const char *name : kSessionVariables)
+        if (qEnvironmentVariableIsSet(name)) {
+            saved_.emplace_back(name, qgetenv(name));
+            qunsetenv(name);
+        }
+}
+
+ServerEnvironmentShield::~ServerEnvironmentShield()
+{
+    for (const auto &[name, value] : saved_)
+        qputenv(name, value);
 }
 
 } // namespace r11::data

@@ -4,6 +4,11 @@
 // The parameter text keeps the user's name and password: a name that holds a
 // password is refused, and so is any option that would carry a secret, pick
 // a login or change the session's settings behind the connection's back.
+// No secret goes to a server that has not proved itself: on a Unix socket the
+// server must run as its system user (requirepeer, postgres unless the
+// address names another); over TCP its certificate must be verified for the
+// host name and the login proven with SCRAM bound to that channel. An address
+// that asks for less says so itself, and the program warns once.
 #include <QByteArray>
 #include <QString>
 #include <utility>
@@ -23,11 +28,26 @@ public:
     QString database;
     QString user; // empty when the address names none
     std::vector<std::pair<QString, QString>> options; // further connection keywords, checked
+    QString weakness; // why the server is not proven as it should be; empty when it is
 
     // The options as Qt's PostgreSQL driver takes them.
     QString driverOptions() const;
     // The whole connection string for the client library.
     QByteArray connectionString(const QString &login, const QString &password) const;
+};
+
+// While it lives, the client library's environment variables that would set
+// the session up otherwise than the address says (PGOPTIONS, PGSERVICE, ...)
+// are out of its sight; they are put back afterwards.
+class ServerEnvironmentShield {
+public:
+    ServerEnvironmentShield();
+    ~ServerEnvironmentShield();
+    ServerEnvironmentShield(const ServerEnvironmentShield &) = delete;
+    ServerEnvironmentShield &operator=(const ServerEnvironmentShield &) = delete;
+
+private:
+    std::vector<std::pair<const char *, QByteArray>> saved_;
 };
 
 } // namespace r11::data

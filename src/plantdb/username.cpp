@@ -42,6 +42,13 @@ QString UserName::problem(const QString &stored)
         return QStringLiteral("O nome de usuário tem %1 caracteres; o limite é %2.")
             .arg(characters.size())
             .arg(kMaxLength);
+    // A server keeps at most 63 bytes of a name and cuts the rest: two long names would be one.
+    if (const qsizetype bytes = stored.toUtf8().size(); bytes > kMaxBytes)
+        return QStringLiteral("O nome de usuário %1 ocupa %2 bytes em UTF-8; o limite é %3 (letras acentuadas e "
+                              "outros sinais ocupam mais de um).")
+            .arg(stored)
+            .arg(bytes)
+            .arg(kMaxBytes);
     for (const uint c : characters)
         if (isInvisible(c))
             return QStringLiteral("O nome de usuário %1 tem um caractere de controle ou invisível (U+%2); use só "

@@ -11,6 +11,7 @@ namespace r11::plantdb {
 
 struct UserName {
     static constexpr int kMaxLength = 30;
+    static constexpr int kMaxBytes = 63; // in UTF-8
 
     // Without blanks around it, ASCII letters in upper case.
     static QString stored(const QString &name);

@@ -23,6 +23,7 @@ ClientLibrary load()
             throw DatabaseError(QStringLiteral("A biblioteca cliente do PostgreSQL (%1) não tem %2.")
                                     .arg(QLatin1String(kLibrary), QLatin1String(name)));
     };
+    bind(l.cancel, "PQcancel");
     bind(l.clear, "PQclear");
     bind(l.connectdb, "PQconnectdb");
     bind(l.encryptPasswordConn, "PQencryptPasswordConn");
@@ -32,7 +33,9 @@ ClientLibrary load()
     bind(l.exec, "PQexec");
     bind(l.execParams, "PQexecParams");
     bind(l.finish, "PQfinish");
+    bind(l.freeCancel, "PQfreeCancel");
     bind(l.freemem, "PQfreemem");
+    bind(l.getCancel, "PQgetCancel");
     bind(l.getResult, "PQgetResult");
     bind(l.getisnull, "PQgetisnull");
     bind(l.getvalue, "PQgetvalue");

@@ -9,6 +9,7 @@ namespace r11::plantserver {
 
 // The functions used here, by their names less the "PQ".
 struct ClientLibrary {
+    decltype(&::PQcancel) cancel;
     decltype(&::PQclear) clear;
     decltype(&::PQconnectdb) connectdb;
     decltype(&::PQencryptPasswordConn) encryptPasswordConn;
@@ -18,7 +19,9 @@ struct ClientLibrary {
     decltype(&::PQexec) exec;
     decltype(&::PQexecParams) execParams;
     decltype(&::PQfinish) finish;
+    decltype(&::PQfreeCancel) freeCancel;
     decltype(&::PQfreemem) freemem;
+    decltype(&::PQgetCancel) getCancel;
     decltype(&::PQgetResult) getResult;
     decltype(&::PQgetisnull) getisnull;
     decltype(&::PQgetvalue) getvalue;

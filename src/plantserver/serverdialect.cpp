@@ -4,6 +4,7 @@
 #include "clientlibrary.h"
 #include "data/connection.h"
 #include "plantdb/username.h"
+#include "roleproof.h"
 #include "serverlink.h"
 #include "sql/catalog.h"
 #include "sql/dialectrewriter.h"
@@ -15,6 +16,8 @@ namespace r11::plantserver {
 namespace {
 
 const QString kLoginRefused = QStringLiteral("Usuário ou senha inválidos; conexão recusada.");
+// How long a statement waits for a lock that another session holds on the plant's tables.
+constexpr int kLockWaitSeconds = 10;
 
 } // namespace
 
@@ -44,13 +47,21 @@ void ServerDialect::attach(QSqlDatabase &db, const QString &user, const QString 
     pq().setNoticeProcessor(
         conn, [](void *, const char *) {}, nullptr);
     link_ = std::make_unique<ServerLink>(conn);
-    const QList<ServerLink::Row> plant
-        = link_->query(QStringLiteral("SELECT 1 FROM pg_catalog.pg_proc p JOIN pg_catalog.pg_namespace n ON "
-                                      "n.oid = p.pronamespace WHERE n.nspname = 'r11' AND p.proname = 'r11_set_role'"));
+    const QList<ServerLink::Row> plant = link_->query(QStringLiteral(
+        "SELECT p.proname FROM pg_catalog.pg_proc p JOIN pg_catalog.pg_namespace n ON n.oid = p.pronamespace "
+        "WHERE n.nspname = 'r11' AND p.proname IN ('r11_set_role', 'r11_role_challenge') ORDER BY 1"));
     if (plant.isEmpty())
         throw DatabaseError(QStringLiteral("O banco %1 do servidor não tem um banco de planta; crie-o com "
                                            "r11-plantdb create.")
                                 .arg(db.databaseName()));
+    if (plant.size() < 2)
+        throw DatabaseError(QStringLiteral("O banco de planta %1 do servidor é de uma versão anterior deste programa; "
+                                           "peça ao administrador que o crie de novo com r11-plantdb create.")
+                                .arg(db.databaseName()));
+    // The statements' texts are read as the rewriter reads them; a lock held
+    // by another session is waited for a bounded time.
+    link_->execute(
+        QStringLiteral("SET standard_conforming_strings = on; SET lock_timeout = '%1s'").arg(kLockWaitSeconds));
     // The session's own list; the server drops it with the session.
     for (const sql::CatalogTable &table : sql::Catalog::plant().tables()) {
         if (!table.temporary)
@@ -75,9 +86,22 @@ void ServerDialect::enableRole(const QString &role, const QString &password) con
 {
     if (!link_)
         throw ConnectionLost(QStringLiteral("A sessão com o servidor não está aberta."));
-    link_->query(QStringLiteral("SELECT r11.r11_set_role($1, $2)"),
-        {role.isEmpty() ? std::nullopt : std::optional<QString>(role),
-            role.isEmpty() ? std::nullopt : std::optional<QString>(password)});
+    if (role.isEmpty()) {
+        link_->query(QStringLiteral("SELECT r11.r11_set_role(NULL, NULL, NULL)"));
+        return;
+    }
+    // The password never leaves this process: the server's challenge is answered with a proof.
+    const QList<ServerLink::Row> rows
+        = link_->query(QStringLiteral("SELECT salt, iterations, nonce FROM r11.r11_role_challenge()"));
+    RoleChallenge challenge;
+    if (!rows.isEmpty() && rows.first().size() == 3) {
+        challenge.salt = QByteArray::fromHex(rows.first().at(0).value_or(QString()).toLatin1());
+        challenge.iterations = rows.first().at(1).value_or(QString()).toInt();
+        challenge.nonce = QByteArray::fromHex(rows.first().at(2).value_or(QString()).toLatin1());
+    }
+    const QByteArray proof = roleProof(password, challenge);
+    link_->query(QStringLiteral("SELECT r11.r11_set_role($1, $2, $3)"),
+        {role, QString::fromLatin1(challenge.nonce.toHex()), QString::fromLatin1(proof.toHex())});
 }
 
 QString ServerDialect::rewrite(const QString &sql) const
@@ -117,6 +141,11 @@ QString ServerDialect::errorMessage(const QString &driverMessage) const
         || (text.startsWith(QLatin1String("role \"")) && text.contains(QLatin1String("does not exist")))
         || text.contains(QLatin1String("no password supplied")))
         return kLoginRefused;
+    if (text.contains(QLatin1String("canceling statement due to lock timeout")))
+        return QStringLiteral("O servidor esperou %1 s por uma tabela da planta que outra sessão trava (um LOCK "
+                              "TABLE, um VACUUM FULL ou uma alteração em curso) e desistiu; tente de novo mais tarde "
+                              "ou peça ao administrador do servidor que veja quem a trava (pg_locks).")
+            .arg(kLockWaitSeconds);
     // Qt's driver appends its own line after the server's.
     if (const qsizetype cut = text.indexOf(QLatin1String("\nQPSQL:")); cut >= 0)
         text.truncate(cut);
@@ -144,6 +173,13 @@ void ServerDialect::limitStatementTime(std::chrono::milliseconds limit)
     link_->execute(QStringLiteral("SET statement_timeout = %1").arg(qint64(limit.count())));
 }
 
+std::function<void()> ServerDialect::canceller() const
+{
+    if (!link_)
+        throw Error(QStringLiteral("A conexão com o servidor não está aberta."));
+    return link_->canceller();
+}
+
 void install()
 {
     data::setServerDialectFactory([] { return std::make_unique<ServerDialect>(); });
@@ -155,6 +191,18 @@ void limitStatementTime(data::Connection &connection, std::chrono::milliseconds 
     if (!dialect)
         throw Error(QStringLiteral("A conexão não tem uma sessão aberta de um servidor PostgreSQL."));
     dialect->limitStatementTime(limit);
+}
+
+} // namespace r11::plantserver
+
+namespace r11::plantserver {
+
+std::function<void()> statementCanceller(data::Connection &connection)
+{
+    auto *dialect = dynamic_cast<ServerDialect *>(connection.dialect());
+    if (!dialect)
+        throw Error(QStringLiteral("A conexão não tem uma sessão aberta de um servidor PostgreSQL."));
+    return dialect->canceller();
 }
 
 } // namespace r11::plantserver

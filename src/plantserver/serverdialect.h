@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace r11::data {
@@ -33,6 +34,7 @@ public:
 
     // Each later statement of the session is cancelled by the server past `limit`.
     void limitStatementTime(std::chrono::milliseconds limit);
+    std::function<void()> canceller() const;
 
 private:
     void enableRole(const QString &role, const QString &password) const;
@@ -46,6 +48,9 @@ void install();
 // Limits the time of each later statement of an open connection's server
 // session. Throws r11::Error when the connection has no server session open.
 void limitStatementTime(data::Connection &connection, std::chrono::milliseconds limit);
+// What cancels the running statement of an open connection's server session,
+// from any thread. Throws r11::Error when the connection has no server session open.
+std::function<void()> statementCanceller(data::Connection &connection);
 
 // The login on the server for a plant user's name: the stored name with its
 // ASCII letters in lower case, as the server folds names written without quotes.

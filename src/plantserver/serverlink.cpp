@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "clientlibrary.h"
+#include "data/serveraddress.h"
 
 #include <memory>
 #include <vector>
@@ -38,9 +39,12 @@ QString serverMessage(const PGresult *result, PGconn *conn, QString *sqlState)
     return withoutLabel(QString::fromUtf8(conn ? pq().errorMessage(conn) : ""));
 }
 
-ServerLink::ServerLink(const QByteArray &connectionString)
-    : conn_(pq().connectdb(connectionString.constData())), owned_(true)
+ServerLink::ServerLink(const QByteArray &connectionString) : owned_(true)
 {
+    {
+        const data::ServerEnvironmentShield shield;
+        conn_ = pq().connectdb(connectionString.constData());
+    }
     if (!conn_)
         throw DatabaseError(QStringLiteral("Sem memória para conectar ao servidor PostgreSQL."));
     if (pq().status(conn_) != CONNECTION_OK) {
@@ -102,7 +106,7 @@ QList<ServerLink::Row> ServerLink::query(const QString &sql, const QList<std::op
         Row row;
         for (int c = 0; c < columns; ++c)
             row << (pq().getisnull(raw, i, c) ? std::nullopt
-                                           : std::optional<QString>(QString::fromUtf8(pq().getvalue(raw, i, c))));
+                                              : std::optional<QString>(QString::fromUtf8(pq().getvalue(raw, i, c))));
         rows << row;
     }
     return rows;
@@ -162,6 +166,19 @@ QString ServerLink::literal(const QString &value)
     const QString out = QString::fromUtf8(quoted);
     pq().freemem(quoted);
     return out;
+}
+
+std::function<void()> ServerLink::canceller() const
+{
+    std::shared_ptr<PGcancel> cancel(conn_ ? pq().getCancel(conn_) : nullptr, [](PGcancel *c) {
+        if (c)
+            pq().freeCancel(c);
+    });
+    return [cancel] {
+        char error[256];
+        if (cancel)
+            pq().cancel(cancel.get(), error, int(sizeof error));
+    };
 }
 
 bool ServerLink::isLost() const

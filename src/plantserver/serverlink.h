@@ -43,6 +43,9 @@ public:
 
     // The connection's channel is gone.
     bool isLost() const;
+    // Something that asks the server to cancel this connection's running
+    // statement; it may be called from any thread, while the link lives.
+    std::function<void()> canceller() const;
 
 private:
     [[noreturn]] void fail(PGresult *result, const QString &what);

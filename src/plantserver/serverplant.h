@@ -30,10 +30,13 @@ public:
     // The indexes of the catalog, and the planner's statistics.
     void createIndexes();
 
-    // The owner's administration, as on the file (see PlantFile).
+    // The owner's administration, as on the file (see PlantFile), of this
+    // plant's members only: a login is the cluster's, and may be a member of
+    // other plants on the same server too.
     struct Account {
         QString name;
         QList<int> companies;
+        qint64 failedProofs = 0; // wrong role passwords in a row
     };
     QList<Account> accounts();
     // A new login who holds TALVEX_USER and sees the given companies; true
@@ -42,19 +45,35 @@ public:
     enum class Existing { Refuse, Join };
     bool createUser(const QString &name, const QString &password, const QList<int> &companies,
         Existing existing = Existing::Refuse);
-    void setUserPassword(const QString &name, const QString &password);
-    void removeUser(const QString &name);
+    // True when the login is a member of another plant as well (its password is the same there).
+    bool setUserPassword(const QString &name, const QString &password);
+    // True when the login stays on the server, a member of another plant.
+    bool removeUser(const QString &name);
     void grantCompanies(const QString &name, const QList<int> &companies);
     void revokeCompanies(const QString &name, const QList<int> &companies);
     void setRolePassword(const QString &password);
 
+    // What a plant user may take of the server, set on each new member.
+    static constexpr int kConnectionsPerUser = 25;
+    static constexpr const char *kTemporaryFileLimit = "1GB";
+    static constexpr const char *kIdleTransactionLimit = "5min";
+
 private:
     bool loginExists(const QString &login);
-    // Throws unless the login holds TALVEX_USER: the tool administers the plant's users only.
+    // The plant's group of members, from the plant itself.
+    QString memberRole();
+    // Throws unless the login is a member of this plant: the tool administers the plant's users only.
     void checkPlantUser(const QString &name, const QString &login);
+    // Whether the login is a member of another role (another plant's group) too.
+    bool isShared(const QString &login);
+    void setBounds(const QString &login);
     void checkCompanies(const QList<int> &companies);
     QString cryptoSchema();
     ServerLink &link_;
 };
+
+// The group of a plant's members in a database: the role's name and the
+// database's, as long as the server keeps names whole.
+QString memberRoleFor(const QString &database);
 
 } // namespace r11::plantserver

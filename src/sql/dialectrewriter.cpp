@@ -355,6 +355,20 @@ void upperWords(SqlSeq &seq)
     }
 }
 
+// A text written E'...', which only the PostgreSQL server reads as such.
+bool hasEscapedText(const SqlSeq &seq)
+{
+    for (const SqlNode &n : seq) {
+        if (n.type != SqlNode::Leaf) {
+            if (hasEscapedText(n.kids))
+                return true;
+        } else if (n.token.kind == K::String && !n.token.text.startsWith(QLatin1Char('\''))) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 DialectRewriter::DialectRewriter(RewriteContext context) : ctx_(std::move(context))
@@ -367,6 +381,9 @@ QString DialectRewriter::rewrite(const QString &sql) const
 {
     tables_.clear();
     SqlSeq seq = SqlTree::parse(sql);
+    if (ctx_.target == Target::Embedded && hasEscapedText(seq))
+        throw DatabaseError(QStringLiteral("Texto com escapes (E'...') não é aceito por este banco; escreva-o "
+                                           "entre apóstrofos simples."));
     while (!seq.empty() && seq.back().isOp(";"))
         seq.pop_back();
     if (seq.empty())

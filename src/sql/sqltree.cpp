@@ -40,7 +40,8 @@ std::vector<SqlToken> tokenize(const QString &s)
             lead += c;
             ++i;
         } else if (c == QLatin1Char('-') && i + 1 < n && s.at(i + 1) == QLatin1Char('-')) {
-            while (i < n && s.at(i) != QLatin1Char('\n'))
+            // The server ends a comment at either line break: so does this reading.
+            while (i < n && s.at(i) != QLatin1Char('\n') && s.at(i) != QLatin1Char('\r'))
                 ++i;
             lead += QLatin1Char(' ');
         } else if (c == QLatin1Char('/') && i + 1 < n && s.at(i + 1) == QLatin1Char('*')) {
@@ -50,8 +51,25 @@ std::vector<SqlToken> tokenize(const QString &s)
             i = end + 2;
             lead += QLatin1Char(' ');
         } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            // E'...' is the PostgreSQL server's text with backslash escapes:
+            // read as the server reads it, so that no "\'" hides the end of
+            // the text (and a statement after it) from this reading.
+            const bool escapes = c == QLatin1Char('\'') && lead.isEmpty() && !out.empty()
+                && out.back().kind == SqlToken::Word
+                && out.back().text.compare(QLatin1String("E"), Qt::CaseInsensitive) == 0 && i > 0
+                && s.at(i - 1).toUpper() == QLatin1Char('E');
+            int from = i;
+            if (escapes) {
+                lead = out.back().lead;
+                out.pop_back();
+                from = i - 1;
+            }
             int j = i + 1;
             for (;;) {
+                if (escapes && j < n && s.at(j) == QLatin1Char('\\')) {
+                    j += 2;
+                    continue;
+                }
                 if (j >= n)
                     fail(c == QLatin1Char('"') ? QStringLiteral("identificador entre aspas não terminado")
                                                : QStringLiteral("texto entre apóstrofos não terminado"),
@@ -65,7 +83,7 @@ std::vector<SqlToken> tokenize(const QString &s)
                 }
                 ++j;
             }
-            push(c == QLatin1Char('"') ? SqlToken::QuotedId : SqlToken::String, i, j + 1);
+            push(c == QLatin1Char('"') ? SqlToken::QuotedId : SqlToken::String, from, j + 1);
             i = j + 1;
         } else if (c.isDigit() || (c == QLatin1Char('.') && i + 1 < n && s.at(i + 1).isDigit())) {
             int j = i;

@@ -341,6 +341,9 @@ void tst_UserRights::administrationRefused_data()
     QTest::newRow("a name of 100000 characters")
         << QStringList {"user-add", "%FILE%", QString(100000, QLatin1Char('e'))} << "nova" << false
         << "O nome de usuário tem 100000 caracteres; o limite é 30.";
+    // 30 characters, but 90 bytes: a server would keep 21 of them, and two such names would meet.
+    QTest::newRow("a name of 30 characters in 90 bytes") << QStringList {"user-add", "%FILE%",
+        QString(30, QChar(0x20AC))} << "nova" << false << "ocupa 90 bytes em UTF-8; o limite é 63";
     QTest::newRow("a file the caller cannot write")
         << QStringList {"revoke", "%FILE%", "ana", "1"} << QString() << true << "Somente quem pode gravar o arquivo";
 }

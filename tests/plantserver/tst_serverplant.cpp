@@ -7,6 +7,7 @@
 #include "data/statement.h"
 #include "plantdb/plantdialect.h"
 #include "plantserver/serverdialect.h"
+#include "plantserver/roleproof.h"
 #include "plantserver/serverlink.h"
 #include "reports/r11statements.h"
 #include "reports/reportrun.h"
@@ -96,6 +97,18 @@ QStringList reportRows(data::Connection &connection, double line, const QDate &d
         return {QStringLiteral("no line %1").arg(line)};
     run.open({line, day, {}, {}});
     return rowsOf(run.data.reportRows);
+}
+
+// The role enabled on a session of the user's own, as the plug-in enables it.
+void enableRole(plantserver::ServerLink &link)
+{
+    const plantserver::ServerLink::Row row
+        = link.query(QStringLiteral("SELECT salt, iterations, nonce FROM r11.r11_role_challenge()")).first();
+    plantserver::RoleChallenge challenge {QByteArray::fromHex(row.at(0)->toLatin1()), row.at(1)->toInt(),
+        QByteArray::fromHex(row.at(2)->toLatin1())};
+    link.query(QStringLiteral("SELECT r11.r11_set_role('TALVEX_USER', $1, $2)"),
+        {QString::fromLatin1(challenge.nonce.toHex()),
+            QString::fromLatin1(plantserver::roleProof(kRolePassword, challenge).toHex())});
 }
 
 } // namespace
@@ -320,7 +333,8 @@ private slots:
         QTest::newRow("a forged marker") << QStringLiteral(
             "DO $$ BEGIN CREATE TEMPORARY TABLE r11_role_on (); PERFORM count(*) FROM talvex_pec.lote_abate; END $$")
                                          << roleOff;
-        QTest::newRow("the wrong role password") << QStringLiteral("SELECT r11.r11_set_role('TALVEX_USER', 'errada')")
+        QTest::newRow("the wrong role password") << QStringLiteral(
+            "SELECT r11.r11_set_role('TALVEX_USER', repeat('0', 96), repeat('0', 64))")
                                                  << QStringLiteral("Senha inválida para o papel");
         QTest::newRow("the plant's secrets")
             << QStringLiteral("SELECT * FROM r11_private.plant") << QStringLiteral("permission denied");
@@ -372,7 +386,7 @@ private slots:
         plantserver::ServerLink link(QStringLiteral("host='%1' dbname=r11plant user=demo password='%2'")
                                          .arg(cluster->socketFolder(), kUserPassword)
                                          .toUtf8());
-        link.query(QStringLiteral("SELECT r11.r11_set_role($1, $2)"), {QStringLiteral("TALVEX_USER"), kRolePassword});
+        enableRole(link);
         QCOMPARE(link.query(count).first().first().value_or(QString()), before);
         QVERIFY_THROWS_EXCEPTION(DatabaseError, link.query(sql));
         QCOMPARE(cluster->sql(QStringLiteral("r11plant"), kStoredCount), before);

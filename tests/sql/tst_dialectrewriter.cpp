@@ -84,6 +84,8 @@ private slots:
     void serverText_data();
     void serverText();
     void serverRolePasswordGoesApart();
+    void serverSeesEveryStatement_data();
+    void serverSeesEveryStatement();
 };
 
 void tst_DialectRewriter::text_data()
@@ -422,3 +424,36 @@ void tst_DialectRewriter::serverRolePasswordGoesApart()
 
 QTEST_GUILESS_MAIN(tst_DialectRewriter)
 #include "tst_dialectrewriter.moc"
+
+// Texts in which a second statement hides from a reading that is not the
+// server's own: each is refused for the server, and E'' texts are refused
+// where they mean nothing.
+void tst_DialectRewriter::serverSeesEveryStatement_data()
+{
+    QTest::addColumn<QString>("production");
+    QTest::addColumn<bool>("server");
+    QTest::addColumn<QString>("message");
+    const QString hidden = QStringLiteral("SELECT E'\\'' AS A FROM DUAL; SELECT set_config('statement_timeout', "
+                                          "'0', false) FROM DUAL --'");
+    QTest::newRow("E'' with an escaped quote") << hidden << true << "Só um comando SQL";
+    QTest::newRow("e'' in lower case") << QString(hidden).replace(QStringLiteral("E'"), QStringLiteral("e'")) << true
+                                       << "Só um comando SQL";
+    QTest::newRow("a comment ended by a carriage return")
+        << "SELECT 1 FROM DUAL -- x\r; SELECT 2 FROM DUAL" << true << "Só um comando SQL";
+    QTest::newRow("E'' on the embedded database") << "SELECT E'a' FROM DUAL" << false << "E'...'";
+}
+
+void tst_DialectRewriter::serverSeesEveryStatement()
+{
+    QFETCH(QString, production);
+    QFETCH(bool, server);
+    QFETCH(QString, message);
+    RewriteContext ctx;
+    ctx.target = server ? Target::Server : Target::Embedded;
+    try {
+        const QString out = DialectRewriter(ctx).rewrite(production);
+        QFAIL(qPrintable(QStringLiteral("rewritten without complaint: ") + out));
+    } catch (const r11::DatabaseError &e) {
+        QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+    }
+}

@@ -134,7 +134,8 @@ bool PgCluster::start()
     }
     QFile log(folder_.filePath(QStringLiteral("server.log")));
     log.open(QIODevice::ReadOnly);
-    error_ = QStringLiteral("the server did not accept connections: ") + QString::fromLocal8Bit(log.readAll());
+    // The end of the log says why (the start of it is an earlier start's, after a restart).
+    error_ = QStringLiteral("the server did not accept connections: ") + QString::fromLocal8Bit(log.readAll().right(1500));
     return false;
 }
 
@@ -163,10 +164,21 @@ QString PgCluster::socketFolder() const
     return folder_.path();
 }
 
+QByteArray PgCluster::log() const
+{
+    QFile file(folder_.filePath(QStringLiteral("server.log")));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QString PgCluster::address(const QString &database, const QString &user) const
 {
-    return QStringLiteral("postgresql://%1/%2?host=%3")
-        .arg(user.isEmpty() ? QString() : user + QLatin1Char('@'), database, socketFolder());
+    // The server proves itself by the system user it runs as: postgres, or this test's own user.
+    const passwd *pw = serverUser();
+    const passwd *self = pw ? pw : getpwuid(geteuid());
+    const QString peer = QString::fromLocal8Bit(self ? self->pw_name : "postgres");
+    return QStringLiteral("postgresql://%1/%2?host=%3%4")
+        .arg(user.isEmpty() ? QString() : user + QLatin1Char('@'), database, socketFolder(),
+            peer == QLatin1String("postgres") ? QString() : QStringLiteral("&requirepeer=") + peer);
 }
 
 QString PgCluster::sql(const QString &database, const QString &text, QString *failure) const

@@ -26,6 +26,8 @@ public:
     // Empty when the server runs; else what went wrong.
     const QString &error() const { return error_; }
     QString socketFolder() const;
+    // Everything the server wrote to its log since it first started.
+    QByteArray log() const;
     // postgresql://[user@]/database?host=<socket folder>
     QString address(const QString &database, const QString &user = QString()) const;
 

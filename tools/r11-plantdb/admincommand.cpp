@@ -142,16 +142,26 @@ void serverAdmin(const QString &name, const QString &address, const QString &use
     QStringList said;
     if (name == QLatin1String("users")) {
         for (const plantserver::ServerPlant::Account &a : plant.accounts())
-            said << QStringLiteral("%1: %2").arg(visibleText(a.name), companyList(a.companies));
+            said << QStringLiteral("%1: %2").arg(visibleText(a.name), companyList(a.companies))
+                    + (a.failedProofs > 0 ? QStringLiteral(" (%1 tentativas erradas da senha do papel em seguida)")
+                                                .arg(a.failedProofs)
+                                          : QString());
     } else if (name == QLatin1String("user-add")) {
         plant.createUser(user, password, codes);
         said << QStringLiteral("Usuário %1 criado; empresas: %2.").arg(shown, companyList(codes));
     } else if (name == QLatin1String("user-password")) {
-        plant.setUserPassword(user, password);
-        said << QStringLiteral("Senha de %1 trocada.").arg(shown);
+        if (plant.setUserPassword(user, password))
+            said << QStringLiteral("Senha de %1 trocada; o login é também de outra planta deste servidor, e a senha "
+                                   "nova vale lá também.")
+                        .arg(shown);
+        else
+            said << QStringLiteral("Senha de %1 trocada.").arg(shown);
     } else if (name == QLatin1String("user-remove")) {
-        plant.removeUser(user);
-        said << QStringLiteral("Usuário %1 removido.").arg(shown);
+        if (plant.removeUser(user))
+            said << QStringLiteral("Usuário %1 removido desta planta; o login fica no servidor, de outra planta.")
+                        .arg(shown);
+        else
+            said << QStringLiteral("Usuário %1 removido.").arg(shown);
     } else if (name == QLatin1String("grant")) {
         plant.grantCompanies(user, codes);
         said << QStringLiteral("%1 vê %2.").arg(shown, companiesSentence(codes));

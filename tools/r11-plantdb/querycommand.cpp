@@ -16,6 +16,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <sqlite3.h>
 #include <thread>
@@ -41,11 +42,17 @@ constexpr sqlite3_int64 kDatabaseHeapBytes = 256 << 20;
 // written yet then.
 class LastResort {
 public:
-    explicit LastResort(std::chrono::seconds limit)
-        : thread_([this, limit] {
+    // `cancel`, when given, asks the server to end the statement; the
+    // process then waits a moment for the statement to end before it exits.
+    explicit LastResort(std::chrono::seconds limit, std::function<void()> cancel = {})
+        : cancel_(std::move(cancel)), thread_([this, limit] {
               std::unique_lock lock(mutex_);
               if (ended_.wait_for(lock, limit + kGrace, [this] { return done_; }))
                   return;
+              if (cancel_) {
+                  cancel_();
+                  ended_.wait_for(lock, kGrace, [this] { return done_; });
+              }
               printFailure("r11-plantdb", plantdb::overtimeMessage(limit));
               std::_Exit(1);
           })
@@ -68,6 +75,7 @@ private:
     std::mutex mutex_;
     std::condition_variable ended_;
     bool done_ = false;
+    std::function<void()> cancel_;
     std::thread thread_; // last: starts once the rest is there
 };
 
@@ -176,7 +184,8 @@ void queryCommand(const QList<QByteArray> &args)
         statement.bind(name, value);
     data::Dataset rows;
     {
-        LastResort lastResort {std::chrono::seconds(timeLimitSeconds)};
+        LastResort lastResort {std::chrono::seconds(timeLimitSeconds),
+            onServer ? plantserver::statementCanceller(connection) : std::function<void()>()};
         statement.fill(rows);
     }
     if (rows.columnCount() == 0)
