@@ -4,7 +4,7 @@
 #   build    compile and run what ships
 #   package  the Debian packages: Debian's build flags, dpkg-shlibdeps, lintian
 #   test     the tests, benchmarks and fuzzing (X server, PDF tools, clang, 32-bit,
-#            a PostgreSQL server with orafce)
+#            a PostgreSQL server)
 # Only what is missing is installed, so a second run costs nothing.
 set -euo pipefail
 BUILD=(
@@ -22,7 +22,7 @@ PACKAGE=(
 )
 TEST=(
   sqlite3 poppler-utils xvfb xauth openbox xdotool x11-utils
-  postgresql-15 postgresql-15-orafce   # the throwaway server the tests start (pgcrypto comes with it)
+  postgresql-15                        # the throwaway server the tests start (pgcrypto comes with it)
   python3 python3-reportlab time
   clang libclang-rt-14-dev
   gcc-multilib g++-multilib qemu-user

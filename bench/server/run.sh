@@ -10,7 +10,7 @@
 # Usage: bench/server/run.sh
 # Env:   CONCURRENCY="1 8 32"  RUNS=96  BIG=100000  BIG_RUNS=3  BUILD_DIR=build-bench
 #        WORK=BUILD_DIR/server
-# Needs: postgresql-15, postgresql-15-orafce, time.
+# Needs: postgresql-15, time.
 set -euo pipefail
 . "$(dirname "$0")/../common.sh"
 CONCURRENCY=${CONCURRENCY:-"1 8 32"}
@@ -34,18 +34,20 @@ as_server "$bin/pg_ctl" -D "$WORK/data" -l "$WORK/server.log" -w start \
     -o "-c listen_addresses= -c unix_socket_directories=$WORK -c max_connections=100 -c fsync=off" >/dev/null
 trap 'as_server "$bin/pg_ctl" -D "$WORK/data" -m fast stop >/dev/null' EXIT
 psql() { "$bin/psql" -h "$WORK" -U postgres -qAt "$@"; }
+# The server proves itself by its system user: postgres, or ours when not root.
+peer=""; [ "$(id -u)" != 0 ] && peer="&requirepeer=$(id -un)"
 
 echo "# $(date -u +%FT%TZ) $(nproc) cpu, load $(cut -d' ' -f1-3 /proc/loadavg), $("$bin/postgres" --version)"
 # A plant of 5 days and 3 lines, 20,000 carcasses; the same in a file.
 options=(--carcasses 20000 --days 5 --lines 3 --seed 5)
 psql -c "CREATE DATABASE plant" postgres
-"$plantdb" create "postgresql://postgres@/plant?host=$WORK" "${options[@]}" > "$WORK/create.txt"
+"$plantdb" create "postgresql://postgres@/plant?host=$WORK$peer" "${options[@]}" > "$WORK/create.txt"
 "$plantdb" create "$WORK/plant.db" "${options[@]}" > /dev/null
 echo "# made on the server: $(grep -o 'em [0-9.]* s' "$WORK/create.txt")"
 
 printf "%-6s %7s | %5s %8s %8s %9s %9s\n" where workers runs failures "runs/s" "median_s" "p95_s"
 for where in server file; do
-    server="postgresql:///plant?host=$WORK"
+    server="postgresql:///plant?host=$WORK$peer"
     [ "$where" = file ] && server="sqlite:$WORK/plant.db"
     : > "$WORK/jobs-$where.txt"
     for line in 1 2 3; do
@@ -64,12 +66,12 @@ done
 
 # One day of $BIG carcasses, all declassified: the whole PDF run on both.
 psql -c "CREATE DATABASE big" postgres
-"$plantdb" create "postgresql://postgres@/big?host=$WORK" --carcasses "$BIG" --days 1 --lines 1 --ph-rate 1 > "$WORK/create-big.txt"
+"$plantdb" create "postgresql://postgres@/big?host=$WORK$peer" --carcasses "$BIG" --days 1 --lines 1 --ph-rate 1 > "$WORK/create-big.txt"
 "$plantdb" create "$WORK/big.db" --carcasses "$BIG" --days 1 --lines 1 --ph-rate 1 > /dev/null
 echo "# $BIG carcasses made on the server: $(grep -o 'em [0-9.]* s' "$WORK/create-big.txt")"
 printf "%-6s | %8s %9s %8s\n" where "wall_s" "peak_MiB" "cpu_s"
 for where in server file; do
-    server="postgresql:///big?host=$WORK"
+    server="postgresql:///big?host=$WORK$peer"
     [ "$where" = file ] && server="sqlite:$WORK/big.db"
     : > "$WORK/big-$where.txt"
     for ((r = 1; r <= BIG_RUNS; r++)); do

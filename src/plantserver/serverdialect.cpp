@@ -6,7 +6,6 @@
 #include "plantdb/username.h"
 #include "roleproof.h"
 #include "serverlink.h"
-#include "sql/catalog.h"
 #include "sql/dialectrewriter.h"
 
 #include <QSqlDriver>
@@ -49,12 +48,12 @@ void ServerDialect::attach(QSqlDatabase &db, const QString &user, const QString 
     link_ = std::make_unique<ServerLink>(conn);
     const QList<ServerLink::Row> plant = link_->query(QStringLiteral(
         "SELECT p.proname FROM pg_catalog.pg_proc p JOIN pg_catalog.pg_namespace n ON n.oid = p.pronamespace "
-        "WHERE n.nspname = 'r11' AND p.proname IN ('r11_set_role', 'r11_role_challenge') ORDER BY 1"));
+        "WHERE n.nspname = 'r11' AND p.proname IN ('r11_set_role', 'r11_role_challenge', 'r11_open_session')"));
     if (plant.isEmpty())
         throw DatabaseError(QStringLiteral("O banco %1 do servidor não tem um banco de planta; crie-o com "
                                            "r11-plantdb create.")
                                 .arg(db.databaseName()));
-    if (plant.size() < 2)
+    if (plant.size() < 3)
         throw DatabaseError(QStringLiteral("O banco de planta %1 do servidor é de uma versão anterior deste programa; "
                                            "peça ao administrador que o crie de novo com r11-plantdb create.")
                                 .arg(db.databaseName()));
@@ -62,18 +61,8 @@ void ServerDialect::attach(QSqlDatabase &db, const QString &user, const QString 
     // by another session is waited for a bounded time.
     link_->execute(
         QStringLiteral("SET standard_conforming_strings = on; SET lock_timeout = '%1s'").arg(kLockWaitSeconds));
-    // The session's own list; the server drops it with the session.
-    for (const sql::CatalogTable &table : sql::Catalog::plant().tables()) {
-        if (!table.temporary)
-            continue;
-        QStringList columns;
-        for (const sql::CatalogColumn &c : table.columns)
-            columns << QStringLiteral("%1 %2").arg(
-                QLatin1String(c.name), sql::Catalog::serverType(QLatin1String(c.type)));
-        const QString name = QString::fromLatin1(table.name).section(QLatin1Char('.'), 1);
-        link_->execute(QStringLiteral("CREATE TEMPORARY TABLE IF NOT EXISTS %1 (%2)")
-                           .arg(name, columns.join(QStringLiteral(", "))));
-    }
+    // The session's own list, made for it by the plant; the server drops it with the session.
+    link_->query(QStringLiteral("SELECT r11.r11_open_session()"));
 }
 
 void ServerDialect::detach(QSqlDatabase &db)

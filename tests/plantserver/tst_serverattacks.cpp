@@ -207,6 +207,32 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(DatabaseError, eva->query(QStringLiteral("SELECT r11_private.gen_random_bytes(4)")));
     }
 
+    // An operator of a user's own, its estimator shown the planner's
+    // statistics of the rows behind the views, gave their most common values
+    // (producers' names, CPF/CNPJ numbers). A member makes no object to
+    // carry it: no temporary one, none in any schema.
+    void aMemberMakesNoObjectToReadTheStatistics_data()
+    {
+        QTest::addColumn<QString>("sql");
+        const QString leak = QStringLiteral("CREATE FUNCTION %1.leak(text, text) RETURNS bool LANGUAGE plpgsql AS "
+                                            "$$ BEGIN RAISE NOTICE 'leak %', $1; RETURN true; END $$");
+        QTest::newRow("a temporary function") << leak.arg(QStringLiteral("pg_temp"));
+        QTest::newRow("a function in public") << leak.arg(QStringLiteral("public"));
+        QTest::newRow("a temporary table") << QStringLiteral("CREATE TEMPORARY TABLE ora_alerts (x text)");
+        QTest::newRow("a schema of its own") << QStringLiteral("CREATE SCHEMA eva");
+    }
+    void aMemberMakesNoObjectToReadTheStatistics()
+    {
+        QFETCH(QString, sql);
+        const auto eva = loginAs(QStringLiteral("eva"), kEvaPassword);
+        try {
+            eva->execute(sql);
+            QFAIL("made");
+        } catch (const DatabaseError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("permission denied")), qPrintable(e.message()));
+        }
+    }
+
     // A proof of the role seen in the log is worth nothing in another session.
     void aLoggedProofIsNoKey()
     {

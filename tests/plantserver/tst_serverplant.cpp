@@ -6,8 +6,8 @@
 #include "data/dataset.h"
 #include "data/statement.h"
 #include "plantdb/plantdialect.h"
-#include "plantserver/serverdialect.h"
 #include "plantserver/roleproof.h"
+#include "plantserver/serverdialect.h"
 #include "plantserver/serverlink.h"
 #include "reports/r11statements.h"
 #include "reports/reportrun.h"
@@ -104,8 +104,8 @@ void enableRole(plantserver::ServerLink &link)
 {
     const plantserver::ServerLink::Row row
         = link.query(QStringLiteral("SELECT salt, iterations, nonce FROM r11.r11_role_challenge()")).first();
-    plantserver::RoleChallenge challenge {QByteArray::fromHex(row.at(0)->toLatin1()), row.at(1)->toInt(),
-        QByteArray::fromHex(row.at(2)->toLatin1())};
+    plantserver::RoleChallenge challenge {
+        QByteArray::fromHex(row.at(0)->toLatin1()), row.at(1)->toInt(), QByteArray::fromHex(row.at(2)->toLatin1())};
     link.query(QStringLiteral("SELECT r11.r11_set_role('TALVEX_USER', $1, $2)"),
         {QString::fromLatin1(challenge.nonce.toHex()),
             QString::fromLatin1(plantserver::roleProof(kRolePassword, challenge).toHex())});
@@ -330,12 +330,13 @@ private slots:
             << QStringLiteral("SELECT count(*) FROM talvex_pec.registro_abate") << roleOff;
         QTest::newRow("a routine before the role")
             << QStringLiteral("SELECT r11.talvex_pec__pkg_lote_abate__nome_pecuarista_lote(1)") << roleOff;
+        // A plant user makes no object, temporary or not.
         QTest::newRow("a forged marker") << QStringLiteral(
             "DO $$ BEGIN CREATE TEMPORARY TABLE r11_role_on (); PERFORM count(*) FROM talvex_pec.lote_abate; END $$")
-                                         << roleOff;
-        QTest::newRow("the wrong role password") << QStringLiteral(
-            "SELECT r11.r11_set_role('TALVEX_USER', repeat('0', 96), repeat('0', 64))")
-                                                 << QStringLiteral("Senha inválida para o papel");
+                                         << QStringLiteral("permission denied to create temporary tables");
+        QTest::newRow("the wrong role password")
+            << QStringLiteral("SELECT r11.r11_set_role('TALVEX_USER', repeat('0', 96), repeat('0', 64))")
+            << QStringLiteral("Senha inválida para o papel");
         QTest::newRow("the plant's secrets")
             << QStringLiteral("SELECT * FROM r11_private.plant") << QStringLiteral("permission denied");
         QTest::newRow("the rows behind the views")
