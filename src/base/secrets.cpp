@@ -1,5 +1,8 @@
 #include "secrets.h"
 
+#include "errors.h"
+
+#include <QStringDecoder>
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -48,6 +51,17 @@ QString withoutSecrets(
         if (!secret.isEmpty() && standsIn(message, secret, spans))
             return instead;
     return message;
+}
+
+QString secretText(const QByteArray &bytes, const QString &source)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        throw Error(QStringLiteral("%1 tem bytes que não são texto UTF-8; escreva-a de novo num terminal em UTF-8 "
+                                   "(nada foi conferido com ela).")
+                        .arg(source));
+    return text;
 }
 
 } // namespace r11

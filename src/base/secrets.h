@@ -16,4 +16,10 @@ namespace r11 {
 QString withoutSecrets(
     const QString &message, const QStringList &secrets, const QString &instead, const QStringList &named = {});
 
+// A secret given as bytes (an environment variable, a typed line, a file),
+// as the text it is. Bytes that are no UTF-8 are refused, naming where they
+// came from: a decoder that put U+FFFD in their place would make every
+// invalid byte the same, and another secret match this one.
+QString secretText(const QByteArray &bytes, const QString &source);
+
 } // namespace r11

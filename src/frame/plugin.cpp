@@ -173,7 +173,8 @@ void atExportBoundary(const std::function<void()> &work, const char *exportName)
     auto safe = [exportName](const QString &message) {
         const QString instead = QStringLiteral("%1 falhou; a mensagem do erro foi omitida porque continha uma senha.")
                                     .arg(QLatin1String(exportName));
-        const QStringList named = sessionModule ? sessionModule->connection.namedTexts() : QStringList();
+        const QStringList named = (sessionModule ? sessionModule->connection.namedTexts() : QStringList())
+            << QLatin1String(session::kRoleName);
         return r11ph::Error(withoutSecrets(message, secrets(), instead, named).toStdString());
     };
     try {

@@ -71,7 +71,7 @@ void SessionModule::setUpSession(data::Connection &connected)
         throw DatabaseError(withoutSecrets(e.message(), {*password},
             QStringLiteral("O banco de dados recusou a ativação do papel TALVEX_USER; "
                            "a mensagem dele foi omitida porque continha a senha do papel."),
-            connected.namedTexts()));
+            connected.namedTexts() << QLatin1String(kRoleName)));
     }
 
     q.setText(QStringLiteral("BEGIN TALVEX.SET_NLS_PARAMETERS; END;"));

@@ -41,6 +41,10 @@ extern QPointer<SessionModule> sessionModule;
 // The connection of sessionModule; throws r11::Error when there is none.
 data::Connection &globalConnection();
 
+// The plant's role, by name: a name every user knows, which a message may
+// name whatever letters it shares with the role's password.
+inline constexpr const char *kRoleName = "TALVEX_USER";
+
 // The role statement for a password. The statement cannot bind a parameter, so
 // the password goes into the text as a quoted identifier; a password that
 // cannot be quoted safely (a double quote, a control character, empty) is

@@ -1,6 +1,7 @@
 #include "settings.h"
 
 #include "base/errors.h"
+#include "base/secrets.h"
 #include "base/smallfile.h"
 
 #include <QDir>
@@ -44,7 +45,7 @@ QString whatOthersMay(mode_t mode)
 std::optional<QString> rolePassword()
 {
     if (qEnvironmentVariableIsSet("R11_ROLE_PASSWORD"))
-        return qEnvironmentVariable("R11_ROLE_PASSWORD");
+        return secretText(qgetenv("R11_ROLE_PASSWORD"), QStringLiteral("A senha do papel em R11_ROLE_PASSWORD"));
     const QString path = rolePasswordFilePath();
     // Only a small regular file is read: a FIFO would wait for ever, a device never end.
     const std::optional<SmallFile> file = readSmallFile(
@@ -56,7 +57,7 @@ std::optional<QString> rolePassword()
         throw Error(QStringLiteral("O arquivo da senha do papel (%1) tem o modo %2: %3; "
                                    "restrinja-o ao dono (chmod 600).")
                         .arg(path, QString::number(file->mode & 0777, 8), whatOthersMay(file->mode)));
-    QString value = QString::fromUtf8(file->content);
+    QString value = secretText(file->content, QStringLiteral("A senha do papel no arquivo %1").arg(path));
     while (value.endsWith(QLatin1Char('\n')) || value.endsWith(QLatin1Char('\r')))
         value.chop(1);
     return value;

@@ -3,6 +3,7 @@
 // (a password "demo" once hid "Banco de dados não encontrado: demo2.db"), and
 // the other way round: nothing that does show the password, or a short one
 // inside ordinary words, may get through.
+#include "base/errors.h"
 #include "base/secrets.h"
 
 #include <QTest>
@@ -63,6 +64,39 @@ private slots:
         QFETCH(QStringList, named);
         QFETCH(bool, shown);
         QCOMPARE(r11::withoutSecrets(message, secrets, kInstead, named), shown ? message : kInstead);
+    }
+
+    // A Latin-1 "sença" and "sen\xffa" were both "sen\uFFFDa": each matched the other's hash.
+    void secretBytes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text"); // empty: refused
+        QTest::newRow("ASCII") << QByteArray("senha") << QStringLiteral("senha");
+        QTest::newRow("UTF-8 with an accent") << QByteArray("sen\xc3\xa7"
+                                                            "a")
+                                              << QStringLiteral("sença");
+        QTest::newRow("a Latin-1 byte") << QByteArray("sen\xe7"
+                                                      "a")
+                                        << QString();
+        QTest::newRow("another invalid byte") << QByteArray("sen\xff"
+                                                            "a")
+                                              << QString();
+        QTest::newRow("a lone continuation byte") << QByteArray("\x80") << QString();
+        QTest::newRow("an overlong slash") << QByteArray("\xc0\xaf") << QString();
+        QTest::newRow("cut in the middle of a letter") << QByteArray("sen\xc3") << QString();
+    }
+    void secretBytes()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        try {
+            QCOMPARE(r11::secretText(bytes, QStringLiteral("A senha")), text);
+            QVERIFY2(!text.isEmpty(), "taken");
+        } catch (const r11::Error &e) {
+            QVERIFY2(text.isEmpty(), qPrintable(e.message()));
+            QVERIFY2(e.message().startsWith(QStringLiteral("A senha tem bytes que não são texto UTF-8")),
+                qPrintable(e.message()));
+        }
     }
 };
 

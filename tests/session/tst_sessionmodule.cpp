@@ -88,6 +88,22 @@ private slots:
         QCOMPARE(c.connectCount(), 2);
     }
 
+    // A wrong role password "talvex" hid every refusal that names the role
+    // TALVEX_USER: the name is everyone's, and the refusal now shows.
+    void aRefusalNamingTheRoleShowsWhateverItsPassword()
+    {
+        qputenv("R11_ROLE_PASSWORD", "talvex");
+        SessionModule sessionModule;
+        connectTo(sessionModule.connection, path_, QStringLiteral("12"));
+        try {
+            sessionModule.connection.open();
+            QFAIL("a wrong role password enabled the role");
+        } catch (const Error &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("Senha inválida para o papel TALVEX_USER")),
+                qPrintable(e.message()));
+        }
+    }
+
     void parameterChangeClosesAndTheNextStatementSetsUpAgain()
     {
         StatementLog log;

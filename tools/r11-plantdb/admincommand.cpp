@@ -1,6 +1,7 @@
 #include "admincommand.h"
 
 #include "base/errors.h"
+#include "base/secrets.h"
 #include "common/arguments.h"
 #include "common/outputfiles.h"
 #include "common/visibletext.h"
@@ -99,7 +100,7 @@ QList<int> companies(const QStringList &words)
 QString newPassword(const QString &what)
 {
     if (qEnvironmentVariableIsSet("R11_NEW_PASSWORD")) {
-        const QString password = qEnvironmentVariable("R11_NEW_PASSWORD");
+        const QString password = secretText(qgetenv("R11_NEW_PASSWORD"), QStringLiteral("A senha em R11_NEW_PASSWORD"));
         if (password.isEmpty())
             throw Error(QStringLiteral("R11_NEW_PASSWORD está vazia; nada foi alterado."));
         return password;
