@@ -58,6 +58,17 @@ bool withoutDisplay()
     return ownsApplication() && gWithoutDisplay;
 }
 
+QString invisiblePlatform()
+{
+    if (!ownsApplication())
+        return {};
+    const QString platform = QGuiApplication::platformName();
+    for (const char *invisible : {"offscreen", "minimal"})
+        if (platform.compare(QLatin1String(invisible), Qt::CaseInsensitive) == 0)
+            return platform;
+    return {};
+}
+
 QApplication *ensureApplication()
 {
     if (QCoreApplication *existing = QCoreApplication::instance()) {

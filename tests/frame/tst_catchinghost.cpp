@@ -2,7 +2,9 @@
 // start: the library's own application object would make Qt end the whole
 // process (SIGABRT) on a platform whose plug-in is missing or whose display
 // cannot be reached. The call fails with the library's message instead, and
-// the host goes on to LibExit and ends with status 0.
+// the host goes on to LibExit and ends with status 0. On a platform that
+// starts but shows nothing, a modal report window is refused at once rather
+// than waiting for ever for a user who cannot see it.
 #include "support/plantsession.h"
 
 #include <QDir>
@@ -48,6 +50,15 @@ private slots:
         QTest::newRow("a misspelt platform")
             << QStringLiteral("nosuchplatform") << QString() << QStringList()
             << kCannot + QStringLiteral("a plataforma \"nosuchplatform\" não está instalada (há ");
+        // A platform that starts but shows nothing: the connect works, the
+        // modal window is refused at once instead of waiting for ever.
+        for (const QString &platform : {QStringLiteral("offscreen"), QStringLiteral("minimal")})
+            QTest::newRow(qPrintable(platform + QStringLiteral(", the modal report")))
+                << platform << QString() << QStringList {QStringLiteral("report")}
+                << QStringLiteral("A plataforma gráfica \"%1\" (QT_QPA_PLATFORM) não mostra janelas: a janela do "
+                                  "relatório não pode ser aberta de forma modal")
+                        .arg(platform)
+                    + kEnd;
         QTest::newRow("a list of two that cannot start")
             << QStringLiteral("nosuchplatform;xcb") << QString() << QStringList()
             << kCannot + QStringLiteral("a plataforma \"nosuchplatform\" não está instalada (há ");
@@ -78,7 +89,7 @@ private slots:
         QVERIFY2(host.exitStatus() == QProcess::NormalExit, qPrintable(err));
         QCOMPARE(host.exitCode(), 0);
         QCOMPARE(host.readAllStandardOutput(), QByteArray("fim\n")); // it got past LibExit to the end of main
-        // The connect's failure, one line; LibExit after it has nothing to say.
+        // One failure, one line: the connect's, or the report's after it; LibExit has nothing to say.
         QVERIFY2(err.startsWith(failure), qPrintable(err));
         QVERIFY2(err.endsWith(kEnd), qPrintable(err));
         QCOMPARE(err.count(QLatin1Char('\n')), 1);
