@@ -1,6 +1,7 @@
 #include "application.h"
 
 #include "base/errors.h"
+#include "platformprobe.h"
 #include "qttranslation.h"
 
 #include <QApplication>
@@ -57,6 +58,17 @@ bool withoutDisplay()
     return ownsApplication() && gWithoutDisplay;
 }
 
+QString invisiblePlatform()
+{
+    if (!ownsApplication())
+        return {};
+    const QString platform = QGuiApplication::platformName();
+    for (const char *invisible : {"offscreen", "minimal"})
+        if (platform.compare(QLatin1String(invisible), Qt::CaseInsensitive) == 0)
+            return platform;
+    return {};
+}
+
 QApplication *ensureApplication()
 {
     if (QCoreApplication *existing = QCoreApplication::instance()) {
@@ -67,16 +79,27 @@ QApplication *ensureApplication()
         throw Error(QStringLiteral("O programa hospedeiro tem um objeto de aplicação sem janelas (QApplication); "
                                    "a biblioteca não pode abrir as suas."));
     }
-    // QApplication keeps argc and argv for its whole life, so they must outlive it.
+    // Qt aborts the process when its platform cannot start: asked first.
+    const bool withoutAnyDisplay = !platformKnown();
+    const PlatformChoice choice = choosePlatform(withoutAnyDisplay);
+    if (choice.platform.isEmpty())
+        throw Error(choice.failure);
+    // QApplication keeps argc and argv for its whole life, so they must
+    // outlive it: plain arrays, which no destructor frees before the unload.
     static char name[] = "r11ph";
     static char platformOption[] = "-platform";
-    static char offscreen[] = "offscreen";
-    static char *argv[] = {name, platformOption, offscreen, nullptr};
-    static int argc = 0;
+    static char platform[256];
+    static char *argv[] = {name, platformOption, platform, nullptr};
+    static int argc = 3;
+    const QByteArray platformName = choice.platform.toLocal8Bit();
+    if (platformName.size() >= qsizetype(sizeof platform))
+        throw Error(QStringLiteral("O nome da plataforma gráfica em QT_QPA_PLATFORM é longo demais (%1 bytes).")
+                        .arg(platformName.size()));
+    qstrncpy(platform, platformName.constData(), sizeof platform);
     argv[1] = platformOption;
-    argv[2] = offscreen;
-    gWithoutDisplay = !platformKnown();
-    argc = gWithoutDisplay ? 3 : 1;
+    argv[2] = platform;
+    argc = 3;
+    gWithoutDisplay = withoutAnyDisplay;
     ownApplication() = new QApplication(argc, argv);
     installQtTranslations(ownApplication());
     return ownApplication();

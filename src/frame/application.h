@@ -6,6 +6,8 @@
 // search dialog, report windows) are top-level windows adopted here; whatever
 // is still adopted at unload is destroyed then, because its code leaves with
 // the library.
+#include <QString>
+
 class QApplication;
 class QWidget;
 
@@ -28,6 +30,13 @@ bool ownsApplication();
 // platform, chosen because the process had no display: its windows cannot be
 // seen, so nobody could close a modal one.
 bool withoutDisplay();
+
+// The platform's name while the application object is the library's own on
+// a platform that shows nobody its windows (offscreen, minimal: chosen with
+// QT_QPA_PLATFORM, or for want of a display), else empty. A modal window
+// there would wait for ever. The host's own application object is the
+// host's affair: it may answer its modal windows itself, as tests do.
+QString invisiblePlatform();
 
 void adoptWindow(QWidget *window);
 // Adopted windows that still exist (closed ones included: closing only hides).

@@ -80,6 +80,13 @@ void Ex_F_RCarcacasDesclassificadasPHV6(bool modal)
         throw Error(QStringLiteral("Não há tela neste processo (DISPLAY vazio): a janela do relatório não pode ser "
                                    "aberta de forma modal. Abra-a numa sessão com tela, ou gere o relatório com o "
                                    "r11-report."));
+    // Likewise on a platform chosen that shows nothing, before the clock
+    // check, whose warning box would wait as long.
+    if (const QString platform = invisiblePlatform(); modal && !platform.isEmpty())
+        throw Error(QStringLiteral("A plataforma gráfica \"%1\" (QT_QPA_PLATFORM) não mostra janelas: a janela do "
+                                   "relatório não pode ser aberta de forma modal. Abra-a numa sessão com tela, ou "
+                                   "gere o relatório com o r11-report.")
+                        .arg(platform));
     QDialog *window = reportWindowFactory(nullptr);
     adoptWindow(window);
     lastReportWindow = window;

@@ -2,6 +2,7 @@
 
 #include "banding/fontcache.h"
 #include "banding/glyphplacement.h"
+#include "base/errors.h"
 #include "pdffontset.h"
 
 #include <QGlyphRun>
@@ -76,7 +77,9 @@ QByteArrayView PdfContent::write(const Page &page, double heightPt)
 PdfContent::FontUse PdfContent::fontUse(const QRawFont &raw)
 {
     FontUse use;
-    use.font = &fonts_.font(raw);
+    use.font = fonts_.font(raw);
+    if (!use.font)
+        return use;
     PdfBytes size;
     size.real(raw.pixelSize());
     use.size = size.toByteArray();
@@ -87,8 +90,15 @@ PdfContent::FontUse PdfContent::fontUse(const QRawFont &raw)
 const PdfContent::FontUse &PdfContent::fontUse(FontEntry &entry)
 {
     auto it = entries_.find(&entry);
-    if (it == entries_.end())
-        it = entries_.insert(&entry, fontUse(entry.rawFont()));
+    if (it == entries_.end()) {
+        const FontUse use = fontUse(entry.rawFont());
+        // The text's own font stands in for the letters no font holds: it must be there.
+        if (!use.font)
+            throw Error(QStringLiteral("A fonte \"%1\" do relatório não tem contornos TrueType e não pode ser "
+                                       "incorporada ao PDF.")
+                            .arg(entry.font().family()));
+        it = entries_.insert(&entry, use);
+    }
     return it.value();
 }
 
@@ -289,7 +299,9 @@ void PdfContent::shaped(const TextPrim &text, FontEntry &entry)
     out_ << "q\n";
     out_.real(clip.x()).real(clip.y()).real(clip.width()).real(clip.height()) << "re W n\n";
     // The glyphs in the text's order, each with its font. The painter draws
-    // them so, in one piece for each stretch of one font.
+    // them so, in one piece for each stretch of one font. A letter no font
+    // holds, or only a font that cannot be embedded, is the text font's
+    // missing-glyph box (glyph 0), as readers draw an unknown glyph.
     struct Placed {
         FontUse use;
         quint32 glyph;
@@ -298,11 +310,14 @@ void PdfContent::shaped(const TextPrim &text, FontEntry &entry)
     std::vector<Placed> placed;
     for (int i = 0; i < text.text.size(); ++i) {
         for (const QGlyphRun &run : layout.glyphRuns(i, 1)) {
-            const FontUse use = fontUse(run.rawFont());
+            FontUse use = fontUse(run.rawFont());
+            const bool held = use.font != nullptr;
+            if (!held)
+                use = fontUse(entry);
             const QList<quint32> glyphs = run.glyphIndexes();
             const QList<QPointF> positions = run.positions();
             for (qsizetype k = 0; k < glyphs.size(); ++k) {
-                const Placed p {use, glyphs[k], QPointF(ox + positions[k].x(), oy + positions[k].y())};
+                const Placed p {use, held ? glyphs[k] : 0, QPointF(ox + positions[k].x(), oy + positions[k].y())};
                 const bool seen = std::any_of(placed.begin(), placed.end(), [&p](const Placed &q) {
                     return q.use.font == p.use.font && q.use.size == p.use.size && q.glyph == p.glyph && q.at == p.at;
                 });

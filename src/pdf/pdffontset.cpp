@@ -99,6 +99,17 @@ struct HbFace {
     ~HbFace() { hb_face_destroy(face); }
 };
 
+// True when the face has TrueType outlines (maxp's version 1.0), the only
+// ones a FontFile2 holds. Qt's stand-in for a letter no font holds has no
+// tables at all, and asking it for its family name reads through a null.
+bool embeddable(const QRawFont &raw)
+{
+    if (!raw.isValid())
+        return false;
+    const QByteArray maxp = raw.fontTable("maxp");
+    return maxp.size() >= 6 && u16(maxp, 0) == 1 && u16(maxp, 2) == 0 && !raw.fontTable("head").isEmpty();
+}
+
 // Tables a PDF reader draws TrueType glyphs from; layout tables stay out.
 constexpr const char *kSubsetTables[]
     = {"head", "hhea", "maxp", "OS/2", "hmtx", "cmap", "loca", "glyf", "post", "name", "cvt ", "fpgm", "prep"};
@@ -152,8 +163,11 @@ QByteArray PdfFont::subset(hb_face_t *face) const
     hb_set_t *glyphs = hb_subset_input_glyph_set(input);
     for (const quint32 g : drawn_)
         hb_set_add(glyphs, g);
-    // The content names glyphs by the font's own indexes; unhinted, as readers draw them.
-    hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NO_HINTING);
+    // The content names glyphs by the font's own indexes; unhinted, as readers
+    // draw them. The missing-glyph box keeps its outline: it is what a letter
+    // no font holds prints as (the subsetter would leave it empty).
+    hb_subset_input_set_flags(
+        input, HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NO_HINTING | HB_SUBSET_FLAGS_NOTDEF_OUTLINE);
     hb_face_t *result = hb_subset_or_fail(face, input);
     hb_subset_input_destroy(input);
     if (!result)
@@ -186,27 +200,38 @@ QByteArray PdfFont::widthArray(const std::vector<quint32> &glyphs) const
 
 QByteArray PdfFont::toUnicode(hb_face_t *face, const std::vector<quint32> &glyphs) const
 {
-    // Each glyph stands for the lowest character of the plane that the font
-    // engine sends to it, as Qt's writer says it: the same text comes out of
-    // both. Asked of the characters the font's map holds, and of the Latin-1
-    // ones, which the engine may send to another's glyph (a tab, a no-break
-    // space to the space): a few thousand instead of the whole plane.
+    // Each glyph stands for the lowest character that the font engine sends
+    // to it, as Qt's writer says it: the same text comes out of both. Asked
+    // of the characters the font's map holds, and of the Latin-1 ones, which
+    // the engine may send to another's glyph (a tab, a no-break space to the
+    // space): a few thousand instead of every character. Those beyond the
+    // first plane (emoji) are asked one by one; a font holds few of them.
     hb_set_t *mapped = hb_set_create();
     hb_face_collect_unicodes(face, mapped);
     for (hb_codepoint_t c = 0; c < 0x100; ++c)
         hb_set_add(mapped, c);
     QString all;
     all.reserve(qsizetype(hb_set_get_population(mapped)));
-    for (hb_codepoint_t c = HB_SET_VALUE_INVALID; hb_set_next(mapped, &c) && c < 0x10000;)
-        if (c < 0xD800 || c > 0xDFFF)
+    std::vector<char32_t> beyond;
+    for (hb_codepoint_t c = HB_SET_VALUE_INVALID; hb_set_next(mapped, &c);) {
+        if (c >= 0x10000)
+            beyond.push_back(char32_t(c));
+        else if (c < 0xD800 || c > 0xDFFF)
             all.append(QChar(char16_t(c)));
+    }
     hb_set_destroy(mapped);
-    QList<quint32> indexes = raw_.glyphIndexesForString(all);
-    std::vector<quint16> reverse(used_.size(), 0);
+    std::vector<char32_t> reverse(used_.size(), 0);
+    const QList<quint32> indexes = raw_.glyphIndexesForString(all);
     for (qsizetype i = 0; i < indexes.size() && i < all.size(); ++i) {
         const quint32 g = indexes[i];
         if (g > 0 && g < reverse.size() && used_[g] && reverse[g] == 0)
             reverse[g] = all.at(i).unicode();
+    }
+    for (const char32_t c : beyond) {
+        const QList<quint32> one = raw_.glyphIndexesForString(QString::fromUcs4(&c, 1));
+        const quint32 g = one.value(0);
+        if (one.size() == 1 && g > 0 && g < reverse.size() && used_[g] && reverse[g] == 0)
+            reverse[g] = c;
     }
     PdfBytes s;
     s << "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
@@ -223,7 +248,12 @@ QByteArray PdfFont::toUnicode(hb_face_t *face, const std::vector<quint32> &glyph
         for (size_t k = i; k < i + n; ++k) {
             s << '<';
             s.hex4(quint16(shown[k])) << "> <";
-            s.hex4(reverse[shown[k]]) << ">\n";
+            const char32_t c = reverse[shown[k]];
+            if (c >= 0x10000) // UTF-16, as a pair of surrogates
+                s.hex4(QChar::highSurrogate(c)).hex4(QChar::lowSurrogate(c));
+            else
+                s.hex4(quint16(c));
+            s << ">\n";
         }
         s << "endbfchar\n";
     }
@@ -291,16 +321,18 @@ bool PdfFont::write(PdfDocument &doc)
     return true;
 }
 
-PdfFont &PdfFontSet::font(const QRawFont &raw)
+PdfFont *PdfFontSet::font(const QRawFont &raw)
 {
+    if (!embeddable(raw))
+        return nullptr;
     const QString key = raw.familyName() + QLatin1Char('/') + raw.styleName() + QLatin1Char('/')
         + QString::number(raw.weight()) + QLatin1Char('/') + QString::number(int(raw.style()));
     for (size_t i = 0; i < keys_.size(); ++i)
         if (keys_[i] == key)
-            return *fonts_[i];
+            return fonts_[i].get();
     keys_.push_back(key);
     fonts_.push_back(std::make_unique<PdfFont>(raw, doc_.reserve()));
-    return *fonts_.back();
+    return fonts_.back().get();
 }
 
 bool PdfFontSet::writeAll()

@@ -62,8 +62,11 @@ class PdfFontSet {
 public:
     explicit PdfFontSet(PdfDocument &doc) : doc_(doc) {}
 
-    // The font of the raw font's face, made at first use.
-    PdfFont &font(const QRawFont &raw);
+    // The font of the raw font's face, made at first use; null when the face
+    // cannot be embedded: it has no TrueType outlines, or it is the stand-in
+    // Qt shapes a letter with when no installed font holds it (no tables at
+    // all, not even a family name).
+    PdfFont *font(const QRawFont &raw);
     // Every font so far, in the order of first use.
     const std::vector<std::unique_ptr<PdfFont>> &fonts() const { return fonts_; }
     // Embeds every font; false when one could not be.

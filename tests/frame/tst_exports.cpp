@@ -204,21 +204,43 @@ private slots:
         QVERIFY(plugin.complete());
         plugin.DBSyncXE(0, 0, parameterText(server_, kUserPassword, QStringLiteral("1")).constData());
         const QString title = QStringLiteral("R11 - Carcaças Desclassificadas - pH");
-        {
-            // Modal, clocks agreeing: shown until the user closes it, then gone.
-            ModalCloser closer;
-            plugin.Ex_F_RCarcacasDesclassificadasPHV6(0, 1);
-            QCOMPARE(closer.seen, QStringList {title});
-            QVERIFY(topLevel("DeclassifiedCarcassesWindow").isEmpty());
-        }
-        {
-            // Modal, server ten hours ahead: refused with the warning, the window never shown.
-            setClockOffset(server_.mid(7), 10 * 3600);
-            ModalCloser closer;
-            plugin.Ex_F_RCarcacasDesclassificadasPHV6(0, 0xff);
-            setClockOffset(server_.mid(7), 0);
-            QCOMPARE(closer.seen, QStringList {"Data/hora do servidor é muito diferente do computador local."});
-            QVERIFY(topLevel("DeclassifiedCarcassesWindow").isEmpty());
+        if (kHostApplication) {
+            {
+                // Modal, clocks agreeing: shown until the user closes it, then gone.
+                ModalCloser closer;
+                plugin.Ex_F_RCarcacasDesclassificadasPHV6(0, 1);
+                QCOMPARE(closer.seen, QStringList {title});
+                QVERIFY(topLevel("DeclassifiedCarcassesWindow").isEmpty());
+            }
+            {
+                // Modal, server ten hours ahead: refused with the warning, the window never shown.
+                setClockOffset(server_.mid(7), 10 * 3600);
+                ModalCloser closer;
+                plugin.Ex_F_RCarcacasDesclassificadasPHV6(0, 0xff);
+                setClockOffset(server_.mid(7), 0);
+                QCOMPARE(closer.seen, QStringList {"Data/hora do servidor é muito diferente do computador local."});
+                QVERIFY(topLevel("DeclassifiedCarcassesWindow").isEmpty());
+            }
+        } else {
+            // The plug-in's own application object on the platform the tests
+            // chose, offscreen, shows nobody a window: modal is refused at
+            // once, before the clock check and its warning box.
+            for (const int serverAhead : {0, 10 * 3600}) {
+                setClockOffset(server_.mid(7), serverAhead);
+                ModalCloser closer;
+                try {
+                    plugin.Ex_F_RCarcacasDesclassificadasPHV6(0, 0xff);
+                    QFAIL("the modal call returned normally");
+                } catch (const r11ph::Error &e) {
+                    QCOMPARE(QString::fromStdString(e.message()),
+                        QStringLiteral("A plataforma gráfica \"offscreen\" (QT_QPA_PLATFORM) não mostra janelas: a "
+                                       "janela do relatório não pode ser aberta de forma modal. Abra-a numa sessão "
+                                       "com tela, ou gere o relatório com o r11-report."));
+                }
+                setClockOffset(server_.mid(7), 0);
+                QVERIFY(closer.seen.isEmpty());
+                QVERIFY(topLevel("DeclassifiedCarcassesWindow").isEmpty());
+            }
         }
         // Two modeless windows stay open together, past LibExit, until the library is unloaded.
         plugin.Ex_F_RCarcacasDesclassificadasPHV6(0, 0);

@@ -218,6 +218,41 @@ private slots:
                            "aberta %1 Abra-a numa sessão com tela, ou gere o relatório com o r11-report.\n")
                 .arg(way));
     }
+
+    // A platform chosen that cannot start: the plug-in's DBSyncXE fails with
+    // its message where Qt would abort the host, modal or modeless alike.
+    void aPlatformThatCannotStartFailsTheCall_data()
+    {
+        QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<QString>("why");
+        const QString xcb = QStringLiteral("a plataforma \"xcb\" precisa de uma tela X, e DISPLAY está vazio");
+        QTest::newRow("xcb without DISPLAY, modal") << QStringList {} << QStringLiteral("xcb") << xcb;
+        QTest::newRow("xcb without DISPLAY, modeless") << QStringList {"--modeless"} << QStringLiteral("xcb") << xcb;
+        QTest::newRow("a misspelt platform, modeless") << QStringList {"--modeless"} << QStringLiteral("xbc")
+                                                       << QStringLiteral("a plataforma \"xbc\" não está instalada");
+    }
+
+    void aPlatformThatCannotStartFailsTheCall()
+    {
+        QFETCH(QStringList, extra);
+        QFETCH(QString, platform);
+        QFETCH(QString, why);
+        QProcessEnvironment env = environment(kPassword, kRolePassword);
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+        const Run r = run(kHost, QStringList {"--server", server_, "--user", "demo"} + extra, env);
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(
+            r.err.startsWith(
+                QStringLiteral("r11-host: A biblioteca do relatório não pode abrir janelas neste processo: ") + why),
+            qPrintable(r.err));
+        QVERIFY2(
+            r.err.endsWith(QStringLiteral(". Abra-a numa sessão com tela, ou gere o relatório com o r11-report.\n")),
+            qPrintable(r.err));
+        QCOMPARE(r.out, QString()); // no session was set up
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_Host)

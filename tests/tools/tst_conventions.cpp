@@ -3,12 +3,14 @@
 // wrong and points to --help, with exit code 2 and nothing touched; their
 // usage texts begin with "uso:"; --help of the two that take a server names
 // its forms; and run as cron or su runs them (no XDG_RUNTIME_DIR, no display)
-// the headless runs print nothing on standard error, Qt's warnings included.
+// the headless runs print nothing on standard error, Qt's warnings included,
+// also over chambers named in scripts no installed font can shape.
 #include "support/toolharness.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sqlite3.h>
 
 using namespace r11::test;
 
@@ -65,6 +67,8 @@ private slots:
     void usageText();
     void headlessRunWithoutRuntimeFolder_data();
     void headlessRunWithoutRuntimeFolder();
+    void onlyTheToolsOwnMessages_data();
+    void onlyTheToolsOwnMessages();
 };
 
 void tst_Conventions::refusedCommandLine_data()
@@ -190,6 +194,61 @@ void tst_Conventions::headlessRunWithoutRuntimeFolder()
     QCOMPARE(o.exitCode, 0);
     if (!output.isEmpty())
         QVERIFY(QFile(folder.filePath(output)).size() > 0);
+}
+
+void tst_Conventions::onlyTheToolsOwnMessages_data()
+{
+    QTest::addColumn<QByteArray>("program");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("err"); // all of standard error
+
+    // Each chamber's name ends in a Devanagari letter: Qt warns of every
+    // installed font that it has no OpenType tables for the script.
+    const QStringList report {
+        "--server", "sqlite:plant.db", "--user", "demo", "--company", "1", "--line", "1", "--date", "04/03/2024"};
+    QTest::newRow("r11-report to PDF") << kReport << report + QStringList {"--pdf", "dia.pdf"} << 0 << QString();
+    QTest::newRow("r11-report to an archive and PDF")
+        << kReport << report + QStringList {"--raf", "dia.raf", "--pdf", "dia.pdf"} << 0 << QString();
+    QTest::newRow("r11-report, an archive back to PDF")
+        << kReport << QStringList {"--open-raf", "dia.raf", "--pdf", "de-novo.pdf"} << 0 << QString();
+    QTest::newRow("r11-report, its own failure")
+        << kReport << report + QStringList {"--pdf", "nao/existe/dia.pdf"} << 2
+        << QStringLiteral("r11-report: --pdf: não foi possível usar a pasta 'nao/existe': arquivo ou pasta inexistente "
+                          "(--help mostra o uso)\n");
+    QTest::newRow("r11-plantdb query of the chambers")
+        << kPlantDb << QStringList {"query", "plant.db", "--user", "demo", "SELECT DESCRICAO FROM TALVEX_MAT.CAMARA"}
+        << 0 << QString();
+}
+
+void tst_Conventions::onlyTheToolsOwnMessages()
+{
+    QFETCH(QByteArray, program);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, err);
+    Folder folder;
+    QVERIFY(folder.isValid());
+    const QString plant = folder.filePath(QStringLiteral("plant.db"));
+    QVERIFY(QFile::copy(plant_, plant));
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(plant).constData(), &db), SQLITE_OK);
+    const int renamed = sqlite3_exec(db,
+        "UPDATE \"TALVEX_MAT.CAMARA\" SET DESCRICAO = 'Câmara ' || NUMERO_CAMARA || ' अ'", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    QCOMPARE(renamed, SQLITE_OK);
+    const QStringList env = cronEnvironment(folder.path());
+    // The archive that a run over those chambers wrote.
+    const Outcome archived = run({kReport,
+        bytes({"--server", "sqlite:plant.db", "--user", "demo", "--company", "1", "--line", "1", "--date", "04/03/2024",
+            "--raf", "dia.raf"}),
+        env, QFile::encodeName(folder.path())});
+    QCOMPARE(archived.exitCode, 0);
+
+    const Outcome o = run({program, bytes(arguments), env, QFile::encodeName(folder.path())});
+    QVERIFY2(runProblem(o).isEmpty(), qPrintable(runProblem(o)));
+    QCOMPARE(QString::fromUtf8(o.err), err);
+    QCOMPARE(o.exitCode, exitCode);
 }
 
 QTEST_GUILESS_MAIN(tst_Conventions)

@@ -5,6 +5,7 @@
 #include "common/arguments.h"
 #include "common/outputfiles.h"
 #include "common/processguard.h"
+#include "common/qtmessages.h"
 #include "common/visibletext.h"
 #include "createcommand.h"
 #include "programversion.h"
@@ -47,6 +48,7 @@ QString usage()
 int main(int argc, char **argv)
 {
     r11::tools::guardProcess();
+    r11::tools::keepOnlyOwnMessages();
     if (const int code = r11::tools::answerVersion(argc, argv, "r11-plantdb"); code >= 0)
         return code;
     QCoreApplication app(argc, argv);

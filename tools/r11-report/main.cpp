@@ -8,7 +8,7 @@
 #include "common/arguments.h"
 #include "common/outputfiles.h"
 #include "common/processguard.h"
-#include "common/runtimefolder.h"
+#include "common/qtmessages.h"
 #include "common/visibletext.h"
 #include "headlessreport.h"
 #include "options.h"
@@ -60,7 +60,7 @@ int main(int argc, char **argv)
 {
     keepHeapPages();
     r11::tools::guardProcess();
-    r11::tools::quietRuntimeFolderWarning();
+    r11::tools::keepOnlyOwnMessages();
     if (const int code = r11::tools::answerVersion(argc, argv, "r11-report"); code >= 0)
         return code;
     const QList<QByteArray> arguments = r11::tools::rawArguments(argc, argv);
