@@ -98,6 +98,11 @@ void Connection::checkShown(const DatabaseError &error, const QString &instead) 
 
 void Connection::raise(const QSqlError &error) const
 {
+    // A statement given up on for want of an answer is not run again: the
+    // network or the server that stalled would most likely stall it again.
+    if (dialect_)
+        if (const QString why = dialect_->abandoned(); !why.isEmpty())
+            throw DatabaseError(why);
     const QString message = shown(errorMessage(driverMessage(error)),
         QStringLiteral("O banco de dados recusou o comando; a mensagem dele foi omitida porque continha a senha."));
     if (isConnectionLoss(db_.isValid() ? db_.driverName() : QString(), error) || (dialect_ && dialect_->sessionLost()))
@@ -209,7 +214,7 @@ void Connection::open()
         dialect = serverDialectFactory()();
         db = QSqlDatabase::addDatabase(kServerDriver, connectionName_);
         db.setHostName(address.host);
-        db.setPort(address.port);
+        // The port (or ports) go with the options: Qt's driver takes one number.
         db.setDatabaseName(address.database);
         db.setUserName(dialect->loginName(user.isEmpty() ? address.user : user));
         db.setPassword(password);
@@ -283,30 +288,57 @@ void Connection::open()
 void Connection::runOnSession(const std::function<void(QSqlDatabase &)> &work)
 {
     // The set-up's own statements are not retried: a loss there fails the open.
+    // Inside work that needs one session (inOneSession) the loss goes up to
+    // it: a statement run again alone on a new session would miss what the
+    // earlier ones left.
     const bool wasOpen = open_ && !settingUp_;
+    const auto watched = [&] {
+        QSqlDatabase &db = database();
+        const std::unique_ptr<StatementWatch> watch = dialect_ ? dialect_->watchStatement() : nullptr;
+        work(db);
+    };
     try {
-        work(database());
+        watched();
     } catch (const ConnectionLost &) {
         if (settingUp_)
             throw;
         close();
-        if (!wasOpen)
-            throw; // the session this very call opened is gone already
-        work(database());
+        if (!wasOpen || oneSessionDepth_ > 0)
+            throw; // the session this very call opened is gone already, or the caller runs it again
+        watched();
     }
     ++statementsRun_;
 }
 
 void Connection::inOneSession(const std::function<void()> &work)
 {
+    // A session lost on the way costs one run more of the whole work on a new
+    // session, never more: a second loss is an error that says so.
+    const auto again = [] {
+        return DatabaseError(QStringLiteral("A conexão com o banco de dados caiu de novo durante a operação; "
+                                            "tente outra vez."));
+    };
+    struct Depth {
+        int &depth;
+        explicit Depth(int &d) : depth(d) { ++depth; }
+        ~Depth() { --depth; }
+    };
     for (int run = 1;; ++run) {
         const quint64 start = statementsRun_;
-        work();
+        try {
+            const Depth depth(oneSessionDepth_);
+            work();
+        } catch (const ConnectionLost &) {
+            if (oneSessionDepth_ > 0)
+                throw; // within other work of one session: that work runs again
+            if (run == 2)
+                throw again();
+            continue;
+        }
         if (sessionStartedAt_ <= start)
             return; // every statement of the work ran on the session it started with
         if (run == 2)
-            throw DatabaseError(QStringLiteral("A conexão com o banco de dados caiu de novo durante a operação; "
-                                               "tente outra vez."));
+            throw again();
     }
 }
 

@@ -64,9 +64,10 @@ public:
     void runOnSession(const std::function<void(QSqlDatabase &)> &work);
 
     // Runs work whose later statements read what its earlier ones left in the
-    // session (the private key lists). When the session was renewed after some
-    // of its statements had run, what they left is gone with it: the work runs
-    // again from the start, once; a renewal during that second run is an error.
+    // session (the private key lists). When the session is lost, or was renewed
+    // after some of its statements had run, what they left is gone with it: the
+    // work runs again from the start on a new session, once; a loss or renewal
+    // during that second run is an error.
     void inOneSession(const std::function<void()> &work);
 
     // The error of a failed driver call as the library raises it: ConnectionLost
@@ -123,6 +124,7 @@ private:
     std::unique_ptr<Dialect> dialect_;
     bool open_ = false;
     bool settingUp_ = false;
+    int oneSessionDepth_ = 0; // inOneSession calls under way
     int connectCount_ = 0;
     quint64 statementsRun_ = 0; // statements that completed, over all sessions
     quint64 sessionStartedAt_ = 0; // statementsRun_ when the current session connected

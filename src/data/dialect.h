@@ -15,6 +15,12 @@
 
 namespace r11::data {
 
+// Bounds the wait for one statement while it lives (see Dialect::watchStatement).
+class StatementWatch {
+public:
+    virtual ~StatementWatch() = default;
+};
+
 class Dialect {
 public:
     virtual ~Dialect() = default;
@@ -45,6 +51,13 @@ public:
 
     // True when the database's channel is gone, whatever the failed call said.
     virtual bool sessionLost() const { return false; }
+
+    // Bounds the wait for the statement about to run, while the object lives;
+    // null when the database needs no bound of ours.
+    virtual std::unique_ptr<StatementWatch> watchStatement() { return nullptr; }
+    // Why the statement that failed was given up on by its watch, said once;
+    // empty when it was not.
+    virtual QString abandoned() { return {}; }
 };
 
 using DialectFactory = std::function<std::unique_ptr<Dialect>()>;

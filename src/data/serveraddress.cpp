@@ -4,6 +4,7 @@
 
 #include <QStringList>
 #include <QUrl>
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 
@@ -51,11 +52,17 @@ bool hasOption(const ServerAddress &address, const char *keyword)
 
 // The checks a server must pass before any secret goes to it, where the
 // address does not set them itself; and what an address weakens, said once.
+bool onSockets(const ServerAddress &address)
+{
+    const QStringList hosts = address.host.split(QLatin1Char(','));
+    return std::all_of(hosts.cbegin(), hosts.cend(), [](const QString &host) {
+        return host.isEmpty() || host.startsWith(QLatin1Char('/')) || host.startsWith(QLatin1Char('@'));
+    });
+}
+
 void secure(ServerAddress &address)
 {
-    const bool socket = address.host.isEmpty() || address.host.startsWith(QLatin1Char('/'))
-        || address.host.startsWith(QLatin1Char('@'));
-    if (socket) {
+    if (onSockets(address)) {
         if (!hasOption(address, "requirepeer"))
             address.options.emplace_back(QStringLiteral("requirepeer"), QStringLiteral("postgres"));
         else if (option(address, "requirepeer").isEmpty())
@@ -92,6 +99,20 @@ void warnOnce(const QString &weakness)
 DatabaseError refused(const QString &why)
 {
     return DatabaseError(QStringLiteral("Endereço do servidor PostgreSQL (SERVER NAME) recusado: %1").arg(why));
+}
+
+DatabaseError refused(const QString &why);
+
+// One port, or a list of them for a list of hosts (an empty one: the default).
+QString checkedPorts(const QString &text)
+{
+    for (const QString &port : text.split(QLatin1Char(','))) {
+        bool ok = port.isEmpty();
+        const int number = ok ? 0 : port.toInt(&ok);
+        if (!ok || (!port.isEmpty() && (number < 1 || number > 65535)))
+            throw refused(QStringLiteral("porta inválida '%1'.").arg(port));
+    }
+    return text;
 }
 
 QString decoded(const QString &text)
@@ -140,20 +161,27 @@ ServerAddress ServerAddress::parse(const QString &serverName)
         address.user = decoded(userInfo);
         authority = authority.mid(at + 1);
     }
-    // host[:port], or [v6 address][:port]; a list of hosts is taken as written.
-    QString host = authority;
-    const qsizetype close = authority.lastIndexOf(QLatin1Char(']'));
-    const qsizetype colon = authority.lastIndexOf(QLatin1Char(':'));
-    if (colon > close && !authority.contains(QLatin1Char(','))) {
-        host = authority.left(colon);
-        bool ok = false;
-        address.port = authority.mid(colon + 1).toInt(&ok);
-        if (!ok || address.port < 1 || address.port > 65535)
-            throw refused(QStringLiteral("porta inválida '%1'.").arg(authority.mid(colon + 1)));
+    // host[:port] or [v6 address][:port], or a list of them separated by commas
+    // (failover: the client library tries each in turn).
+    QStringList hosts;
+    QStringList ports;
+    for (const QString &entry : authority.split(QLatin1Char(','))) {
+        QString host = entry;
+        QString port;
+        const qsizetype close = entry.lastIndexOf(QLatin1Char(']'));
+        const qsizetype colon = entry.lastIndexOf(QLatin1Char(':'));
+        if (colon > close && (close >= 0 || entry.indexOf(QLatin1Char(':')) == colon)) {
+            host = entry.left(colon);
+            port = entry.mid(colon + 1);
+        }
+        if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+            host = host.mid(1, host.size() - 2);
+        hosts << decoded(host);
+        ports << port;
     }
-    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
-        host = host.mid(1, host.size() - 2);
-    address.host = decoded(host);
+    address.host = hosts.join(QLatin1Char(','));
+    if (std::any_of(ports.cbegin(), ports.cend(), [](const QString &p) { return !p.isEmpty(); }))
+        address.port = checkedPorts(ports.join(QLatin1Char(',')));
 
     for (const QString &pair : query.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
         const qsizetype eq = pair.indexOf(QLatin1Char('='));
@@ -173,10 +201,7 @@ ServerAddress ServerAddress::parse(const QString &serverName)
         if (keyword == QLatin1String("host")) {
             address.host = value;
         } else if (keyword == QLatin1String("port")) {
-            bool ok = false;
-            address.port = value.toInt(&ok);
-            if (!ok || address.port < 1 || address.port > 65535)
-                throw refused(QStringLiteral("porta inválida '%1'.").arg(value));
+            address.port = checkedPorts(value);
         } else {
             address.options.emplace_back(keyword, value);
         }
@@ -189,12 +214,20 @@ ServerAddress ServerAddress::parse(const QString &serverName)
     // stall: the client library would wait for ever.
     if (!hasOption(address, "connect_timeout"))
         address.options.emplace_back(QStringLiteral("connect_timeout"), QString::number(kConnectTimeoutSeconds));
+    // Over TCP, a peer that went away without a word is noticed within about a minute.
+    if (!onSockets(address))
+        for (const auto &[keyword, value] : {std::pair {"keepalives", "1"}, std::pair {"keepalives_idle", "30"},
+                 std::pair {"keepalives_interval", "10"}, std::pair {"keepalives_count", "3"}})
+            if (!hasOption(address, keyword))
+                address.options.emplace_back(QLatin1String(keyword), QLatin1String(value));
     return address;
 }
 
 QString ServerAddress::driverOptions() const
 {
     QStringList parts;
+    if (!port.isEmpty())
+        parts << QStringLiteral("port=") + quoted(port);
     for (const auto &[keyword, value] : options)
         parts << keyword + QLatin1Char('=') + quoted(value);
     return parts.join(QLatin1Char(';'));
@@ -205,8 +238,8 @@ QByteArray ServerAddress::connectionString(const QString &login, const QString &
     QStringList parts;
     if (!host.isEmpty())
         parts << QStringLiteral("host=") + quoted(host);
-    if (port > 0)
-        parts << QStringLiteral("port=%1").arg(port);
+    if (!port.isEmpty())
+        parts << QStringLiteral("port=") + quoted(port);
     parts << QStringLiteral("dbname=") + quoted(database);
     if (!login.isEmpty())
         parts << QStringLiteral("user=") + quoted(login);

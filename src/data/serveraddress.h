@@ -23,8 +23,8 @@ public:
     // Throws r11::DatabaseError for a name it cannot take, saying why.
     static ServerAddress parse(const QString &serverName);
 
-    QString host; // a name, an address, or a folder of Unix sockets
-    int port = -1;
+    QString host; // a name, an address, or a folder of Unix sockets; or a list of them, separated by commas
+    QString port; // empty for the default; or a list, one for each host
     QString database;
     QString user; // empty when the address names none
     std::vector<std::pair<QString, QString>> options; // further connection keywords, checked

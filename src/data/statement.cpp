@@ -268,14 +268,21 @@ void Statement::read(RowReader &reader)
         for (int i = 0; i < count; ++i)
             columns.append(describeColumn(q, rec, i));
         reader.begin(columns);
-        while (q.next()) {
-            QVector<QVariant> row(count);
-            for (int i = 0; i < count; ++i)
-                row[i] = convert(columns[i], q.value(i)); // expression columns learn their type here
-            reader.row(std::move(row));
+        // Rows already passed on cannot be taken back: a loss from here on
+        // is no session to set up again and read anew, but the end of this read.
+        try {
+            while (q.next()) {
+                QVector<QVariant> row(count);
+                for (int i = 0; i < count; ++i)
+                    row[i] = convert(columns[i], q.value(i)); // expression columns learn their type here
+                reader.row(std::move(row));
+            }
+            if (q.lastError().isValid())
+                connection_.raise(q.lastError());
+        } catch (const ConnectionLost &) {
+            throw DatabaseError(QStringLiteral("A conexão com o banco de dados caiu durante a leitura das linhas; "
+                                               "a leitura não foi refeita, tente outra vez."));
         }
-        if (q.lastError().isValid())
-            connection_.raise(q.lastError());
         reader.end(columns);
     });
 }

@@ -46,6 +46,7 @@ ClientLibrary load()
     bind(l.resultErrorField, "PQresultErrorField");
     bind(l.resultStatus, "PQresultStatus");
     bind(l.setNoticeProcessor, "PQsetNoticeProcessor");
+    bind(l.socket, "PQsocket");
     bind(l.status, "PQstatus");
     return l;
 }

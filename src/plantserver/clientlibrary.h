@@ -32,6 +32,7 @@ struct ClientLibrary {
     decltype(&::PQresultErrorField) resultErrorField;
     decltype(&::PQresultStatus) resultStatus;
     decltype(&::PQsetNoticeProcessor) setNoticeProcessor;
+    decltype(&::PQsocket) socket;
     decltype(&::PQstatus) status;
 };
 

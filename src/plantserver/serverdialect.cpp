@@ -7,6 +7,7 @@
 #include "roleproof.h"
 #include "serverlink.h"
 #include "sql/dialectrewriter.h"
+#include "statementdeadline.h"
 
 #include <QSqlDriver>
 
@@ -59,8 +60,14 @@ void ServerDialect::attach(QSqlDatabase &db, const QString &user, const QString 
                                 .arg(db.databaseName()));
     // The statements' texts are read as the rewriter reads them; a lock held
     // by another session is waited for a bounded time.
-    link_->execute(
-        QStringLiteral("SET standard_conforming_strings = on; SET lock_timeout = '%1s'").arg(kLockWaitSeconds));
+    // Every statement is bounded: by the server's own limit, and past it by
+    // the client's, for a network that stops answering.
+    const std::chrono::milliseconds limit = StatementDeadline::serverLimit();
+    link_->execute(QStringLiteral("SET standard_conforming_strings = on; SET lock_timeout = '%1s'; "
+                                  "SET statement_timeout = %2")
+                       .arg(kLockWaitSeconds)
+                       .arg(qint64(limit.count())));
+    deadline_ = std::make_unique<StatementDeadline>(pq().socket(conn), StatementDeadline::clientLimit(limit));
     // The session's own list, made for it by the plant; the server drops it with the session.
     link_->query(QStringLiteral("SELECT r11.r11_open_session()"));
 }
@@ -68,6 +75,7 @@ void ServerDialect::attach(QSqlDatabase &db, const QString &user, const QString 
 void ServerDialect::detach(QSqlDatabase &db)
 {
     Q_UNUSED(db);
+    deadline_.reset();
     link_.reset();
 }
 
@@ -148,6 +156,16 @@ QString ServerDialect::errorMessage(const QString &driverMessage) const
 QString ServerDialect::loginName(const QString &user) const
 {
     return plantserver::loginName(user);
+}
+
+std::unique_ptr<data::StatementWatch> ServerDialect::watchStatement()
+{
+    return deadline_ ? deadline_->watch() : nullptr;
+}
+
+QString ServerDialect::abandoned()
+{
+    return deadline_ ? deadline_->abandoned() : QString();
 }
 
 bool ServerDialect::sessionLost() const

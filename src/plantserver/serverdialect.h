@@ -18,6 +18,7 @@ class Connection;
 namespace r11::plantserver {
 
 class ServerLink;
+class StatementDeadline;
 
 class ServerDialect : public data::Dialect {
 public:
@@ -31,6 +32,8 @@ public:
     QString errorMessage(const QString &driverMessage) const override;
     QString loginName(const QString &user) const override;
     bool sessionLost() const override;
+    std::unique_ptr<data::StatementWatch> watchStatement() override;
+    QString abandoned() override;
 
     // Each later statement of the session is cancelled by the server past `limit`.
     void limitStatementTime(std::chrono::milliseconds limit);
@@ -39,6 +42,7 @@ public:
 private:
     void enableRole(const QString &role, const QString &password) const;
     std::unique_ptr<ServerLink> link_;
+    std::unique_ptr<StatementDeadline> deadline_;
     mutable QHash<QString, QString> rewritten_;
 };
 

@@ -15,39 +15,65 @@ private slots:
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("connection"); // the client library's connection string, no login
         QTest::addColumn<QString>("user");
-        QTest::newRow("socket folder in the query") << "postgresql:///r11plant?host=/tmp/pg"
-                                                    << "host='/tmp/pg' dbname='r11plant' requirepeer='postgres' connect_timeout='15'"
-                                                    << "";
-        QTest::newRow("host and port") << "postgresql://db.planta.local:5433/r11plant"
-                                       << "host='db.planta.local' port=5433 dbname='r11plant' sslmode='verify-full' channel_binding='require' "
-                                          "connect_timeout='15'"
-                                       << "";
-        QTest::newRow("the short scheme, an administrator") << "postgres://postgres@db/r11"
-                                                            << "host='db' dbname='r11' sslmode='verify-full' channel_binding='require' connect_timeout='15'"
-                                                            << "postgres";
-        QTest::newRow("IPv6 address") << "postgresql://[::1]:5432/r11"
-                                      << "host='::1' port=5432 dbname='r11' sslmode='verify-full' channel_binding='require' connect_timeout='15'"
-                                      << "";
+        QTest::newRow("socket folder in the query")
+            << "postgresql:///r11plant?host=/tmp/pg"
+            << "host='/tmp/pg' dbname='r11plant' requirepeer='postgres' connect_timeout='15'"
+            << "";
+        QTest::newRow("host and port")
+            << "postgresql://db.planta.local:5433/r11plant"
+            << "host='db.planta.local' port='5433' dbname='r11plant' sslmode='verify-full' channel_binding='require' "
+               "connect_timeout='15' keepalives='1' keepalives_idle='30' keepalives_interval='10' keepalives_count='3'"
+            << "";
+        QTest::newRow("the short scheme, an administrator")
+            << "postgres://postgres@db/r11"
+            << "host='db' dbname='r11' sslmode='verify-full' channel_binding='require' connect_timeout='15' "
+               "keepalives='1' keepalives_idle='30' keepalives_interval='10' keepalives_count='3'"
+            << "postgres";
+        QTest::newRow("IPv6 address")
+            << "postgresql://[::1]:5432/r11"
+            << "host='::1' port='5432' dbname='r11' sslmode='verify-full' channel_binding='require' "
+               "connect_timeout='15' keepalives='1' keepalives_idle='30' keepalives_interval='10' keepalives_count='3'"
+            << "";
         QTest::newRow("options kept, quoted")
             << "postgresql://db/r11?sslmode=verify-full&application_name=R11%20sala"
             << "host='db' dbname='r11' sslmode='verify-full' application_name='R11 sala' channel_binding='require' "
-               "connect_timeout='15'"
+               "connect_timeout='15' keepalives='1' keepalives_idle='30' keepalives_interval='10' keepalives_count='3'"
             << "";
-        QTest::newRow("a quote in a value stays a value") << "postgresql://db/r11?application_name=a'%20b"
-                                                          << "host='db' dbname='r11' application_name='a\\' b' sslmode='verify-full' "
-                                                             "channel_binding='require' connect_timeout='15'"
-                                                          << "";
+        QTest::newRow("a quote in a value stays a value")
+            << "postgresql://db/r11?application_name=a'%20b"
+            << "host='db' dbname='r11' application_name='a\\' b' sslmode='verify-full' "
+               "channel_binding='require' connect_timeout='15' keepalives='1' keepalives_idle='30' "
+               "keepalives_interval='10' keepalives_count='3'"
+            << "";
+        QTest::newRow("a list of hosts, each with its port")
+            << "postgresql://127.0.0.1:5493,127.0.0.1:5492/r11plant?target_session_attrs=read-write"
+            << "host='127.0.0.1,127.0.0.1' port='5493,5492' dbname='r11plant' "
+               "target_session_attrs='read-write' sslmode='verify-full' channel_binding='require' connect_timeout='15' "
+               "keepalives='1' keepalives_idle='30' keepalives_interval='10' keepalives_count='3'"
+            << "";
+        QTest::newRow("a list of hosts, the ports in the query")
+            << "postgresql://a,b/r11?port=5493,5492"
+            << "host='a,b' port='5493,5492' dbname='r11' sslmode='verify-full' channel_binding='require' "
+               "connect_timeout='15' keepalives='1' keepalives_idle='30' keepalives_interval='10' keepalives_count='3'"
+            << "";
+        QTest::newRow("a list of hosts, one without its port")
+            << "postgresql://[::1]:5493,b/r11"
+            << "host='::1,b' port='5493,' dbname='r11' sslmode='verify-full' channel_binding='require' "
+               "connect_timeout='15' keepalives='1' keepalives_idle='30' keepalives_interval='10' keepalives_count='3'"
+            << "";
         QTest::newRow("a server of another system user, a longer wait")
             << "postgresql:///r11?host=/run/pg&requirepeer=pgsql&connect_timeout=60"
             << "host='/run/pg' dbname='r11' requirepeer='pgsql' connect_timeout='60'"
             << "";
         QTest::newRow("TLS without a verified certificate, as the address asks")
             << "postgresql://db/r11?sslmode=require"
-            << "host='db' dbname='r11' sslmode='require' channel_binding='require' connect_timeout='15'"
+            << "host='db' dbname='r11' sslmode='require' channel_binding='require' connect_timeout='15' keepalives='1' "
+               "keepalives_idle='30' keepalives_interval='10' keepalives_count='3'"
             << "";
-        QTest::newRow("percent-encoded socket folder") << "postgresql://%2Fvar%2Frun%2Fpg/r11"
-                                                       << "host='/var/run/pg' dbname='r11' requirepeer='postgres' connect_timeout='15'"
-                                                       << "";
+        QTest::newRow("percent-encoded socket folder")
+            << "postgresql://%2Fvar%2Frun%2Fpg/r11"
+            << "host='/var/run/pg' dbname='r11' requirepeer='postgres' connect_timeout='15'"
+            << "";
     }
     void taken()
     {
@@ -82,6 +108,8 @@ private slots:
                                      << "falta o banco";
         QTest::newRow("port out of range") << "postgresql://db:70000/r11"
                                            << "porta";
+        QTest::newRow("a port out of range in a list") << "postgresql://a,b/r11?port=5432,0"
+                                                       << "porta inválida '0'";
         QTest::newRow("a ';' that Qt's driver would split at") << "postgresql://db/r11?application_name=a%3Bb"
                                                                << "';'";
     }
@@ -103,13 +131,18 @@ private slots:
     {
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("weakness");
-        QTest::newRow("the default socket") << "postgresql:///r11" << "";
-        QTest::newRow("TCP, verified") << "postgresql://db/r11" << "";
-        QTest::newRow("no TLS") << "postgresql://db/r11?sslmode=disable" << "sslmode=disable";
-        QTest::newRow("TLS, any certificate") << "postgresql://db/r11?sslmode=require" << "sslmode=require";
-        QTest::newRow("a password not bound to the channel")
-            << "postgresql://db/r11?channel_binding=disable" << "channel_binding=disable";
-        QTest::newRow("a socket of anyone") << "postgresql:///r11?host=/tmp&requirepeer=" << "requirepeer vazio";
+        QTest::newRow("the default socket") << "postgresql:///r11"
+                                            << "";
+        QTest::newRow("TCP, verified") << "postgresql://db/r11"
+                                       << "";
+        QTest::newRow("no TLS") << "postgresql://db/r11?sslmode=disable"
+                                << "sslmode=disable";
+        QTest::newRow("TLS, any certificate") << "postgresql://db/r11?sslmode=require"
+                                              << "sslmode=require";
+        QTest::newRow("a password not bound to the channel") << "postgresql://db/r11?channel_binding=disable"
+                                                             << "channel_binding=disable";
+        QTest::newRow("a socket of anyone") << "postgresql:///r11?host=/tmp&requirepeer="
+                                            << "requirepeer vazio";
     }
     void weakerAddressesSaySo()
     {

@@ -9,6 +9,7 @@
 #include "plantserver/roleproof.h"
 #include "plantserver/serverdialect.h"
 #include "plantserver/serverlink.h"
+#include "reports/csvexport.h"
 #include "reports/r11statements.h"
 #include "reports/reportrun.h"
 #include "session/routines.h"
@@ -16,6 +17,7 @@
 #include "support/pdfwords.h"
 #include "support/pgcluster.h"
 
+#include <QBuffer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -504,6 +506,40 @@ private slots:
         QVERIFY2(cluster->restart(), qPrintable(cluster->error()));
         QCOMPARE(reportRows(connection, lines.last(), day), expected);
         QCOMPARE(connection.connectCount(), connects + 2);
+    }
+
+    // The CSV streamed from a session the server ended: the work runs once
+    // more on a new session, the report's statement once, and the CSV is the
+    // lone run's.
+    void aStreamedCsvAfterALostSessionRunsOnceMore()
+    {
+        LibrarySession window(server, QStringLiteral("2"));
+        data::Connection &connection = window.connection();
+        const QDate day = QDate::fromString(kDays.at(1), QStringLiteral("dd/MM/yyyy"));
+        const auto csvOf = [&] {
+            reports::ReportRun run(connection);
+            run.data.openLineList();
+            if (!run.data.locateLine(lines.first()))
+                return QByteArray("no line");
+            QBuffer out;
+            out.open(QIODevice::WriteOnly);
+            reports::CsvWriter writer(out);
+            run.readRows({double(lines.first()), day, {}, {}}, writer);
+            return out.data();
+        };
+        const QByteArray expected = csvOf();
+        QVERIFY(expected.count('\n') > 2);
+        const int connects = connection.connectCount();
+        cluster->sql(QStringLiteral("postgres"),
+            QStringLiteral("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE usename = 'demo'"));
+        QByteArray again;
+        try {
+            again = csvOf();
+        } catch (const Error &e) {
+            QFAIL(qPrintable(e.message()));
+        }
+        QCOMPARE(again, expected);
+        QCOMPARE(connection.connectCount(), connects + 1);
     }
 
     // A foreign host whose session the server ends: SetEmpresa reconnects.
