@@ -5,15 +5,20 @@
 #include "drivermessage.h"
 #include "serveraddress.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlError>
+#include <QThread>
 #include <QUrl>
 #include <atomic>
 #include <optional>
 
 namespace r11::data {
+
+// How long a session made again after a loss waits for a restarting server.
+constexpr std::chrono::milliseconds kLongestReconnectWait {30000};
 
 namespace {
 
@@ -238,7 +243,17 @@ void Connection::open()
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(connectionName_);
     };
-    if (!db.open()) {
+    // A session made again after a loss waits, within a bound, for a server
+    // that is restarting (stopping, starting, or not listening yet).
+    QElapsedTimer waited;
+    waited.start();
+    std::chrono::milliseconds pause {250};
+    while (!db.open() && reconnecting_ > 0 && dialect && dialect->mayComeBack(driverMessage(db.lastError()))
+        && waited.elapsed() + pause.count() <= kLongestReconnectWait.count()) {
+        QThread::msleep(static_cast<unsigned long>(pause.count()));
+        pause = std::min(pause * 2, std::chrono::milliseconds(4000));
+    }
+    if (!db.isOpen()) {
         const QString driverText = driverMessage(db.lastError());
         const QString message = shown(dialect ? dialect->errorMessage(driverText) : driverText,
             QStringLiteral("Não foi possível conectar ao banco de dados; a mensagem do servidor foi omitida porque "
@@ -285,6 +300,17 @@ void Connection::open()
     settingUp_ = false;
 }
 
+namespace {
+
+// One more of something under way while it lives.
+struct ScopedCount {
+    int &count;
+    explicit ScopedCount(int &c) : count(c) { ++count; }
+    ~ScopedCount() { --count; }
+};
+
+} // namespace
+
 void Connection::runOnSession(const std::function<void(QSqlDatabase &)> &work)
 {
     // The set-up's own statements are not retried: a loss there fails the open.
@@ -305,6 +331,7 @@ void Connection::runOnSession(const std::function<void(QSqlDatabase &)> &work)
         close();
         if (!wasOpen || oneSessionDepth_ > 0)
             throw; // the session this very call opened is gone already, or the caller runs it again
+        const ScopedCount reconnecting(reconnecting_);
         watched();
     }
     ++statementsRun_;
@@ -312,34 +339,35 @@ void Connection::runOnSession(const std::function<void(QSqlDatabase &)> &work)
 
 void Connection::inOneSession(const std::function<void()> &work)
 {
-    // A session lost on the way costs one run more of the whole work on a new
-    // session, never more: a second loss is an error that says so.
+    const auto runOnce = [&] {
+        const ScopedCount depth(oneSessionDepth_);
+        work();
+    };
+    const quint64 start = statementsRun_;
+    try {
+        runOnce();
+        if (sessionStartedAt_ <= start)
+            return; // every statement of the work ran on the session it started with
+    } catch (const ConnectionLost &) {
+        if (oneSessionDepth_ > 0)
+            throw; // within other work of one session: that work runs again
+    }
+    // The session was lost, or renewed on the way, and what the first
+    // statements left went with it: the whole work once more on a new
+    // session, never more.
     const auto again = [] {
         return DatabaseError(QStringLiteral("A conexão com o banco de dados caiu de novo durante a operação; "
                                             "tente outra vez."));
     };
-    struct Depth {
-        int &depth;
-        explicit Depth(int &d) : depth(d) { ++depth; }
-        ~Depth() { --depth; }
-    };
-    for (int run = 1;; ++run) {
-        const quint64 start = statementsRun_;
-        try {
-            const Depth depth(oneSessionDepth_);
-            work();
-        } catch (const ConnectionLost &) {
-            if (oneSessionDepth_ > 0)
-                throw; // within other work of one session: that work runs again
-            if (run == 2)
-                throw again();
-            continue;
-        }
-        if (sessionStartedAt_ <= start)
-            return; // every statement of the work ran on the session it started with
-        if (run == 2)
-            throw again();
+    const ScopedCount reconnecting(reconnecting_);
+    const quint64 restart = statementsRun_;
+    try {
+        runOnce();
+    } catch (const ConnectionLost &) {
+        throw again();
     }
+    if (sessionStartedAt_ > restart)
+        throw again();
 }
 
 void Connection::close()

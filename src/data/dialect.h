@@ -49,6 +49,14 @@ public:
     // The name the driver logs in with, for the user's name as given.
     virtual QString loginName(const QString &user) const { return user; }
 
+    // Whether a failed connection attempt is of a server that may come back
+    // soon (restarting): a lost session's reconnection waits for it.
+    virtual bool mayComeBack(const QString &driverMessage) const
+    {
+        Q_UNUSED(driverMessage);
+        return false;
+    }
+
     // True when the database's channel is gone, whatever the failed call said.
     virtual bool sessionLost() const { return false; }
 

@@ -6,6 +6,7 @@
 #include "plantdb/username.h"
 #include "roleproof.h"
 #include "serverlink.h"
+#include "servermessages.h"
 #include "sql/dialectrewriter.h"
 #include "statementdeadline.h"
 
@@ -146,11 +147,13 @@ QString ServerDialect::errorMessage(const QString &driverMessage) const
     // Qt's driver appends its own line after the server's.
     if (const qsizetype cut = text.indexOf(QLatin1String("\nQPSQL:")); cut >= 0)
         text.truncate(cut);
+    QString sqlState;
+    text = withoutStateSuffix(text, &sqlState);
     // The client library's words when no session was made: one line, said to be that.
     if (text.startsWith(QLatin1String("connection to server")) || text.startsWith(QLatin1String("could not connect"))
         || text.startsWith(QLatin1String("could not translate host name")))
         return QStringLiteral("Não foi possível conectar ao servidor PostgreSQL: %1").arg(text.simplified());
-    return text.trimmed();
+    return plantMessage(sqlState, text);
 }
 
 QString ServerDialect::loginName(const QString &user) const
@@ -166,6 +169,16 @@ std::unique_ptr<data::StatementWatch> ServerDialect::watchStatement()
 QString ServerDialect::abandoned()
 {
     return deadline_ ? deadline_->abandoned() : QString();
+}
+
+bool ServerDialect::mayComeBack(const QString &driverMessage) const
+{
+    // A server stopping or starting, or not listening yet.
+    for (const char *text : {"the database system is shutting down", "the database system is starting up",
+             "the database system is in recovery mode", "Connection refused", "No such file or directory"})
+        if (driverMessage.contains(QLatin1String(text)))
+            return true;
+    return false;
 }
 
 bool ServerDialect::sessionLost() const

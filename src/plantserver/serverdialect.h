@@ -32,6 +32,7 @@ public:
     QString errorMessage(const QString &driverMessage) const override;
     QString loginName(const QString &user) const override;
     bool sessionLost() const override;
+    bool mayComeBack(const QString &driverMessage) const override;
     std::unique_ptr<data::StatementWatch> watchStatement() override;
     QString abandoned() override;
 

@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "clientlibrary.h"
 #include "data/serveraddress.h"
+#include "servermessages.h"
 
 #include <memory>
 #include <vector>
@@ -73,7 +74,8 @@ void ServerLink::fail(PGresult *result, const QString &what)
     pq().clear(result);
     if (isLost() || state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("57P0")))
         throw ConnectionLost(message);
-    throw DatabaseError(what.isEmpty() ? message : QStringLiteral("%1: %2").arg(what, message));
+    const QString said = plantMessage(state, message);
+    throw DatabaseError(what.isEmpty() ? said : QStringLiteral("%1: %2").arg(what, said));
 }
 
 void ServerLink::execute(const QString &sql)

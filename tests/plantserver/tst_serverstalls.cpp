@@ -230,6 +230,32 @@ private slots:
         QVERIFY(lines > 0);
     }
 
+    // The server restarted while a statement runs: the tool's session is made
+    // again once the server is back, and the statement's answer comes.
+    void aRestartMidRunIsWaitedOut()
+    {
+        QProcess query;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("R11_PASSWORD"), kUserPassword);
+        env.insert(QStringLiteral("R11_ROLE_PASSWORD"), kRolePassword);
+        query.setProcessEnvironment(env);
+        query.start(kPlantTool,
+            {QStringLiteral("query"), cluster->address(QStringLiteral("r11plant")), QStringLiteral("--user"),
+                QStringLiteral("demo"), QStringLiteral("SELECT 7 N FROM DUAL WHERE PG_SLEEP(2) IS NOT NULL")});
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return cluster->sql(QStringLiteral("postgres"),
+                           QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE wait_event = 'PgSleep' "
+                                          "AND usename = 'demo'"))
+                    == QLatin1String("1");
+            },
+            20000));
+        QVERIFY2(cluster->restart(), qPrintable(cluster->error()));
+        QVERIFY(query.waitForFinished(60000));
+        QVERIFY2(query.exitCode() == 0, query.readAllStandardError().constData());
+        QCOMPARE(query.readAllStandardOutput(), QByteArray("N\n7\n"));
+    }
+
     void cleanupTestCase() { cluster.reset(); }
 };
 
