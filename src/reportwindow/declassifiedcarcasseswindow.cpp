@@ -13,6 +13,7 @@
 #include "widgets/formstyle.h"
 #include "widgets/guard.h"
 #include "widgets/messages.h"
+#include "widgets/modifiedkeys.h"
 #include "widgets/waitcursor.h"
 
 #include <QComboBox>
@@ -78,6 +79,8 @@ protected:
             event->accept();
             return;
         }
+        if (widgets::refuseModifiedLetter(event))
+            return;
         QPlainTextEdit::keyPressEvent(event);
     }
 };

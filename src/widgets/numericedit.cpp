@@ -3,6 +3,7 @@
 #include "base/formatsettings.h"
 #include "widgets/guard.h"
 #include "widgets/messages.h"
+#include "widgets/modifiedkeys.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -198,6 +199,8 @@ void NumericEdit::keyPressEvent(QKeyEvent *event)
 {
     const QChar typed = typedCharacter(event);
     if (typed.isNull()) {
+        if (refuseModifiedLetter(event))
+            return;
         QLineEdit::keyPressEvent(event);
         return;
     }

@@ -155,6 +155,12 @@ private slots:
                                                   << "lineBox";
         QTest::newRow("Ctrl+Enter in câmara starts a line") << "chamberBox" << Qt::Key_Return << ctrl << "12\n"
                                                             << "chamberBox";
+        // A letter with Alt held that is no access key types nothing (it left "12x").
+        const auto alt = Qt::KeyboardModifiers(Qt::AltModifier);
+        QTest::newRow("Alt+X in câmara types nothing") << "chamberBox" << Qt::Key_X << alt << "12"
+                                                       << "chamberBox";
+        QTest::newRow("Alt+O in lote types nothing") << "lotBox" << Qt::Key_O << alt << "12"
+                                                     << "lotBox";
     }
 
     void enterInABox()

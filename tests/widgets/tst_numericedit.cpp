@@ -35,7 +35,7 @@ struct Fixture {
     int outOfRange = 0;
 };
 
-// Plays "<BS>", "<^C>", "<TAB>", "<BTAB>", "<CLICK>", "<LCLICK>" (a click at the
+// Plays "<BS>", "<^C>", "<A-x>" (Alt+x), "<TAB>", "<BTAB>", "<CLICK>", "<LCLICK>" (a click at the
 // box's left end) and plain characters, each sent where the focus is.
 void play(Fixture &f, const QString &script)
 {
@@ -52,6 +52,8 @@ void play(Fixture &f, const QString &script)
             QTest::keyClick(target(), Qt::Key_Backspace);
         else if (token == QLatin1String("^C"))
             QTest::keyClick(target(), Qt::Key_C, Qt::ControlModifier);
+        else if (token.startsWith(QLatin1String("A-")))
+            QTest::keyClick(target(), token.at(2).toLatin1(), Qt::AltModifier);
         else if (token == QLatin1String("TAB"))
             QTest::keyClick(target(), Qt::Key_Tab);
         else if (token == QLatin1String("BTAB"))
@@ -177,6 +179,10 @@ void tst_NumericEdit::edgeCases_data()
     QTest::newRow("out of range keeps the focus, event raised")
         << "11" << 0 << true << 1.0 << 10.0 << true << 2 << 0 << "<TAB>"
         << "11" << 2 << 2 << 11.0 << 0 << "11" << true << 0 << 1;
+    // A letter with Alt held is no text: the box beeps and keeps its text (it typed "xbc" past the filter).
+    QTest::newRow("Alt+letters type nothing")
+        << "103" << 0 << true << 0.0 << 0.0 << false << 3 << 0 << "<A-x><A-b><A-c>"
+        << "103" << 3 << 0 << 103.0 << 3 << "103" << true << 0 << 0;
     QTest::newRow("out of range without event beeps") << "11" << 0 << true << 1.0 << 10.0 << false << 2 << 0 << "<TAB>"
                                                       << "11" << 2 << 2 << 11.0 << 1 << "11" << true << 0 << 0;
     QTest::newRow("inside the range may leave") << "10" << 0 << true << 1.0 << 10.0 << true << 2 << 0 << "<TAB>"
