@@ -39,11 +39,14 @@ DateEdit::DateEdit(QWidget *parent) : QWidget(parent)
     calendar_->setFirstDayOfWeek(Qt::Sunday);
     calendar_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     calendar_->hide();
-    connect(calendar_, &QCalendarWidget::clicked, this, [this](const QDate &d) {
+    // A day is taken by a click, and by Return or Enter on the day the arrows chose.
+    const auto take = [this](const QDate &d) {
         calendar_->hide();
         setDate(d);
         edit_->setFocus();
-    });
+    };
+    connect(calendar_, &QCalendarWidget::clicked, this, take);
+    connect(calendar_, &QCalendarWidget::activated, this, take);
     connect(button_, &QToolButton::clicked, this, &DateEdit::showCalendar);
     connect(edit_, &QLineEdit::textChanged, this, [this] { emit dateChanged(date()); });
 }

@@ -57,6 +57,8 @@ private slots:
     void whatTheBoxHoldsAfterTheFocusLeaves_data();
     void whatTheBoxHoldsAfterTheFocusLeaves();
     void thePopUpIsNoLeaving();
+    void theCalendarTakesADayFromTheKeyboard_data();
+    void theCalendarTakesADayFromTheKeyboard();
     void theCalendarSpeaksPortuguese();
 };
 
@@ -142,6 +144,36 @@ void tst_DateEdit::thePopUpIsNoLeaving()
     f.next->setFocus(Qt::MouseFocusReason);
     QCOMPARE(f.box->text(), QStringLiteral("01/03/2026"));
     QCOMPARE(f.feedback.messages.size(), 1);
+}
+
+void tst_DateEdit::theCalendarTakesADayFromTheKeyboard_data()
+{
+    QTest::addColumn<Qt::Key>("key");
+    QTest::newRow("Return") << Qt::Key_Return;
+    QTest::newRow("keypad Enter") << Qt::Key_Enter;
+}
+
+// Alt+Down opens it, the arrows move, Return takes the day (it did nothing).
+void tst_DateEdit::theCalendarTakesADayFromTheKeyboard()
+{
+    QFETCH(Qt::Key, key);
+    Form f;
+    QVERIFY(QTest::qWaitForWindowActive(&f.window));
+    f.box->setDate(QDate(2026, 3, 10));
+    f.box->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), f.edit());
+    QTest::keyClick(f.edit(), Qt::Key_Down, Qt::AltModifier);
+    QTRY_VERIFY(f.box->calendar()->isVisible());
+    const auto where = [&] {
+        QWidget *focused = QApplication::focusWidget();
+        return focused && f.box->calendar()->isAncestorOf(focused) ? focused : f.box->calendar();
+    };
+    QTest::keyClick(where(), Qt::Key_Right);
+    QTest::keyClick(where(), Qt::Key_Down);
+    QTest::keyClick(where(), key);
+    QTRY_VERIFY(!f.box->calendar()->isVisible());
+    QCOMPARE(f.box->date(), QDate(2026, 3, 18));
+    QCOMPARE(QApplication::focusWidget(), f.edit());
 }
 
 void tst_DateEdit::theCalendarSpeaksPortuguese()
