@@ -13,6 +13,7 @@ public:
 
     void generate() override {}
     const std::vector<banding::Page> &pages() const override { return pages_; }
+    std::vector<banding::Page> generateApart() override { return pages_; }
 
 private:
     std::vector<banding::Page> pages_;

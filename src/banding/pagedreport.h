@@ -18,6 +18,10 @@ public:
     // thrown as r11::Error; the pages are then left empty.
     virtual void generate() = 0;
     virtual const std::vector<Page> &pages() const = 0;
+    // Generates the pages once more for another device (a printer) and
+    // returns them: the cached pages, those on screen, stay as they are,
+    // whatever becomes of this generation.
+    virtual std::vector<Page> generateApart() = 0;
 
     // Short texts describing what the engine is doing ("Gerando página 3...").
     std::function<void(const QString &)> onStatus;

@@ -31,6 +31,13 @@ void Report::generate(const std::function<void(Page &)> &sink)
     flow.run();
 }
 
+std::vector<Page> Report::generateApart()
+{
+    std::vector<Page> out;
+    generate([&out](Page &page) { out.push_back(std::move(page)); });
+    return out;
+}
+
 QString Report::flowDump() const
 {
     QString out;

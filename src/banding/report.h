@@ -53,6 +53,7 @@ public:
     const std::vector<Page> &pages() const override { return pages_; }
     // Generates again, handing each finished page to sink; nothing is cached.
     void generate(const std::function<void(Page &)> &sink);
+    std::vector<Page> generateApart() override;
 
     // When set, generation records where every band went.
     bool recordTrace = false;

@@ -146,12 +146,15 @@ bool printReport(banding::PagedReport &report, QWidget *parent, int shownPages)
         return false;
 
     widgets::WaitCursor wait;
+    // The pages for the printer are generated apart: those on screen stay
+    // whatever becomes of the print.
+    std::vector<banding::Page> printed;
     {
         // The report's device goes back also when the generation fails.
         const auto restoreDevice
             = qScopeGuard([&report, previous = report.deviceType] { report.deviceType = previous; });
         report.deviceType = QStringLiteral("Printer");
-        report.generate();
+        printed = report.generateApart();
     }
 
     const int from = printer.fromPage();
@@ -159,7 +162,7 @@ bool printReport(banding::PagedReport &report, QWidget *parent, int shownPages)
     if (isArchiveFileName(printer.outputFileName())) {
         // The pages as printed, written whole or not at all.
         std::vector<banding::Page> chosen;
-        const std::vector<banding::Page> &all = report.pages();
+        const std::vector<banding::Page> &all = printed;
         for (size_t i = 0; from > 0 && i < all.size(); ++i)
             if (int(i) + 1 >= from && int(i) + 1 <= to)
                 chosen.push_back(all[i]);
@@ -172,7 +175,7 @@ bool printReport(banding::PagedReport &report, QWidget *parent, int shownPages)
     const QSizeF sheet = printer.pageLayout().fullRect(QPageLayout::Millimeter).size();
     QPainter painter;
     int position = 0;
-    for (const banding::Page &page : report.pages()) {
+    for (const banding::Page &page : printed) {
         ++position;
         if (from > 0 && (position < from || position > to))
             continue;

@@ -75,7 +75,8 @@ void ReportViewer::print()
 {
     if (!report_)
         return;
-    // Printing generates the pages anew; keep showing the same page number.
+    // The pages on screen stay through a print (generated apart for the
+    // printer); the page and its status are shown again afterwards.
     struct Refresh {
         ReportViewer *viewer;
         ~Refresh()

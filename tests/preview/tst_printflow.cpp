@@ -30,6 +30,7 @@ private slots:
     void cancelPrintsNothing();
     void pagesChosenInTheDialog();
     void generationFailureReachesTheCaller();
+    void aFailedPrintKeepsThePagesOnScreen();
     void realDialogProposesReportPdfInDocuments();
     void printsToAnArchive_data();
     void printsToAnArchive();
@@ -125,6 +126,22 @@ void tst_PrintFlow::generationFailureReachesTheCaller()
     QVERIFY_THROWS_EXCEPTION(r11::Error, r11::preview::printReport(report));
     QCOMPARE(report.deviceType, QStringLiteral("Screen"));
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("failed.pdf"))));
+}
+
+// With page 2 of 3 on screen, a print that fails wiped them ("Nenhuma página").
+void tst_PrintFlow::aFailedPrintKeepsThePagesOnScreen()
+{
+    QTemporaryDir dir;
+    r11::preview::setPrintDialogHandler([&](QPrinter &printer, QWidget *) {
+        printer.setOutputFileName(dir.filePath(QStringLiteral("failed.pdf")));
+        return true;
+    });
+    TestReport report(3);
+    report.generate();
+    report.failuresLeft = 1;
+    QVERIFY_THROWS_EXCEPTION(r11::Error, r11::preview::printReport(report, nullptr, 3));
+    QCOMPARE(report.pages().size(), size_t(3));
+    QCOMPARE(report.pages()[1].number, 2);
 }
 
 void tst_PrintFlow::realDialogProposesReportPdfInDocuments()

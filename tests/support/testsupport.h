@@ -62,13 +62,18 @@ public:
 
     void generate() override
     {
+        pages_.clear();
+        pages_ = generateApart();
+    }
+    std::vector<banding::Page> generateApart() override
+    {
         ++generations;
         devices << deviceType;
-        pages_.clear();
         if (failuresLeft > 0) {
             --failuresLeft;
             throw Error(QStringLiteral("Falha ao gerar o relatório de teste"));
         }
+        std::vector<banding::Page> pages;
         for (int n = 1; n <= pageCount_; ++n) {
             if (onStatus)
                 onStatus(QStringLiteral("Gerando página %1...").arg(n));
@@ -86,8 +91,9 @@ public:
             foot.text = QStringLiteral("Fim da página %1").arg(n);
             foot.align = banding::Align::Right;
             page.items.push_back(foot);
-            pages_.push_back(std::move(page));
+            pages.push_back(std::move(page));
         }
+        return pages;
     }
     const std::vector<banding::Page> &pages() const override { return pages_; }
 
