@@ -1,6 +1,7 @@
 #include "datagrid.h"
 
 #include "data/dataset.h"
+#include <utility>
 
 #include <QApplication>
 #include <QHeaderView>
@@ -345,8 +346,36 @@ void DataGrid::keyPressEvent(QKeyEvent *event)
     QTableView::keyPressEvent(event);
 }
 
+void DataGrid::mousePressEvent(QMouseEvent *event)
+{
+    ++pressesSinceShown_;
+    QTableView::mousePressEvent(event);
+}
+
+void DataGrid::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (std::exchange(strayDoubleClick_, false)) {
+        event->accept();
+        return;
+    }
+    QTableView::mouseReleaseEvent(event);
+}
+
+void DataGrid::showEvent(QShowEvent *event)
+{
+    pressesSinceShown_ = 0;
+    strayDoubleClick_ = false;
+    QTableView::showEvent(event);
+}
+
 void DataGrid::mouseDoubleClickEvent(QMouseEvent *event)
 {
+    // The platform delivers a double click after its second press: the first is this grid's when it saw two.
+    if (pressesSinceShown_ < 2) {
+        strayDoubleClick_ = true;
+        event->accept();
+        return;
+    }
     QTableView::mouseDoubleClickEvent(event);
     if (event->button() == Qt::LeftButton)
         emit gridDoubleClicked();

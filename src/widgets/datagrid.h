@@ -84,9 +84,17 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    // A double click counts only when its first click was the grid's too: one
+    // that began on the button that opened the grid's window is no choice.
+    int pressesSinceShown_ = 0;
+    bool strayDoubleClick_ = false; // its release is not a click either
+
     void attachModel(QAbstractItemModel *model);
     void applyColumnLayout();
     void datasetCurrentChanged();

@@ -147,7 +147,7 @@ inline void doubleClickCell(SearchDialog &dialog, int row, int slot)
     const widgets::DataGrid *grid = Controls(dialog).grid;
     const QPoint at = grid->cellRect(row, slot).center();
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+    r11::test::doubleClick(grid->viewport(), at);
 }
 
 inline void clickTitle(SearchDialog &dialog, int slot)

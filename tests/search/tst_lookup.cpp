@@ -228,7 +228,7 @@ private slots:
         ask(*d, kGeneric);
         const Driven run = openDriven(*d, [&] {
             typeSearch(*d, QStringLiteral("zzz"));
-            QTest::mouseDClick(ui.grid->viewport(), Qt::LeftButton, {}, QPoint(60, 10));
+            r11::test::doubleClick(ui.grid->viewport(), QPoint(60, 10));
             QVERIFY(d->isVisible());
             QTest::mouseClick(ui.cancelButton, Qt::LeftButton);
         });

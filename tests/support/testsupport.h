@@ -5,8 +5,11 @@
 #include "base/errors.h"
 #include "widgets/messages.h"
 
+#include <QApplication>
 #include <QDebug>
 #include <QList>
+#include <QMouseEvent>
+#include <QWidget>
 #include <QObject>
 #include <QProcess>
 #include <QStringList>
@@ -117,6 +120,26 @@ template <typename T> T *control(const QObject &window, const char *name)
 }
 
 // Output of a poppler tool on a PDF file (empty when it fails).
+// A double click with the left button as the platform delivers it to a
+// widget: press, release, press, double click, release (QTest's own sends the
+// double click alone). With `firstElsewhere`, the first click went to another
+// window and only the second one's events reach the widget.
+inline void doubleClick(QWidget *widget, const QPoint &at, bool firstElsewhere = false)
+{
+    const auto send = [&](QEvent::Type type) {
+        QMouseEvent event(type, at, widget->mapToGlobal(at), Qt::LeftButton,
+            type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(widget, &event);
+    };
+    if (!firstElsewhere) {
+        send(QEvent::MouseButtonPress);
+        send(QEvent::MouseButtonRelease);
+    }
+    send(QEvent::MouseButtonPress);
+    send(QEvent::MouseButtonDblClick);
+    send(QEvent::MouseButtonRelease);
+}
+
 inline QString popplerOutput(const QString &tool, const QStringList &arguments)
 {
     QProcess process;

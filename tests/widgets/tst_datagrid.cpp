@@ -1,4 +1,5 @@
 #include "data/dataset.h"
+#include "support/testsupport.h"
 #include "widgets/datagrid.h"
 
 #include <QAbstractItemModelTester>
@@ -262,11 +263,27 @@ private slots:
     {
         Fixture f;
         QSignalSpy spy(&f.grid, &DataGrid::gridDoubleClicked);
-        QTest::mouseDClick(f.grid.viewport(), Qt::LeftButton, {}, f.grid.cellRect(1, 2).center());
+        r11::test::doubleClick(f.grid.viewport(), f.grid.cellRect(1, 2).center());
         QCOMPARE(spy.count(), 1);
         QCOMPARE(f.ds.recNo(), 1);
-        QTest::mouseDClick(f.grid.viewport(), Qt::LeftButton, {}, QPoint(10, f.grid.viewport()->height() - 5));
+        r11::test::doubleClick(f.grid.viewport(), QPoint(10, f.grid.viewport()->height() - 5));
         QCOMPARE(spy.count(), 2);
+    }
+
+    // The second click of a double click on the button that opened the grid's
+    // window lands on a row: it chose a lot the user never picked.
+    void aDoubleClickBegunElsewhereIsNoChoice()
+    {
+        Fixture f;
+        QSignalSpy spy(&f.grid, &DataGrid::gridDoubleClicked);
+        r11::test::doubleClick(f.grid.viewport(), f.grid.cellRect(3, 0).center(), true); // on a row's tick
+        QCOMPARE(spy.count(), 0);
+        QVERIFY(!f.grid.gridModel()->isTicked(3));
+        // Shown again, a double click of the grid's own counts.
+        f.grid.hide();
+        f.grid.show();
+        r11::test::doubleClick(f.grid.viewport(), f.grid.cellRect(2, 2).center());
+        QCOMPARE(spy.count(), 1);
     }
 
     void paintHookSetsColoursFromAnotherSlotAndTheSelectedRow()
