@@ -8,12 +8,14 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSqlError>
 #include <QThread>
 #include <QUrl>
 #include <atomic>
 #include <optional>
+#include <utility>
 
 namespace r11::data {
 
@@ -314,9 +316,9 @@ struct ScopedCount {
 void Connection::runOnSession(const std::function<void(QSqlDatabase &)> &work)
 {
     // The set-up's own statements are not retried: a loss there fails the open.
-    // Inside work that needs one session (inOneSession) the loss goes up to
-    // it: a statement run again alone on a new session would miss what the
-    // earlier ones left.
+    // Inside work that needs one session (inOneSession) a loss after the work's
+    // first statement goes up to it: a statement run again alone on a new
+    // session would miss what the earlier ones left.
     const bool wasOpen = open_ && !settingUp_;
     const auto watched = [&] {
         QSqlDatabase &db = database();
@@ -329,7 +331,9 @@ void Connection::runOnSession(const std::function<void(QSqlDatabase &)> &work)
         if (settingUp_)
             throw;
         close();
-        if (!wasOpen || oneSessionDepth_ > 0)
+        // Within work of one session, a statement is run again here only when
+        // it is the work's first: nothing the work left is lost with the session.
+        if (!wasOpen || (oneSessionDepth_ > 0 && statementsRun_ != oneSessionStart_))
             throw; // the session this very call opened is gone already, or the caller runs it again
         const ScopedCount reconnecting(reconnecting_);
         watched();
@@ -341,6 +345,8 @@ void Connection::inOneSession(const std::function<void()> &work)
 {
     const auto runOnce = [&] {
         const ScopedCount depth(oneSessionDepth_);
+        const quint64 outerStart = std::exchange(oneSessionStart_, statementsRun_);
+        const auto restore = qScopeGuard([&] { oneSessionStart_ = outerStart; });
         work();
     };
     const quint64 start = statementsRun_;

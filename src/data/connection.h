@@ -125,6 +125,7 @@ private:
     bool open_ = false;
     bool settingUp_ = false;
     int oneSessionDepth_ = 0; // inOneSession calls under way
+    quint64 oneSessionStart_ = 0; // statementsRun_ when the innermost one's work started
     int reconnecting_ = 0; // a lost session is being made again
     int connectCount_ = 0;
     quint64 statementsRun_ = 0; // statements that completed, over all sessions

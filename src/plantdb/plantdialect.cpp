@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QSqlDriver>
+#include <sys/stat.h>
 
 namespace r11::plantdb {
 
@@ -55,10 +56,34 @@ void PlantDialect::attach(QSqlDatabase &db, const QString &user, const QString &
     attachHandle(*static_cast<sqlite3 *const *>(handle.constData()), user, password);
 }
 
+namespace {
+
+// What changes when a file is replaced or written again: empty when it is gone.
+QByteArray fileMarkOf(const QByteArray &path)
+{
+    struct stat st {};
+    if (path.isEmpty() || ::stat(path.constData(), &st) != 0)
+        return {};
+    return QByteArray::number(qulonglong(st.st_dev)) + ':' + QByteArray::number(qulonglong(st.st_ino)) + ':'
+        + QByteArray::number(qlonglong(st.st_size)) + ':' + QByteArray::number(qlonglong(st.st_mtim.tv_sec)) + '.'
+        + QByteArray::number(qlonglong(st.st_mtim.tv_nsec));
+}
+
+} // namespace
+
+bool PlantDialect::sessionLost() const
+{
+    return !path_.isEmpty() && fileMarkOf(path_) != fileMark_;
+}
+
 void PlantDialect::attachHandle(sqlite3 *db, const QString &user, const QString &password)
 {
     if (!db)
         throw DatabaseError(QStringLiteral("A conexão com o banco de dados de planta não está aberta."));
+    if (const char *file = sqlite3_db_filename(db, "main"); file && *file) {
+        path_ = file;
+        fileMark_ = fileMarkOf(path_);
+    }
     sqlite3_busy_timeout(db, PlantFile::kSessionWaitMs);
     // No value of the plant comes near this (its texts are VARCHAR2 of at
     // most 4000 bytes, a company's logo a picture of tens of KiB): one

@@ -28,6 +28,10 @@ public:
     QString rewrite(const QString &sql) const override;
     QVariant bindValue(const QVariant &value) const override;
     QString errorMessage(const QString &driverMessage) const override;
+    // The file was replaced or written again under the session (a backup
+    // copied over it): what the session holds of it is stale, and a session
+    // opened anew reads it as it is now.
+    bool sessionLost() const override;
 
     // Logs in on an open sqlite3 connection (for code that holds the handle itself).
     void attachHandle(sqlite3 *db, const QString &user, const QString &password);
@@ -44,6 +48,10 @@ public:
 private:
     std::shared_ptr<SessionState> state_;
     bool cut_ = false;
+    // The plant file as the session opened it: its path, and what tells a
+    // change of it (device, inode, size, modification time).
+    QByteArray path_;
+    QByteArray fileMark_;
     // Translations of texts already seen, per date setting: a list written row
     // by row sends the same insert thousands of times.
     mutable QHash<QString, QString> rewritten_[2];

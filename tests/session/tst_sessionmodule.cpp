@@ -1,9 +1,12 @@
 #include "base/errors.h"
 #include "base/formatsettings.h"
+#include "data/dataset.h"
+#include "data/statement.h"
 #include "session/routines.h"
 #include "session/sessionmodule.h"
 #include "support/plantsession.h"
 
+#include <QFile>
 #include <QTest>
 
 using namespace r11;
@@ -86,6 +89,42 @@ private slots:
         qputenv("R11_ROLE_PASSWORD", kRolePassword.toUtf8());
         QCOMPARE(currentCompany(c).toInt(), 12);
         QCOMPARE(c.connectCount(), 2);
+    }
+
+    // "cp backup plant.db" empties the file and writes it again in place: the
+    // open session failed on it for good. It fails while the file holds no
+    // plant, and opens it again once it does.
+    void aPlantFileWrittenAgainInPlaceIsOpenedAgain()
+    {
+        const QString copy = dir_.filePath(QStringLiteral("inplace.db"));
+        QFile::remove(copy);
+        QVERIFY(QFile::copy(path_, copy));
+        QFile original(copy);
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        const QByteArray bytes = original.readAll();
+        original.close();
+        SessionModule sessionModule;
+        data::Connection &c = sessionModule.connection;
+        connectTo(c, copy, QStringLiteral("1"));
+        const auto lines = [&] {
+            data::Statement q(c);
+            q.setText(QStringLiteral("SELECT COUNT(*) N FROM TALVEX_FIS.EMPRESA"));
+            data::Dataset rows;
+            q.fill(rows);
+            return rows.value(0).toInt();
+        };
+        const int expected = lines();
+        QVERIFY(expected > 0);
+        const auto rewrite = [&](const QByteArray &content) {
+            QFile file(copy);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(file.write(content), content.size());
+        };
+        rewrite(QByteArray());
+        QVERIFY_THROWS_EXCEPTION(Error, lines());
+        rewrite(bytes);
+        QCOMPARE(lines(), expected);
+        QCOMPARE(lines(), expected);
     }
 
     // A wrong role password "talvex" hid every refusal that names the role
