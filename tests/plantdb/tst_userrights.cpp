@@ -251,10 +251,15 @@ void tst_UserRights::routineNeverReadsAViewMadeUnderIt()
     };
     QVERIFY(report() > 0);
     // The owner's own client makes the view while the session stays open: the
-    // routine's prepared body is prepared again, and must not read it.
+    // routine's prepared body is prepared again, and must not read it. The
+    // session, seeing its file changed under it, logs in again, and the login
+    // refuses the altered file; either refusal keeps the view unread.
     tamper(fixture.path(), kHashesInPlaceOfRanchers);
+    const QString altered = QStringLiteral("está danificado ou foi alterado fora das ferramentas (há uma visão "
+                                           "TALVEX_PEC.PECUARISTA)");
     const QString error = failure([&] { report(); });
-    QVERIFY2(error.contains(QStringLiteral("Leitura recusada: TALVEX_PEC.PECUARISTA não é uma tabela da planta")),
+    QVERIFY2(error.contains(QStringLiteral("Leitura recusada: TALVEX_PEC.PECUARISTA não é uma tabela da planta"))
+            || error.contains(altered),
         qPrintable(error));
     const QString byHand = failure([&] {
         data::Statement q(*session);
@@ -262,7 +267,7 @@ void tst_UserRights::routineNeverReadsAViewMadeUnderIt()
         data::Dataset rows;
         q.fill(rows);
     });
-    QVERIFY2(byHand.startsWith(QStringLiteral("Acesso negado a ")), qPrintable(byHand));
+    QVERIFY2(byHand.startsWith(QStringLiteral("Acesso negado a ")) || byHand.contains(altered), qPrintable(byHand));
 }
 
 void tst_UserRights::ownerAdministersAccounts()

@@ -79,6 +79,7 @@ void tst_LayoutPrint::everyPaperAndOrientation()
     });
     // A lot of 70 rows fills its first page to the footer; the second lot ends the report.
     R11Fixture f({{1032, 7, 70}, {1035, 9, 2}});
+    f.layout.report.generate(); // the pages on screen, as the preview has them before its print
     QVERIFY(r11::preview::printReport(f.layout.report));
     const std::vector<r11::banding::Page> &pages = f.layout.report.pages();
     QCOMPARE(pages.size(), std::size_t(3));
