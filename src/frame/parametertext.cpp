@@ -1,5 +1,9 @@
 #include "parametertext.h"
 
+#include "base/errors.h"
+
+#include <cstring>
+
 namespace r11::frame {
 
 ParameterText::ParameterText(const QString &text)
@@ -21,7 +25,17 @@ ParameterText::ParameterText(const QString &text)
 
 ParameterText ParameterText::fromLocal8Bit(const char *text)
 {
-    return ParameterText(text ? QString::fromLocal8Bit(text) : QString());
+    if (!text)
+        return ParameterText(QString());
+    // Measured no further than one byte past the limit: a host's runaway text
+    // (one endless line, millions of empty ones) costs nothing before it is refused.
+    const std::size_t length = ::strnlen(text, std::size_t(kLimit) + 1);
+    if (length > std::size_t(kLimit))
+        throw Error(QStringLiteral("O texto de parâmetros de DBSyncXE passa de %1 KiB: ele só leva as linhas SERVER "
+                                   "NAME, USER NAME, PASSWORD e DEFAULT COMPANY. Nada foi lido; confira o texto que "
+                                   "o programa passa.")
+                        .arg(kLimit / 1024));
+    return ParameterText(QString::fromLocal8Bit(text, qsizetype(length)));
 }
 
 QString ParameterText::value(const QString &name) const

@@ -11,8 +11,13 @@ namespace r11::frame {
 
 class ParameterText {
 public:
+    // The longest text taken, in bytes, without its terminating zero. Four short
+    // lines need far less; r11-host refuses a larger parameters file alike.
+    static constexpr qsizetype kLimit = 64 * 1024;
+
     explicit ParameterText(const QString &text);
-    // The 8-bit text as the host passes it, in the system's 8-bit encoding; null reads as empty.
+    // The 8-bit text as the host passes it, in the system's 8-bit encoding; null
+    // reads as empty. A text longer than kLimit is refused (r11::Error) unread.
     static ParameterText fromLocal8Bit(const char *text);
 
     // The value of the first line named name, empty when no line is.

@@ -110,12 +110,13 @@ void DBSyncXE(const char *parameters)
     data::Connection &connection = session::globalConnection();
     // Also when it fails: the application object may be made before the connect fails.
     const auto fileRelease = qScopeGuard(&fileReleaseAtExit);
+    // Read first: a text refused leaves nothing behind, not even an application object.
+    const ParameterText text = ParameterText::fromLocal8Bit(parameters);
     QApplication *app = ensureApplication();
     createSearchDialog();
     if (!sessionModule->parent())
         sessionModule->setParent(app);
 
-    const ParameterText text = ParameterText::fromLocal8Bit(parameters);
     const QString serverName = QStringLiteral("SERVER NAME");
     const QString server = text.value(serverName);
     session::setLogin(connection,

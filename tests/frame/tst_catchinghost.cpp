@@ -26,6 +26,28 @@ class tst_CatchingHost : public QObject {
     QTemporaryDir dir_;
     QString server_;
 
+    QProcessEnvironment environment(const QString &platform) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir_.filePath(QStringLiteral("run")));
+        env.insert(QStringLiteral("R11_PASSWORD"), kUserPassword);
+        env.insert(QStringLiteral("R11_ROLE_PASSWORD"), kRolePassword);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("DISPLAY"));
+        return env;
+    }
+
+    // The bytes of the host's four parameter lines (support/chost.h).
+    qsizetype fourLines() const
+    {
+        return QStringLiteral("SERVER NAME=%1\r\nUSER NAME=%2\r\nPASSWORD=%3\r\nDEFAULT COMPANY=1\r\n")
+            .arg(server_, kUser, kUserPassword)
+            .toUtf8()
+            .size();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -70,14 +92,7 @@ private slots:
         QFETCH(QString, display);
         QFETCH(QStringList, steps);
         QFETCH(QString, failure);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir_.filePath(QStringLiteral("run")));
-        env.insert(QStringLiteral("R11_PASSWORD"), kUserPassword);
-        env.insert(QStringLiteral("R11_ROLE_PASSWORD"), kRolePassword);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        env.remove(QStringLiteral("DISPLAY"));
+        QProcessEnvironment env = environment(platform);
         if (!display.isEmpty())
             env.insert(QStringLiteral("DISPLAY"), display);
         QProcess host;
@@ -93,6 +108,44 @@ private slots:
         QVERIFY2(err.startsWith(failure), qPrintable(err));
         QVERIFY2(err.endsWith(kEnd), qPrintable(err));
         QCOMPARE(err.count(QLatin1Char('\n')), 1);
+    }
+
+    // The host's text is measured no further than the limit before anything
+    // is copied or decoded: a runaway text is refused at once, whatever its shape.
+    void anOversizedParameterTextIsRefused_data()
+    {
+        QTest::addColumn<QString>("line"); // what pads the text after the four lines
+        QTest::addColumn<qsizetype>("total"); // the text's bytes once padded
+        QTest::addColumn<bool>("refused");
+        const qsizetype limit = 64 * 1024;
+        QTest::newRow("one long line up to the limit") << QStringLiteral("a") << limit << false;
+        QTest::newRow("one long line a byte over") << QStringLiteral("a") << limit + 1 << true;
+        QTest::newRow("empty lines up to the limit") << QStringLiteral("\\n") << limit << false;
+        QTest::newRow("empty lines a byte over") << QStringLiteral("\\n") << limit + 1 << true;
+        QTest::newRow("a line of 100 MB") << QStringLiteral("a") << qsizetype(100) * 1000 * 1000 << true;
+        QTest::newRow("50 million empty lines") << QStringLiteral("\\n") << qsizetype(50) * 1000 * 1000 << true;
+    }
+
+    void anOversizedParameterTextIsRefused()
+    {
+        QFETCH(QString, line);
+        QFETCH(qsizetype, total);
+        QFETCH(bool, refused);
+        QProcess host;
+        host.setProcessEnvironment(environment(QStringLiteral("offscreen")));
+        const QString pad = QStringLiteral("pad=%1*%2").arg(line).arg(total - fourLines());
+        host.start(QStringLiteral(R11_CATCHING_HOST), {QStringLiteral(R11PH_LIBRARY), server_, kUser, pad});
+        QVERIFY(host.waitForFinished(120000));
+        const QString err = QString::fromUtf8(host.readAllStandardError());
+        QVERIFY2(host.exitStatus() == QProcess::NormalExit, qPrintable(err));
+        QCOMPARE(host.exitCode(), 0);
+        QCOMPARE(host.readAllStandardOutput(), QByteArray("fim\n"));
+        // Taken, the text connects; refused, nothing of it was read, the connect not tried.
+        QCOMPARE(err,
+            refused ? QStringLiteral("O texto de parâmetros de DBSyncXE passa de 64 KiB: ele só leva as linhas SERVER "
+                                     "NAME, USER NAME, PASSWORD e DEFAULT COMPANY. Nada foi lido; confira o texto "
+                                     "que o programa passa.\n")
+                    : QString());
     }
 };
 
