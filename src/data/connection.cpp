@@ -1,5 +1,6 @@
 #include "connection.h"
 
+#include "base/eightbittext.h"
 #include "base/errors.h"
 #include "base/secrets.h"
 #include "drivermessage.h"
@@ -9,9 +10,11 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlError>
-#include <QUrl>
 #include <atomic>
+#include <climits>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace r11::data {
 
@@ -26,6 +29,23 @@ QString nextConnectionName()
     // name carries this copy's own address as well as a count.
     static std::atomic<int> counter {0};
     return QStringLiteral("r11-connection-%1-%2").arg(quintptr(&counter), 0, 16).arg(++counter);
+}
+
+// The embedded database's file name as its bytes on disk, made absolute.
+// Opening must never create a missing file: it must be there, and be a file.
+QByteArray embeddedFile(const QString &path, const QByteArray &codeset)
+{
+    const std::optional<QByteArray> name = encodeEightBit(path, codeset);
+    struct stat status {};
+    if (path.isEmpty() || !name || ::stat(name->constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        throw DatabaseError(QStringLiteral("Banco de dados não encontrado: %1").arg(path));
+    if (name->startsWith('/'))
+        return *name;
+    char here[PATH_MAX];
+    if (!::getcwd(here, sizeof here))
+        throw DatabaseError(
+            QStringLiteral("Banco de dados não encontrado: %1 (a pasta atual não pôde ser lida)").arg(path));
+    return QByteArray(here) + '/' + *name;
 }
 
 const QString kProductionDriver = QStringLiteral("QOCI");
@@ -180,10 +200,7 @@ void Connection::open()
     std::optional<ServerEnvironmentShield> shield;
     if (server.startsWith(kEmbeddedPrefix, Qt::CaseInsensitive)) {
         const QString path = server.mid(kEmbeddedPrefix.size());
-        // Opening must never create a missing file: check first, then open read-write only.
-        const QFileInfo file(path);
-        if (path.isEmpty() || !file.exists() || !file.isFile())
-            throw DatabaseError(QStringLiteral("Banco de dados não encontrado: %1").arg(path));
+        const QByteArray file = embeddedFile(path, fileNameCodeset_);
         if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")))
             throw DatabaseError(
                 QStringLiteral("O driver QSQLITE do Qt não está instalado (pacote libqt6sql6-sqlite)."));
@@ -191,8 +208,10 @@ void Connection::open()
             throw DatabaseError(QStringLiteral("O banco de dados embutido não está disponível neste programa."));
         dialect = embeddedDialectFactory()();
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
+        // The name's bytes as they are on disk, percent-encoded in the URI: whatever
+        // character set they are in, SQLite opens those bytes and no others.
         db.setDatabaseName(
-            QUrl::fromLocalFile(file.absoluteFilePath()).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=rw"));
+            QStringLiteral("file:") + QString::fromLatin1(file.toPercentEncoding("/")) + QStringLiteral("?mode=rw"));
         // How long a session waits for a lock is the embedded dialect's to say, at attach.
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
     } else if (ServerAddress::isServerAddress(server)) {

@@ -2,6 +2,7 @@
 
 #include "application.h"
 #include "banding/fontcache.h"
+#include "base/eightbittext.h"
 #include "base/errors.h"
 #include "base/formatsettings.h"
 #include "base/secrets.h"
@@ -119,9 +120,11 @@ void DBSyncXE(const char *parameters)
 
     const QString serverName = QStringLiteral("SERVER NAME");
     const QString server = text.value(serverName);
+    const QString password
+        = text.secret(QStringLiteral("PASSWORD"), QStringLiteral("A senha (PASSWORD) do texto de parâmetros"));
     session::setLogin(connection,
-        {server, text.value(QStringLiteral("USER NAME")), text.value(QStringLiteral("PASSWORD")),
-            text.value(session::kDefaultCompany)});
+        {server, text.value(QStringLiteral("USER NAME")), password, text.value(session::kDefaultCompany),
+            environmentCodeset()});
 
     if (server.isEmpty()) {
         const QString written = text.nameWithBlanks(serverName);
