@@ -1,6 +1,7 @@
 #include "querycommand.h"
 
 #include "base/errors.h"
+#include "base/formatsettings.h"
 #include "common/arguments.h"
 #include "common/outputfiles.h"
 #include "common/visibletext.h"
@@ -103,7 +104,7 @@ QVariant parameterValue(const QString &text)
     const double number = text.toDouble(&ok);
     if (ok && std::isfinite(number))
         return number;
-    const QDate date = QDate::fromString(text, QStringLiteral("dd/MM/yyyy"));
+    const QDate date = dateFromText(text);
     if (date.isValid())
         return date;
     return text;
