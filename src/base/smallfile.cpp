@@ -56,22 +56,26 @@ RegularFile openRegularFile(const QByteArray &path)
         result.refusal = why;
         return result;
     };
+    auto systemRefusal = [&](int error) {
+        result.error = error;
+        return refuse(unreadable(error));
+    };
     auto notRegular = [](mode_t mode) { return QStringLiteral("não é um arquivo comum: é %1").arg(kindOf(mode)); };
     struct stat named {};
     if (::stat(path.constData(), &named) != 0) {
         result.missing = errno == ENOENT;
-        return refuse(result.missing ? QStringLiteral("não existe") : unreadable(errno));
+        return result.missing ? refuse(QStringLiteral("não existe")) : systemRefusal(errno);
     }
     // Refused before opening: opening some devices already does something.
     if (!S_ISREG(named.st_mode))
         return refuse(notRegular(named.st_mode));
     result.fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (result.fd < 0)
-        return refuse(unreadable(errno));
+        return systemRefusal(errno);
     // The name may have changed hands since stat(): what counts is what was opened.
     struct stat opened {};
     if (::fstat(result.fd, &opened) != 0)
-        return refuse(unreadable(errno));
+        return systemRefusal(errno);
     if (!S_ISREG(opened.st_mode))
         return refuse(notRegular(opened.st_mode));
     return result;

@@ -24,6 +24,7 @@ struct RegularFile {
     int fd = -1;
     bool missing = false;
     QString refusal;
+    int error = 0; // the system's error number, when it refused
 };
 RegularFile openRegularFile(const QByteArray &path);
 

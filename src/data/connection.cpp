@@ -3,6 +3,7 @@
 #include "base/eightbittext.h"
 #include "base/errors.h"
 #include "base/secrets.h"
+#include "base/smallfile.h"
 #include "drivermessage.h"
 #include "serveraddress.h"
 
@@ -11,9 +12,9 @@
 #include <QSet>
 #include <QSqlError>
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <optional>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace r11::data {
@@ -32,13 +33,28 @@ QString nextConnectionName()
 }
 
 // The embedded database's file name as its bytes on disk, made absolute.
-// Opening must never create a missing file: it must be there, and be a file.
+// Opening must never create a missing file: it must be there, be a file, and
+// be readable; whatever it is instead is said in the message.
 QByteArray embeddedFile(const QString &path, const QByteArray &codeset)
 {
     const std::optional<QByteArray> name = encodeEightBit(path, codeset);
-    struct stat status {};
-    if (path.isEmpty() || !name || ::stat(name->constData(), &status) != 0 || !S_ISREG(status.st_mode))
+    const RegularFile file = path.isEmpty() || !name ? RegularFile {-1, true, {}, ENOENT} : openRegularFile(*name);
+    if (file.fd >= 0)
+        ::close(file.fd);
+    else if (file.missing)
         throw DatabaseError(QStringLiteral("Banco de dados não encontrado: %1").arg(path));
+    else if (file.error == EACCES || file.error == EPERM)
+        throw DatabaseError(QStringLiteral("O banco de dados de planta %1 %2. Peça a quem administra esta máquina "
+                                           "acesso de leitura e escrita ao arquivo.")
+                                .arg(path, file.refusal));
+    else if (file.error == 0)
+        throw DatabaseError(QStringLiteral("O banco de dados de planta %1 %2. Informe o arquivo do banco de dados "
+                                           "(sqlite:<arquivo>).")
+                                .arg(path, file.refusal));
+    else
+        throw DatabaseError(QStringLiteral("O banco de dados de planta %1 %2. Confira o arquivo e o disco e tente de "
+                                           "novo.")
+                                .arg(path, file.refusal));
     if (name->startsWith('/'))
         return *name;
     char here[PATH_MAX];

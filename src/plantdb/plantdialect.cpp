@@ -164,7 +164,11 @@ QString PlantDialect::errorMessage(const QString &driverMessage) const
         case SQLITE_NOMEM:
             return QStringLiteral("Comando recusado: o banco de dados de planta ficou sem a memória que cabe a um "
                                   "comando (valores grandes demais ao mesmo tempo).");
-        default: break;
+        default:
+            if (const QString failure = PlantFile::statementFailure(db, sqlite3_extended_errcode(db));
+                !failure.isNull())
+                return failure;
+            break;
         }
     }
     return driverMessage;
