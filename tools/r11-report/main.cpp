@@ -114,6 +114,7 @@ int main(int argc, char **argv)
         return 0;
     }
     r11::plantdb::install();
+    r11::plantdb::limitToolDatabaseMemory();
     r11::plantserver::install();
     r11::initFormatSettings();
     try {
