@@ -1,11 +1,14 @@
 #include "archivereader.h"
 
+#include "base/smallfile.h"
+
 #include "bytes.h"
 #include "picture.h"
 
 #include <QFile>
 #include <cmath>
 #include <limits>
+#include <unistd.h>
 #include <zlib.h>
 
 namespace r11::archive {
@@ -364,14 +367,24 @@ Archive readArchive(QIODevice &device, const QString &name, const Limits &limits
     return Reader(device, name, limits).read();
 }
 
+std::unique_ptr<QFile> openArchiveFile(const QByteArray &path, const QString &shownName)
+{
+    const RegularFile regular = openRegularFile(path);
+    auto file = std::make_unique<QFile>();
+    if (regular.fd < 0 || !file->open(regular.fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (regular.fd >= 0)
+            ::close(regular.fd);
+        throw ArchiveError(Refusal::Unreadable,
+            QStringLiteral("Não foi possível abrir o arquivo de relatório \"%1\": ele %2.")
+                .arg(shownName, regular.fd < 0 ? regular.refusal : file->errorString()));
+    }
+    return file;
+}
+
 Archive readArchive(const QString &fileName, const Limits &limits)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw ArchiveError(Refusal::Unreadable,
-            QStringLiteral("Não foi possível abrir o arquivo de relatório \"%1\": %2.")
-                .arg(fileName, file.errorString()));
-    return readArchive(file, fileName, limits);
+    const std::unique_ptr<QFile> file = openArchiveFile(QFile::encodeName(fileName), fileName);
+    return readArchive(*file, fileName, limits);
 }
 
 } // namespace r11::archive

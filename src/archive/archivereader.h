@@ -8,10 +8,10 @@
 #include "base/errors.h"
 #include "format.h"
 
+#include <QFile>
 #include <QString>
+#include <memory>
 #include <vector>
-
-class QIODevice;
 
 namespace r11::archive {
 
@@ -28,6 +28,12 @@ public:
 private:
     Refusal refusal_;
 };
+
+// The archive named path (its bytes, as the system names it) open for
+// reading; shownName is how messages call it. Refused (Refusal::Unreadable)
+// when it is missing, unreadable or no regular file: a FIFO without a writer
+// is refused at once, never waited on.
+std::unique_ptr<QFile> openArchiveFile(const QByteArray &path, const QString &shownName);
 
 // Reads from the device's current position; name is how messages call it.
 Archive readArchive(QIODevice &device, const QString &name, const Limits &limits = {});

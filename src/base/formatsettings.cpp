@@ -9,6 +9,28 @@
 
 namespace r11 {
 
+bool isWithinDateRange(const QDate &date)
+{
+    return date.isValid() && date.year() >= kFirstYear && date.year() <= kLastYear;
+}
+
+QDate dateFromText(const QString &text)
+{
+    const QDate date = QDate::fromString(text, QStringLiteral("dd/MM/yyyy"));
+    return isWithinDateRange(date) ? date : QDate();
+}
+
+QString dateRangeText()
+{
+    return QStringLiteral("de 01/01/%1 a 31/12/%2").arg(kFirstYear, 4, 10, QLatin1Char('0')).arg(kLastYear);
+}
+
+QDate FormatSettings::parseDate(const QString &text) const
+{
+    const QDate date = QDate::fromString(text.trimmed(), shortDateFormat);
+    return isWithinDateRange(date) ? date : QDate();
+}
+
 FormatSettings &formatSettings()
 {
     static FormatSettings settings;

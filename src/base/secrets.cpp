@@ -1,5 +1,6 @@
 #include "secrets.h"
 
+#include "eightbittext.h"
 #include "errors.h"
 
 #include <QStringDecoder>
@@ -62,6 +63,16 @@ QString secretText(const QByteArray &bytes, const QString &source)
                                    "(nada foi conferido com ela).")
                         .arg(source));
     return text;
+}
+
+QString secretText(const QByteArray &bytes, const QString &source, const QByteArray &codeset)
+{
+    EightBitText decoded = decodeEightBit(bytes, codeset);
+    if (!decoded.exact)
+        throw Error(QStringLiteral("%1 tem bytes que não são caracteres em %2, a codificação do sistema (LC_ALL, "
+                                   "LC_CTYPE, LANG); nada foi conferido com ela.")
+                        .arg(source, QString::fromLatin1(codeset)));
+    return std::move(decoded.text);
 }
 
 } // namespace r11

@@ -21,5 +21,8 @@ QString withoutSecrets(
 // came from: a decoder that put U+FFFD in their place would make every
 // invalid byte the same, and another secret match this one.
 QString secretText(const QByteArray &bytes, const QString &source);
+// Likewise for bytes in the character set codeset (eightbittext.h): bytes
+// that are no character there are refused.
+QString secretText(const QByteArray &bytes, const QString &source, const QByteArray &codeset);
 
 } // namespace r11

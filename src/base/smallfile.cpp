@@ -30,6 +30,11 @@ QString sizeText(qint64 bytes)
     return bytes % 1024 == 0 ? QStringLiteral("%1 KiB").arg(bytes / 1024) : QStringLiteral("%1 bytes").arg(bytes);
 }
 
+QString unreadable(int error)
+{
+    return QStringLiteral("não pôde ser lido: %1").arg(systemReason(error));
+}
+
 struct Descriptor {
     int fd = -1;
     ~Descriptor()
@@ -41,32 +46,56 @@ struct Descriptor {
 
 } // namespace
 
+RegularFile openRegularFile(const QByteArray &path)
+{
+    RegularFile result;
+    auto refuse = [&](const QString &why) {
+        if (result.fd >= 0)
+            ::close(result.fd);
+        result.fd = -1;
+        result.refusal = why;
+        return result;
+    };
+    auto systemRefusal = [&](int error) {
+        result.error = error;
+        return refuse(unreadable(error));
+    };
+    auto notRegular = [](mode_t mode) { return QStringLiteral("não é um arquivo comum: é %1").arg(kindOf(mode)); };
+    struct stat named {};
+    if (::stat(path.constData(), &named) != 0) {
+        result.missing = errno == ENOENT;
+        return result.missing ? refuse(QStringLiteral("não existe")) : systemRefusal(errno);
+    }
+    // Refused before opening: opening some devices already does something.
+    if (!S_ISREG(named.st_mode))
+        return refuse(notRegular(named.st_mode));
+    result.fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (result.fd < 0)
+        return systemRefusal(errno);
+    // The name may have changed hands since stat(): what counts is what was opened.
+    struct stat opened {};
+    if (::fstat(result.fd, &opened) != 0)
+        return systemRefusal(errno);
+    if (!S_ISREG(opened.st_mode))
+        return refuse(notRegular(opened.st_mode));
+    return result;
+}
+
 std::optional<SmallFile> readSmallFile(
     const QByteArray &path, qint64 limit, const QString &what, const QString &shownPath)
 {
     auto failure = [&](const QString &why) { return Error(QStringLiteral("%1 (%2) %3").arg(what, shownPath, why)); };
-    auto systemFailure
-        = [&](int error) { return failure(QStringLiteral("não pôde ser lido: %1").arg(systemReason(error))); };
-    struct stat named {};
-    if (::stat(path.constData(), &named) != 0) {
-        if (errno == ENOENT)
-            return std::nullopt;
-        throw systemFailure(errno);
-    }
-    // Refused before opening: opening some devices already does something.
-    if (!S_ISREG(named.st_mode))
-        throw failure(QStringLiteral("não é um arquivo comum: é %1").arg(kindOf(named.st_mode)));
-
+    auto systemFailure = [&](int error) { return failure(unreadable(error)); };
+    const RegularFile regular = openRegularFile(path);
+    if (regular.missing)
+        return std::nullopt;
+    if (regular.fd < 0)
+        throw failure(regular.refusal);
     Descriptor file;
-    file.fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (file.fd < 0)
-        throw systemFailure(errno);
-    // The name may have changed hands since stat(): what counts is what was opened.
+    file.fd = regular.fd;
     struct stat opened {};
     if (::fstat(file.fd, &opened) != 0)
         throw systemFailure(errno);
-    if (!S_ISREG(opened.st_mode))
-        throw failure(QStringLiteral("não é um arquivo comum: é %1").arg(kindOf(opened.st_mode)));
     if (opened.st_size > limit)
         throw failure(QStringLiteral("tem %1 bytes; o limite é %2").arg(opened.st_size).arg(sizeText(limit)));
 

@@ -1,7 +1,9 @@
 #include "connection.h"
 
+#include "base/eightbittext.h"
 #include "base/errors.h"
 #include "base/secrets.h"
+#include "base/smallfile.h"
 #include "drivermessage.h"
 #include "serveraddress.h"
 
@@ -12,9 +14,11 @@
 #include <QSet>
 #include <QSqlError>
 #include <QThread>
-#include <QUrl>
 #include <atomic>
+#include <cerrno>
+#include <climits>
 #include <optional>
+#include <unistd.h>
 #include <utility>
 
 namespace r11::data {
@@ -33,6 +37,38 @@ QString nextConnectionName()
     // name carries this copy's own address as well as a count.
     static std::atomic<int> counter {0};
     return QStringLiteral("r11-connection-%1-%2").arg(quintptr(&counter), 0, 16).arg(++counter);
+}
+
+// The embedded database's file name as its bytes on disk, made absolute.
+// Opening must never create a missing file: it must be there, be a file, and
+// be readable; whatever it is instead is said in the message.
+QByteArray embeddedFile(const QString &path, const QByteArray &codeset)
+{
+    const std::optional<QByteArray> name = encodeEightBit(path, codeset);
+    const RegularFile file = path.isEmpty() || !name ? RegularFile {-1, true, {}, ENOENT} : openRegularFile(*name);
+    if (file.fd >= 0)
+        ::close(file.fd);
+    else if (file.missing)
+        throw DatabaseError(QStringLiteral("Banco de dados não encontrado: %1").arg(path));
+    else if (file.error == EACCES || file.error == EPERM)
+        throw DatabaseError(QStringLiteral("O banco de dados de planta %1 %2. Peça a quem administra esta máquina "
+                                           "acesso de leitura e escrita ao arquivo.")
+                                .arg(path, file.refusal));
+    else if (file.error == 0)
+        throw DatabaseError(QStringLiteral("O banco de dados de planta %1 %2. Informe o arquivo do banco de dados "
+                                           "(sqlite:<arquivo>).")
+                                .arg(path, file.refusal));
+    else
+        throw DatabaseError(QStringLiteral("O banco de dados de planta %1 %2. Confira o arquivo e o disco e tente de "
+                                           "novo.")
+                                .arg(path, file.refusal));
+    if (name->startsWith('/'))
+        return *name;
+    char here[PATH_MAX];
+    if (!::getcwd(here, sizeof here))
+        throw DatabaseError(
+            QStringLiteral("Banco de dados não encontrado: %1 (a pasta atual não pôde ser lida)").arg(path));
+    return QByteArray(here) + '/' + *name;
 }
 
 const QString kProductionDriver = QStringLiteral("QOCI");
@@ -192,10 +228,7 @@ void Connection::open()
     std::optional<ServerEnvironmentShield> shield;
     if (server.startsWith(kEmbeddedPrefix, Qt::CaseInsensitive)) {
         const QString path = server.mid(kEmbeddedPrefix.size());
-        // Opening must never create a missing file: check first, then open read-write only.
-        const QFileInfo file(path);
-        if (path.isEmpty() || !file.exists() || !file.isFile())
-            throw DatabaseError(QStringLiteral("Banco de dados não encontrado: %1").arg(path));
+        const QByteArray file = embeddedFile(path, fileNameCodeset_);
         if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")))
             throw DatabaseError(
                 QStringLiteral("O driver QSQLITE do Qt não está instalado (pacote libqt6sql6-sqlite)."));
@@ -203,8 +236,10 @@ void Connection::open()
             throw DatabaseError(QStringLiteral("O banco de dados embutido não está disponível neste programa."));
         dialect = embeddedDialectFactory()();
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
+        // The name's bytes as they are on disk, percent-encoded in the URI: whatever
+        // character set they are in, SQLite opens those bytes and no others.
         db.setDatabaseName(
-            QUrl::fromLocalFile(file.absoluteFilePath()).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=rw"));
+            QStringLiteral("file:") + QString::fromLatin1(file.toPercentEncoding("/")) + QStringLiteral("?mode=rw"));
         // How long a session waits for a lock is the embedded dialect's to say, at attach.
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
     } else if (ServerAddress::isServerAddress(server)) {

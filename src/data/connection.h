@@ -47,6 +47,11 @@ public:
     QString param(const QString &name) const; // empty when absent
     bool hasParam(const QString &name) const;
 
+    // The character set in which the embedded database's file name ("sqlite:<path>")
+    // is written on disk: UTF-8 (the default) for names typed to Qt programs,
+    // the locale's for a host's 8-bit text (see base/eightbittext.h).
+    void setFileNameCodeset(const QByteArray &codeset) { fileNameCodeset_ = codeset; }
+
     // Runs after every successful connect, with this connection. When it throws,
     // the set-up is incomplete: the connection is closed again (the next open
     // or statement sets it up anew) and the error goes on to whoever opened it.
@@ -120,6 +125,7 @@ private:
     std::map<QString, std::pair<QString, QString>> params_; // upper-case name -> (name, value)
     std::function<void(Connection &)> afterConnect_;
     QString connectionName_;
+    QByteArray fileNameCodeset_ = QByteArrayLiteral("UTF-8");
     QSqlDatabase db_;
     std::unique_ptr<Dialect> dialect_;
     bool open_ = false;

@@ -115,7 +115,9 @@ private:
             .bind(2, qint64(company_))
             .bind(3, qint64(farm))
             .bind(4, qint64((farm - 1) % kRanchers + 1));
-        order_.bind(5, canonical(day_.addDays(-3 - random_.below(8)).startOfDay())).bind(6, qint64(size)).run();
+        order_.bind(5, canonical(day_.addDays(-3 - random_.below(DemoOptions::kOrderDaysBefore - 2)).startOfDay()))
+            .bind(6, qint64(size))
+            .run();
         const qint64 lotId = ++lotId_;
         const int sequence = ++lotSequence_[{company_, day_.toJulianDay()}];
         const int destination = kLotDestinations[random_.below(int(std::size(kLotDestinations)))];

@@ -18,6 +18,12 @@ struct DemoOptions {
     double phRate = 0.1;
     quint64 seed = 1;
     QDate firstDay = QDate(2024, 3, 4);
+
+    // The first and last dates the data holds: a lot's order up to
+    // kOrderDaysBefore days before its slaughter day, chamber openings the day after.
+    static constexpr int kOrderDaysBefore = 10;
+    QDate firstDate() const { return firstDay.addDays(-kOrderDaysBefore); }
+    QDate lastDate() const { return firstDay.addDays(days); }
 };
 
 struct DemoSummary {

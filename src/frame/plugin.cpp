@@ -2,6 +2,7 @@
 
 #include "application.h"
 #include "banding/fontcache.h"
+#include "base/eightbittext.h"
 #include "base/errors.h"
 #include "base/formatsettings.h"
 #include "base/secrets.h"
@@ -110,17 +111,20 @@ void DBSyncXE(const char *parameters)
     data::Connection &connection = session::globalConnection();
     // Also when it fails: the application object may be made before the connect fails.
     const auto fileRelease = qScopeGuard(&fileReleaseAtExit);
+    // Read first: a text refused leaves nothing behind, not even an application object.
+    const ParameterText text = ParameterText::fromLocal8Bit(parameters);
     QApplication *app = ensureApplication();
     createSearchDialog();
     if (!sessionModule->parent())
         sessionModule->setParent(app);
 
-    const ParameterText text = ParameterText::fromLocal8Bit(parameters);
     const QString serverName = QStringLiteral("SERVER NAME");
     const QString server = text.value(serverName);
+    const QString password
+        = text.secret(QStringLiteral("PASSWORD"), QStringLiteral("A senha (PASSWORD) do texto de parâmetros"));
     session::setLogin(connection,
-        {server, text.value(QStringLiteral("USER NAME")), text.value(QStringLiteral("PASSWORD")),
-            text.value(session::kDefaultCompany)});
+        {server, text.value(QStringLiteral("USER NAME")), password, text.value(session::kDefaultCompany),
+            environmentCodeset()});
 
     if (server.isEmpty()) {
         const QString written = text.nameWithBlanks(serverName);

@@ -187,9 +187,17 @@ QString PlantDialect::errorMessage(const QString &driverMessage) const
                                   "de dados de planta.")
                 .arg(kMaxValueBytes >> 20);
         case SQLITE_NOMEM:
+            if (const sqlite3_int64 bound = sqlite3_hard_heap_limit64(-1); bound > 0)
+                return QStringLiteral("Comando recusado: o banco de dados de planta ficou sem a memória que cabe a "
+                                      "um comando (%1 MiB; valores grandes demais ao mesmo tempo).")
+                    .arg(bound >> 20);
             return QStringLiteral("Comando recusado: o banco de dados de planta ficou sem a memória que cabe a um "
                                   "comando (valores grandes demais ao mesmo tempo).");
-        default: break;
+        default:
+            if (const QString failure = PlantFile::statementFailure(db, sqlite3_extended_errcode(db));
+                !failure.isNull())
+                return failure;
+            break;
         }
     }
     return driverMessage;
@@ -203,6 +211,11 @@ QVariant PlantDialect::bindValue(const QVariant &value) const
 void install()
 {
     data::setEmbeddedDialectFactory([] { return std::make_unique<PlantDialect>(); });
+}
+
+void limitToolDatabaseMemory()
+{
+    sqlite3_hard_heap_limit64(kToolDatabaseMemory);
 }
 
 void limitStatementTime(data::Connection &connection, std::chrono::milliseconds limit)

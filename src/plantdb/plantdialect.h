@@ -60,6 +60,16 @@ private:
 // Installs the factory of the embedded dialect for the data layer.
 void install();
 
+// Bounds the embedded database's own memory in a tool's process, all its
+// sessions together, to kToolDatabaseMemory. One statement holds many values
+// at once (a row of many columns; a sort merging its runs holds one row of
+// each), so values of up to kMaxValueBytes each would otherwise take memory in
+// proportion to the rows; past the bound the statement is refused ("ficou sem
+// a memória que cabe a um comando"). The bound is process-wide: a tool sets
+// it, the plug-in never does, for the host's SQLite is the host's.
+inline constexpr qint64 kToolDatabaseMemory = 64 << 20;
+void limitToolDatabaseMemory();
+
 // Limits the time of each later statement of an open connection's embedded
 // session (see PlantDialect::limitStatementTime). Throws r11::Error when the
 // connection has no embedded session open.

@@ -29,9 +29,11 @@ const BookkeepingTable kBookkeeping[] = {
 
 QString fileOf(sqlite3 *db)
 {
-    const char *file = sqlite3_db_filename(db, "main");
-    return file && *file ? QString::fromUtf8(file) : QStringLiteral("(em memória)");
+    return PlantFile::fileName(db);
 }
+
+// Where SQLite puts its temporary files: the first of these that is a writable folder.
+const QString kTemporaryFolders = QStringLiteral("SQLITE_TMPDIR, TMPDIR ou /var/tmp");
 
 // One change of the accounts, whole or not at all; inside another change it
 // becomes part of that one. A change refused as a whole leaves the file's
@@ -139,6 +141,41 @@ bool loadHash(sqlite3 *db, const char *table, const QString &name, PasswordHash 
 }
 
 } // namespace
+
+QString PlantFile::fileName(sqlite3 *db)
+{
+    const char *file = sqlite3_db_filename(db, "main");
+    return file && *file ? QString::fromUtf8(file) : QStringLiteral("(em memória)");
+}
+
+QString PlantFile::statementFailure(sqlite3 *db, int code)
+{
+    const QString file = fileName(db);
+    switch (code & 0xff) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        // A file that was sound when it opened: another program replaced or changed it.
+        return QStringLiteral("O banco de dados de planta %1 mudou ou se danificou durante a leitura (outro programa "
+                              "o substituiu ou alterou?). Gere o relatório de novo; se a falha voltar, restaure o "
+                              "arquivo de uma cópia.")
+            .arg(file);
+    case SQLITE_FULL:
+        return QStringLiteral("Faltou espaço em disco para o banco de dados de planta %1: a pasta temporária (%2) "
+                              "ou a pasta do arquivo está cheia. Libere espaço e tente de novo.")
+            .arg(file, kTemporaryFolders);
+    case SQLITE_IOERR:
+        return QStringLiteral("Erro de leitura ou gravação no banco de dados de planta %1 ou num arquivo temporário "
+                              "dele (na pasta %2). Confira o disco, o espaço livre e o limite de tamanho de arquivo "
+                              "(ulimit -f) e tente de novo.")
+            .arg(file, kTemporaryFolders);
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("O banco de dados de planta %1 não conseguiu abrir um arquivo de que precisa (o diário "
+                              "ao lado dele, ou um temporário na pasta %2). Confira as permissões dessas pastas e "
+                              "tente de novo.")
+            .arg(file, kTemporaryFolders);
+    default: return {};
+    }
+}
 
 sqlite3 *PlantFile::open(const QString &path)
 {
@@ -252,8 +289,9 @@ void PlantFile::checkObjects(sqlite3 *db)
 void PlantFile::createIndexes(sqlite3 *db)
 {
     for (const sql::CatalogIndex &index : sql::Catalog::plant().indexes())
-        sqliteExec(db, QStringLiteral("CREATE INDEX \"%1\" ON \"%2\" (%3)")
-                           .arg(QLatin1String(index.name), QLatin1String(index.table), QLatin1String(index.columns)));
+        sqliteExec(db,
+            QStringLiteral("CREATE INDEX \"%1\" ON \"%2\" (%3)")
+                .arg(QLatin1String(index.name), QLatin1String(index.table), QLatin1String(index.columns)));
     // No ANALYZE: with statistics SQLite starts the report's join from the few
     // farms and companies and walks every carcass of every day once per chamber
     // opening (a month of data: 1.2 s instead of 14 ms). Its estimates without

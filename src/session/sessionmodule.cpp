@@ -85,6 +85,7 @@ void setLogin(data::Connection &connection, const Login &login)
     connection.setParam(data::Connection::kDatabase, login.server);
     connection.setParam(data::Connection::kUserName, login.user);
     connection.setParam(data::Connection::kPassword, login.password);
+    connection.setFileNameCodeset(login.fileNameCodeset);
     if (login.company.isEmpty())
         connection.removeParam(kDefaultCompany);
     else

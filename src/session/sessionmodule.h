@@ -30,6 +30,7 @@ struct Login {
     QString user;
     QString password;
     QString company; // empty: no "DEFAULT COMPANY"
+    QByteArray fileNameCodeset = QByteArrayLiteral("UTF-8"); // how the embedded database's name is on disk
 };
 
 // Fills the connection's parameters from a login, replacing the last one's.

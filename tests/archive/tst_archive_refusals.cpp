@@ -12,6 +12,7 @@
 #include <QTest>
 #include <cmath>
 #include <cstring>
+#include <sys/stat.h>
 
 using namespace r11::archive;
 using namespace archivetest;
@@ -120,7 +121,8 @@ private slots:
     void refusals();
     void aWellFormedArchiveIsRead();
     void aStreamIsReadAndItsEndChecked();
-    void aMissingFileOrAFolderIsUnreadable();
+    void whatIsNoRegularFileIsUnreadable_data();
+    void whatIsNoRegularFileIsUnreadable();
 };
 
 void tst_ArchiveRefusals::refusals_data()
@@ -366,19 +368,35 @@ void tst_ArchiveRefusals::aStreamIsReadAndItsEndChecked()
     }
 }
 
-void tst_ArchiveRefusals::aMissingFileOrAFolderIsUnreadable()
+void tst_ArchiveRefusals::whatIsNoRegularFileIsUnreadable_data()
 {
+    QTest::addColumn<QString>("name"); // in a fresh folder: "" the folder itself
+    QTest::addColumn<QString>("why");
+    QTest::newRow("a missing file") << "nada.raf"
+                                    << "ele não existe";
+    QTest::newRow("a folder") << ""
+                              << "ele não é um arquivo comum: é uma pasta";
+    // Opened for reading, a FIFO without a writer would block for ever.
+    QTest::newRow("a FIFO without a writer") << "fifo.raf"
+                                             << "ele não é um arquivo comum: é um FIFO (pipe nomeado)";
+    QTest::newRow("a device") << "/dev/zero"
+                              << "ele não é um arquivo comum: é um dispositivo";
+}
+
+void tst_ArchiveRefusals::whatIsNoRegularFileIsUnreadable()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, why);
     QTemporaryDir dir;
-    for (const QString &path : {dir.filePath(QStringLiteral("nada.raf")), dir.path()}) {
-        try {
-            readArchive(path);
-            QFAIL(qPrintable(path));
-        } catch (const ArchiveError &e) {
-            QCOMPARE(int(e.refusal()), int(Refusal::Unreadable));
-            QVERIFY2(e.message().startsWith(
-                         QStringLiteral("Não foi possível abrir o arquivo de relatório \"%1\": ").arg(path)),
-                qPrintable(e.message()));
-        }
+    QVERIFY(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("fifo.raf"))).constData(), 0600) == 0);
+    const QString path = name.isEmpty() ? dir.path() : name.startsWith(u'/') ? name : dir.filePath(name);
+    try {
+        readArchive(path);
+        QFAIL(qPrintable(path));
+    } catch (const ArchiveError &e) {
+        QCOMPARE(int(e.refusal()), int(Refusal::Unreadable));
+        QCOMPARE(
+            e.message(), QStringLiteral("Não foi possível abrir o arquivo de relatório \"%1\": %2.").arg(path, why));
     }
 }
 

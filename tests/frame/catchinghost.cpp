@@ -3,12 +3,13 @@
 // library. Each failed call leaves its message on standard error, one line;
 // the host goes on to the next call and ends with status 0 and "fim".
 //
-// usage: catchinghost PLUGIN SERVER USER [report]
-// (the password in R11_PASSWORD, the role's in R11_ROLE_PASSWORD)
+// usage: catchinghost PLUGIN SERVER USER [report] [pad=LINE*COUNT]
+// (the password in R11_PASSWORD, the role's in R11_ROLE_PASSWORD); pad= adds
+// COUNT copies of LINE ("\n" a line end) after the four parameter lines.
 #include "support/chost.h"
 
-#include <cstring>
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -30,14 +31,28 @@ int main(int argc, char **argv)
         return 2;
     }
     R11Exports lib;
-    char text[4096];
+    char lines[4096];
     int failed = r11LoadExports(argv[1], &lib);
     if (!failed)
-        failed = r11ParameterText(text, sizeof text, argv[2], argv[3]);
+        failed = r11ParameterText(lines, sizeof lines, argv[2], argv[3]);
     if (failed)
         return failed;
-    call([&] { lib.dbSyncXE(0, 0, text); });
-    if (argc > 4 && std::strcmp(argv[4], "report") == 0)
+    std::string text = lines;
+    bool report = false;
+    for (int i = 4; i < argc; ++i) {
+        const std::string step = argv[i];
+        const std::size_t times = step.rfind('*');
+        if (step == "report")
+            report = true;
+        else if (step.rfind("pad=", 0) == 0 && times != std::string::npos) {
+            const std::string written = step.substr(4, times - 4);
+            const std::string line = written == "\\n" ? std::string("\n") : written;
+            for (unsigned long n = std::stoul(step.substr(times + 1)); n > 0; --n)
+                text += line;
+        }
+    }
+    call([&] { lib.dbSyncXE(0, 0, text.c_str()); });
+    if (report)
         call([&] { lib.report(0, 1); });
     call([&] { lib.libExit(); });
     dlclose(lib.library);

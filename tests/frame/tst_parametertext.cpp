@@ -1,3 +1,4 @@
+#include "base/errors.h"
 #include "frame/parametertext.h"
 
 #include <QTest>
@@ -91,12 +92,77 @@ private slots:
         QCOMPARE(ParameterText(text).lines(), lines);
     }
 
-    void eightBitTextUsesTheSystemEncoding()
+    // The host's bytes are characters of the locale's character set; a byte
+    // that is none stays visible as \xHH, so no two texts read alike.
+    void eightBitTextIsReadInItsCharacterSet_data()
     {
-        // The tests run under a UTF-8 locale: the host's 8-bit text is read in it.
-        const QByteArray text = QStringLiteral("USER NAME=joão\r\n").toLocal8Bit();
-        QCOMPARE(
-            ParameterText::fromLocal8Bit(text.constData()).value(QStringLiteral("user name")), QStringLiteral("joão"));
+        QTest::addColumn<QByteArray>("codeset");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("expected"); // the value of USER NAME
+        QTest::newRow("Latin-1") << QByteArray("ISO-8859-1") << QByteArray("USER NAME=jo\xE3o\r\n") << "joão";
+        QTest::newRow("Latin-9 has the euro") << QByteArray("ISO-8859-15") << QByteArray("USER NAME=\xA4") << "€";
+        QTest::newRow("UTF-8") << QByteArray("UTF-8") << QByteArray("USER NAME=jo\xC3\xA3o") << "joão";
+        QTest::newRow("a Latin-1 byte in UTF-8")
+            << QByteArray("UTF-8") << QByteArray("USER NAME=jo\xE3o") << "jo\\xE3o";
+        QTest::newRow("UTF-8 cut short at the end")
+            << QByteArray("UTF-8") << QByteArray("USER NAME=a\xC3\r\nX=1") << "a\\xC3";
+        QTest::newRow("a byte Greek leaves undefined")
+            << QByteArray("ISO-8859-7") << QByteArray("USER NAME=\xE1\xAE\xE2") << "α\\xAEβ";
+        QTest::newRow("two bad bytes, two escapes")
+            << QByteArray("UTF-8") << QByteArray("USER NAME=\xFF\xFE") << "\\xFF\\xFE";
+        QTest::newRow("a character set iconv lacks reads as UTF-8")
+            << QByteArray("NO-SUCH-CHARSET") << QByteArray("USER NAME=jo\xC3\xA3o") << "joão";
+    }
+
+    void eightBitTextIsReadInItsCharacterSet()
+    {
+        QFETCH(QByteArray, codeset);
+        QFETCH(QByteArray, text);
+        QFETCH(QString, expected);
+        QCOMPARE(ParameterText::fromEightBit(text.constData(), codeset).value(QStringLiteral("user name")), expected);
+    }
+
+    // A password whose bytes are not all characters would read as another
+    // password (its escape, or U+FFFD): it is refused, never compared.
+    void aPasswordThatIsNoTextIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("codeset");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("expected"); // null: refused
+        QTest::newRow("Latin-1 password in Latin-1")
+            << QByteArray("ISO-8859-1") << QByteArray("PASSWORD=sen\xE3\r\n") << QStringLiteral("senã");
+        QTest::newRow("UTF-8 password in UTF-8")
+            << QByteArray("UTF-8") << QByteArray("PASSWORD=sen\xC3\xA3") << QStringLiteral("senã");
+        QTest::newRow("Latin-1 password in UTF-8")
+            << QByteArray("UTF-8") << QByteArray("PASSWORD=sen\xE3") << QString();
+        QTest::newRow("a byte Greek leaves undefined")
+            << QByteArray("ISO-8859-7") << QByteArray("PASSWORD=\xAE") << QString();
+        QTest::newRow("a bad byte on another line does not count")
+            << QByteArray("UTF-8") << QByteArray("USER NAME=\xFF\r\nPASSWORD=ok") << QStringLiteral("ok");
+        QTest::newRow("an escape typed as text is text")
+            << QByteArray("UTF-8") << QByteArray("PASSWORD=\\xE3") << QStringLiteral("\\xE3");
+    }
+
+    void aPasswordThatIsNoTextIsRefused()
+    {
+        QFETCH(QByteArray, codeset);
+        QFETCH(QByteArray, text);
+        QFETCH(QString, expected);
+        const ParameterText parameters = ParameterText::fromEightBit(text.constData(), codeset);
+        const QString source = QStringLiteral("A senha");
+        if (!expected.isNull()) {
+            QCOMPARE(parameters.secret(QStringLiteral("password"), source), expected);
+            return;
+        }
+        try {
+            parameters.secret(QStringLiteral("password"), source);
+            QFAIL("a password with bytes that are no characters was taken");
+        } catch (const r11::Error &e) {
+            QCOMPARE(e.message(),
+                QStringLiteral("A senha tem bytes que não são caracteres em %1, a codificação do sistema (LC_ALL, "
+                               "LC_CTYPE, LANG); nada foi conferido com ela.")
+                    .arg(QString::fromLatin1(codeset)));
+        }
     }
 
     void nullTextReadsAsEmpty()

@@ -456,6 +456,13 @@ private slots:
                                           << "2024-03-04" << QStringList {} << "'2024-03-04' não é uma data";
         QTest::newRow("a day that does not exist") << ""
                                                    << "30/02/2024" << QStringList {} << "'30/02/2024' não é uma data";
+        // Years the date box cannot show are no dates here either.
+        QTest::newRow("a negative year") << ""
+                                         << "08/03/-2024" << QStringList {}
+                                         << "'08/03/-2024' não é uma data dd/mm/aaaa de 01/01/0001 a 31/12/9999";
+        QTest::newRow("year 0") << ""
+                                << "08/03/0000" << QStringList {}
+                                << "'08/03/0000' não é uma data dd/mm/aaaa de 01/01/0001 a 31/12/9999";
     }
 
     void badParametersWriteNothing()

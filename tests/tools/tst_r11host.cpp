@@ -195,7 +195,12 @@ void tst_R11Host::archiveRefused_data()
     QTest::newRow("an archive that does not exist") << L {"--open-raf", "nenhum.raf"} << none << 5
                                                     << "Não foi possível abrir o arquivo de relatório \"nenhum.raf\"";
     QTest::newRow("a folder") << L {"--open-raf", "pasta"} << none << 5
-                              << "Não foi possível abrir o arquivo de relatório \"pasta\"";
+                              << "Não foi possível abrir o arquivo de relatório \"pasta\": ele não é um arquivo "
+                                 "comum: é uma pasta.";
+    // Opened for reading, a FIFO that no one writes to would block for ever.
+    QTest::newRow("a FIFO without a writer") << L {"--open-raf", "fifo"} << none << 5
+                                             << "Não foi possível abrir o arquivo de relatório \"fifo\": ele não é um "
+                                                "arquivo comum: é um FIFO (pipe nomeado).";
     QTest::newRow("with a session's options") << L {"--open-raf", "bom.raf", "--server", "@server"} << none << 2
                                               << "--open-raf não se combina com outras opções";
     QTest::newRow("without a name") << L {"--open-raf", ""} << none << 2 << "--open-raf: informe um arquivo";

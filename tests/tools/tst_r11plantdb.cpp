@@ -141,6 +141,28 @@ void tst_R11PlantDb::hostileInput_data()
     QTest::newRow("create with an infinite pH rate")
         << create({"novo.db", "--ph-rate", "inf"}) << none << Setup::None << Stdout::Pipe << 1
         << "--ph-rate: valor inválido 'inf'" << QString() << QString() << none;
+    // Dates beyond the date box's years: slaughter days, lot orders or
+    // chamber openings that no date could name.
+    QTest::newRow("create with slaughter days into year 10000")
+        << create({"novo.db", "--first-day", "30/12/9999", "--days", "3"}) << none << Setup::None << Stdout::Pipe << 1
+        << "--first-day e --days: abates de 30/12/9999 a 01/01/10000 escreveriam datas de 20/12/9999 a 02/01/10000"
+        << QString() << QString() << none;
+    QTest::newRow("create whose last chamber opening is in year 10000")
+        << create({"novo.db", "--first-day", "29/12/9999", "--days", "3"}) << none << Setup::None << Stdout::Pipe << 1
+        << "as datas vão de 01/01/0001 a 31/12/9999" << QString() << QString() << none;
+    QTest::newRow("create whose lot orders are before year 1")
+        << create({"novo.db", "--first-day", "10/01/0001"}) << none << Setup::None << Stdout::Pipe << 1
+        << "as datas vão de 01/01/0001 a 31/12/9999" << QString() << QString() << none;
+    QTest::newRow("create with a first day of a negative year")
+        << create({"novo.db", "--first-day", "08/03/-2024"}) << none << Setup::None << Stdout::Pipe << 1
+        << "--first-day: data inválida '08/03/-2024' (dd/mm/aaaa, de 01/01/0001 a 31/12/9999)" << QString() << QString()
+        << none;
+    QTest::newRow("create up to the last day a date can name")
+        << create({"novo.db", "--first-day", "28/12/9999", "--days", "3", "--carcasses", "10"}) << none << Setup::None
+        << Stdout::Pipe << 0 << QString() << "Criado novo.db em" << QString() << QStringList {"novo.db: 600 banco"};
+    QTest::newRow("create from the first day a date can name")
+        << create({"novo.db", "--first-day", "11/01/0001", "--days", "1", "--carcasses", "10"}) << none << Setup::None
+        << Stdout::Pipe << 0 << QString() << "Criado novo.db em" << QString() << QStringList {"novo.db: 600 banco"};
     QTest::newRow("create with a role password holding a double quote")
         << create({"novo.db"}) << QStringList {"R11_ROLE_PASSWORD=pa\"pel"} << Setup::None << Stdout::Pipe << 1
         << "aspas duplas ou caracteres de controle" << QString() << QString() << none;

@@ -12,6 +12,7 @@
 #include "common/runtimefolder.h"
 #include "common/secretinput.h"
 #include "common/visibletext.h"
+#include "frame/parametertext.h"
 #include "frame/qttranslation.h"
 #include "hostoptions.h"
 #include "preview/archivepreview.h"
@@ -34,9 +35,6 @@ namespace {
 
 enum ExitCode { Ok = 0, PluginFailed = 1, BadUsage = 2, LoadFailed = 3, OutputFailed = 4, ArchiveFailed = 5 };
 static_assert(BadUsage == r11::tools::kUsageExitCode, "a refused command line ends alike in every program");
-
-// The parameter text holds four short lines; anything far larger is no parameter file.
-constexpr qint64 kParamsFileLimit = 64 * 1024;
 
 // Control characters are shown as escapes. The password is in none of these
 // messages: this program only puts it in the parameter text, and the plug-in
@@ -92,8 +90,9 @@ std::string readPassword()
 std::string readFile(const std::string &path)
 {
     try {
-        const std::optional<r11::SmallFile> file = r11::readSmallFile(QByteArray::fromStdString(path), kParamsFileLimit,
-            QStringLiteral("o arquivo de parâmetros"), r11::tools::visibleName(QByteArray::fromStdString(path)));
+        const std::optional<r11::SmallFile> file
+            = r11::readSmallFile(QByteArray::fromStdString(path), r11::frame::ParameterText::kLimit,
+                QStringLiteral("o arquivo de parâmetros"), r11::tools::visibleName(QByteArray::fromStdString(path)));
         if (!file)
             throw std::invalid_argument("o arquivo de parâmetros " + path + " não existe");
         return file->content.toStdString();

@@ -1,6 +1,7 @@
 #include "createcommand.h"
 
 #include "base/errors.h"
+#include "base/formatsettings.h"
 #include "common/arguments.h"
 #include "common/outputfiles.h"
 #include "common/visibletext.h"
@@ -140,9 +141,10 @@ void createCommand(const QList<QByteArray> &args)
         else if (a == QLatin1String("--seed"))
             options.seed = quint64(integerOption(a, v, 0, std::numeric_limits<qint64>::max()));
         else if (a == QLatin1String("--first-day")) {
-            options.firstDay = QDate::fromString(v, QStringLiteral("dd/MM/yyyy"));
+            options.firstDay = dateFromText(v);
             if (!options.firstDay.isValid())
-                throw Error(QStringLiteral("--first-day: data inválida '%1' (dd/mm/aaaa).").arg(v));
+                throw Error(
+                    QStringLiteral("--first-day: data inválida '%1' (dd/mm/aaaa, %2).").arg(v, dateRangeText()));
         } else if (a == QLatin1String("--clock-offset-seconds"))
             clockOffset = integerOption(a, v, -7 * 86400, 7 * 86400);
         else if (a == QLatin1String("--ph-rate")) {
@@ -152,6 +154,14 @@ void createCommand(const QList<QByteArray> &args)
                 throw Error(QStringLiteral("--ph-rate: valor inválido '%1' (de 0 a 1).").arg(v));
         }
     }
+    if (!isWithinDateRange(options.firstDate()) || !isWithinDateRange(options.lastDate()))
+        throw Error(QStringLiteral("--first-day e --days: abates de %1 a %2 escreveriam datas de %3 a %4 (pedidos de "
+                                   "lote até 10 dias antes do abate, aberturas de câmara no dia seguinte); as datas "
+                                   "vão %5.")
+                        .arg(options.firstDay.toString(QStringLiteral("dd/MM/yyyy")),
+                            options.firstDay.addDays(options.days - 1).toString(QStringLiteral("dd/MM/yyyy")),
+                            options.firstDate().toString(QStringLiteral("dd/MM/yyyy")),
+                            options.lastDate().toString(QStringLiteral("dd/MM/yyyy")), dateRangeText()));
     if (path.isEmpty())
         throw Error(QStringLiteral("Informe o arquivo a criar."));
     if (const QString address = QString::fromUtf8(path); data::ServerAddress::isServerAddress(address)) {

@@ -1,6 +1,7 @@
 #include "querycommand.h"
 
 #include "base/errors.h"
+#include "base/formatsettings.h"
 #include "common/arguments.h"
 #include "common/outputfiles.h"
 #include "common/visibletext.h"
@@ -30,10 +31,6 @@ namespace {
 // large plant take seconds.
 constexpr qint64 kDefaultTimeLimitSeconds = 60;
 constexpr qint64 kMaxTimeLimitSeconds = 24 * 3600;
-// Each value of a session is limited, but a statement can hold many of
-// them at once (a function of a hundred arguments, a row of many columns):
-// the database's own memory in this process is limited too.
-constexpr sqlite3_int64 kDatabaseHeapBytes = 256 << 20;
 
 // The last resort of the time limit. The session interrupts a statement at
 // its deadline between two of its steps, but one step (a function over a
@@ -103,7 +100,7 @@ QVariant parameterValue(const QString &text)
     const double number = text.toDouble(&ok);
     if (ok && std::isfinite(number))
         return number;
-    const QDate date = QDate::fromString(text, QStringLiteral("dd/MM/yyyy"));
+    const QDate date = dateFromText(text);
     if (date.isValid())
         return date;
     return text;
@@ -166,7 +163,7 @@ void queryCommand(const QList<QByteArray> &args)
 
     plantdb::install();
     plantserver::install();
-    sqlite3_hard_heap_limit64(kDatabaseHeapBytes);
+    plantdb::limitToolDatabaseMemory();
     session::SessionModule library;
     data::Connection &connection = library.connection;
     const bool onServer = data::ServerAddress::isServerAddress(path);

@@ -3,6 +3,7 @@
 // report archive; or a report archive back into its PDF. Any
 // failure prints one line on standard error, exits non-zero and leaves every
 // output as it was (see common/outputfiles.h).
+#include "archive/archivereader.h"
 #include "base/errors.h"
 #include "base/formatsettings.h"
 #include "common/arguments.h"
@@ -101,13 +102,10 @@ int main(int argc, char **argv)
     if (!options.openRafPath.isEmpty()) {
         // An archive needs neither the database nor a password.
         try {
-            QFile archive(QFile::decodeName(options.openRafPath));
             const QString name = r11::tools::visibleName(options.openRafPath);
-            if (!archive.open(QIODevice::ReadOnly))
-                throw r11::Error(
-                    QStringLiteral("--open-raf: não foi possível abrir '%1': %2").arg(name, archive.errorString()));
+            const std::unique_ptr<QFile> archive = r11::archive::openArchiveFile(options.openRafPath, name);
             outputs.prepare();
-            r11::tools::writeArchivePdf(archive, name, target(pdf));
+            r11::tools::writeArchivePdf(*archive, name, target(pdf));
             outputs.commit();
         } catch (const r11::Error &e) {
             fail(outputs.writeFailure().value_or(e.message()));
@@ -116,6 +114,7 @@ int main(int argc, char **argv)
         return 0;
     }
     r11::plantdb::install();
+    r11::plantdb::limitToolDatabaseMemory();
     r11::plantserver::install();
     r11::initFormatSettings();
     try {

@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include "base/errors.h"
+#include "base/formatsettings.h"
 #include "common/arguments.h"
 #include "reports/keyfilter.h"
 
@@ -72,9 +73,9 @@ ReportOptions parseReportOptions(const QList<QByteArray> &arguments)
             hasLine = true;
         } else if (name == QLatin1String("--date")) {
             const QString text = value();
-            o.date = QDate::fromString(text, QStringLiteral("dd/MM/yyyy"));
+            o.date = dateFromText(text);
             if (!o.date.isValid())
-                throw Error(QStringLiteral("--date: '%1' não é uma data dd/mm/aaaa").arg(text));
+                throw Error(QStringLiteral("--date: '%1' não é uma data dd/mm/aaaa %2").arg(text, dateRangeText()));
             hasDate = true;
         } else if (name == QLatin1String("--lots")) {
             o.lots = pieces(value());
