@@ -1,6 +1,7 @@
 #include "sqlitestatement.h"
 
 #include "base/errors.h"
+#include "plantfile.h"
 
 namespace r11::plantdb {
 
@@ -23,6 +24,9 @@ QString sqliteMessage(sqlite3 *db)
     // SQLITE_LOCKED is a conflict within this connection, not another program.
     if ((sqlite3_extended_errcode(db) & 0xff) == SQLITE_BUSY)
         return busyMessage(db);
+    // A damaged or replaced file, a full disk: said as a statement's failure is.
+    if (const QString failure = PlantFile::statementFailure(db, sqlite3_extended_errcode(db)); !failure.isNull())
+        return failure;
     return QString::fromUtf8(sqlite3_errmsg(db));
 }
 
