@@ -3,6 +3,7 @@
 // the server: each case is an attack that worked once.
 #include "base/errors.h"
 #include "plantserver/serverlink.h"
+#include "servertool.h"
 #include "support/pgcluster.h"
 
 #include <QLocalServer>
@@ -16,11 +17,13 @@
 #include <memory>
 
 using namespace r11;
+using test::kPlantTool;
+using test::kReportTool;
+using test::runTool;
+using Run = test::ToolRun;
 
 namespace {
 
-const QString kPlantTool = QStringLiteral(R11_BINARY_DIR "/tools/r11-plantdb/r11-plantdb");
-const QString kReportTool = QStringLiteral(R11_BINARY_DIR "/tools/r11-report/r11-report");
 const QString kDemoPassword = QStringLiteral("senha do demo");
 const QString kEvaPassword = QStringLiteral("senha da eva");
 const QString kRolePassword = QStringLiteral("papel-da-planta-1");
@@ -28,30 +31,6 @@ const QString kOtherRolePassword = QStringLiteral("papel-da-planta-2");
 const QStringList kDemoOptions {QStringLiteral("--carcasses"), QStringLiteral("400"), QStringLiteral("--days"),
     QStringLiteral("1"), QStringLiteral("--lines"), QStringLiteral("1"), QStringLiteral("--seed"), QStringLiteral("5")};
 const QString kDay = QStringLiteral("04/03/2024");
-
-struct Run {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-// A tool with the given secrets in its environment; the event loop turns
-// while it runs, so that a false server of this test answers it.
-Run runTool(const QString &program, const QStringList &args, const QMap<QString, QString> &secrets)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (auto it = secrets.begin(); it != secrets.end(); ++it)
-        env.insert(it.key(), it.value());
-    p.setProcessEnvironment(env);
-    p.start(program, args);
-    p.closeWriteChannel();
-    if (!QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 180000))
-        p.kill();
-    p.waitForFinished(5000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-        p.readAllStandardError()};
-}
 
 // A server that speaks just enough of the protocol to be asked: no TLS, and
 // cleartext passwords, please. It keeps every byte a client sends it.

@@ -12,6 +12,7 @@
 #include "reports/csvexport.h"
 #include "reports/r11statements.h"
 #include "reports/reportrun.h"
+#include "servertool.h"
 #include "session/routines.h"
 #include "session/sessionmodule.h"
 #include "support/pdfwords.h"
@@ -27,8 +28,6 @@ using namespace r11;
 
 namespace {
 
-const QString kPlantTool = QStringLiteral(R11_BINARY_DIR "/tools/r11-plantdb/r11-plantdb");
-const QString kReportTool = QStringLiteral(R11_BINARY_DIR "/tools/r11-report/r11-report");
 const QString kUserPassword = QStringLiteral("senha do demo");
 const QString kRolePassword = QStringLiteral("senha do papel");
 const QStringList kDemoOptions {QStringLiteral("--carcasses"), QStringLiteral("1500"), QStringLiteral("--days"),
@@ -38,25 +37,14 @@ const QStringList kDemoOptions {QStringLiteral("--carcasses"), QStringLiteral("1
 const QString kStoredCount = QStringLiteral("SELECT count(*) FROM r11_data.talvex_pec__registro_abate");
 const QStringList kDays {QStringLiteral("04/03/2024"), QStringLiteral("05/03/2024"), QStringLiteral("06/03/2024")};
 
-struct Run {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using Run = test::ToolRun;
+using test::kPlantTool;
+using test::kReportTool;
 
 Run runTool(const QString &program, const QStringList &args, const QString &password = kUserPassword)
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("R11_PASSWORD"), password);
-    env.insert(QStringLiteral("R11_ROLE_PASSWORD"), kRolePassword);
-    p.setProcessEnvironment(env);
-    p.start(program, args);
-    p.closeWriteChannel();
-    if (!p.waitForFinished(180000))
-        p.kill();
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-        p.readAllStandardError()};
+    return test::runTool(program, args,
+        {{QStringLiteral("R11_PASSWORD"), password}, {QStringLiteral("R11_ROLE_PASSWORD"), kRolePassword}});
 }
 
 // A session of the library on a plant, set up as the plug-in's is.

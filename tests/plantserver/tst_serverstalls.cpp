@@ -7,10 +7,10 @@
 #include "data/statement.h"
 #include "plantdb/plantdialect.h"
 #include "plantserver/serverdialect.h"
+#include "servertool.h"
 #include "session/sessionmodule.h"
 #include "support/pgcluster.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLocalSocket>
 #include <QProcess>
@@ -23,11 +23,12 @@
 #include <thread>
 
 using namespace r11;
+using test::kPlantTool;
+using test::kReportTool;
+using Run = test::ToolRun;
 
 namespace {
 
-const QString kPlantTool = QStringLiteral(R11_BINARY_DIR "/tools/r11-plantdb/r11-plantdb");
-const QString kReportTool = QStringLiteral(R11_BINARY_DIR "/tools/r11-report/r11-report");
 const QString kUserPassword = QStringLiteral("senha do demo");
 const QString kRolePassword = QStringLiteral("senha do papel");
 // Only the report's statement reads the chamber openings' items.
@@ -78,30 +79,12 @@ private:
     QByteArray freezeAt_;
 };
 
-struct Run {
-    int exitCode = -1;
-    QByteArray err;
-    qint64 ms = 0;
-};
-
-Run runTool(const QString &program, const QStringList &args, const QMap<QString, QString> &more = {})
+// A tool with the plant's passwords and the given variables.
+test::ToolRun runTool(const QString &program, const QStringList &args, QMap<QString, QString> more = {})
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("R11_PASSWORD"), kUserPassword);
-    env.insert(QStringLiteral("R11_ROLE_PASSWORD"), kRolePassword);
-    for (auto it = more.begin(); it != more.end(); ++it)
-        env.insert(it.key(), it.value());
-    p.setProcessEnvironment(env);
-    QElapsedTimer timer;
-    timer.start();
-    p.start(program, args);
-    p.closeWriteChannel();
-    // The event loop turns while it runs: the proxy is this process's.
-    if (!QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 120000))
-        p.kill();
-    p.waitForFinished(5000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardError(), timer.elapsed()};
+    more.insert(QStringLiteral("R11_PASSWORD"), kUserPassword);
+    more.insert(QStringLiteral("R11_ROLE_PASSWORD"), kRolePassword);
+    return test::runTool(program, args, more);
 }
 
 } // namespace
@@ -134,19 +117,12 @@ private slots:
         cluster = std::make_unique<test::PgCluster>();
         QVERIFY2(cluster->error().isEmpty(), qPrintable(cluster->error()));
         cluster->sql(QStringLiteral("postgres"), QStringLiteral("CREATE DATABASE r11plant"));
-        QProcess made;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("R11_PASSWORD"), kUserPassword);
-        env.insert(QStringLiteral("R11_ROLE_PASSWORD"), kRolePassword);
-        made.setProcessEnvironment(env);
-        made.start(kPlantTool,
+        const Run made = runTool(kPlantTool,
             {QStringLiteral("create"), cluster->address(QStringLiteral("r11plant"), QStringLiteral("postgres")),
                 QStringLiteral("--carcasses"), QStringLiteral("300"), QStringLiteral("--days"), QStringLiteral("1"),
                 QStringLiteral("--lines"), QStringLiteral("1")});
-        QVERIFY(made.waitForFinished(120000));
-        const QByteArray said = made.readAllStandardOutput();
-        QVERIFY2(made.exitCode() == 0, made.readAllStandardError().constData());
-        line = QString::fromUtf8(said)
+        QVERIFY2(made.exitCode == 0, made.err.constData());
+        line = QString::fromUtf8(made.out)
                    .section(QStringLiteral("Abates nas linhas "), 1)
                    .section(QLatin1Char(','), 0, 0)
                    .toInt();
