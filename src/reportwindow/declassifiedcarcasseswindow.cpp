@@ -144,6 +144,11 @@ void DeclassifiedCarcassesWindow::buildControls()
     chamberBox = makeBox(this, QRect(122, 204, 81, 72));
     chamberPickerButton = makePickerButton(this, QRect(205, 204, 23, 23));
     chamberSummary = makeFilterLabel(this, kAllChambers, QPoint(230, 207));
+    // Each caption names its control (for screen readers: the control's accessible name).
+    lineLabel->setBuddy(lineBox);
+    dateLabel->setBuddy(slaughterDateBox);
+    lotLabel->setBuddy(lotBox);
+    chamberLabel->setBuddy(chamberBox);
 
     // Object names as the components are called, so hosts and tests can find them.
     const std::pair<QWidget *, const char *> names[] = {

@@ -12,6 +12,7 @@
 #include "support/testsupport.h"
 #include "widgets/dateedit.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -186,6 +187,34 @@ private slots:
         QTest::keyClicks(w().lotBox, QStringLiteral("7"));
         QCOMPARE(w().lotBox->blockCount(), 2);
         QCOMPARE(w().lotBox->toPlainText(), QStringLiteral("12\n7"));
+    }
+
+    // The captions name their controls, as a screen reader reads them.
+    void eachControlIsNamedByItsCaption_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("line") << "lineBox"
+                              << "Linha Produção";
+        QTest::newRow("date") << "slaughterDateBox"
+                              << "Data do Abate";
+        QTest::newRow("lot") << "lotBox"
+                             << "Lote";
+        QTest::newRow("chamber") << "chamberBox"
+                                 << "Câmara";
+    }
+    void eachControlIsNamedByItsCaption()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, name);
+        auto *widget = w().findChild<QWidget *>(control);
+        QVERIFY(widget);
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
+        QVERIFY(accessible);
+        QStringList labels;
+        for (const auto &[label, relation] : accessible->relations(QAccessible::Label))
+            labels << label->text(QAccessible::Name);
+        QCOMPARE(labels, QStringList {name});
     }
 
     void accessKeysOfTheReportWindow_data()
