@@ -180,20 +180,26 @@ private slots:
     void aMissingFileIsReportedAndNeverCreated_data()
     {
         QTest::addColumn<QString>("relative");
-        QTest::newRow("missing file") << QStringLiteral("nao-existe.db");
-        QTest::newRow("missing folder") << QStringLiteral("pasta-que-nao-existe/plant.db");
-        QTest::newRow("a folder, not a file") << QStringLiteral(".");
+        QTest::addColumn<QString>("expected"); // %1: the path
+        const QString missing = QStringLiteral("Banco de dados não encontrado: %1");
+        QTest::newRow("missing file") << QStringLiteral("nao-existe.db") << missing;
+        QTest::newRow("missing folder") << QStringLiteral("pasta-que-nao-existe/plant.db") << missing;
+        QTest::newRow("a folder, not a file")
+            << QStringLiteral(".")
+            << QStringLiteral("O banco de dados de planta %1 não é um arquivo comum: é uma pasta. Informe o arquivo "
+                              "do banco de dados (sqlite:<arquivo>).");
     }
 
     void aMissingFileIsReportedAndNeverCreated()
     {
         QFETCH(QString, relative);
+        QFETCH(QString, expected);
         const QString path = dir_.filePath(relative);
         const bool wasThere = QFileInfo::exists(path);
         session::SessionModule sessionModule;
         point(sessionModule.connection, path);
         const QString message = openFailure(sessionModule.connection);
-        QCOMPARE(message, QStringLiteral("Banco de dados não encontrado: %1").arg(path));
+        QCOMPARE(message, expected.arg(path));
         QVERIFY(!sessionModule.connection.isOpen());
         QCOMPARE(sessionModule.connection.connectCount(), 0);
         QCOMPARE(QFileInfo::exists(path), wasThere);
@@ -387,10 +393,11 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("file header") << QString() << false
                                      << QStringLiteral("O arquivo %1 não é um banco de dados de planta.");
-        QTest::newRow("the users' table")
-            << QStringLiteral("R11_USUARIO") << false << QStringLiteral("database disk image is malformed");
-        QTest::newRow("the carcass table") << QStringLiteral("TALVEX_PEC.REGISTRO_ABATE") << true
-                                           << QStringLiteral("database disk image is malformed");
+        const QString damaged = QStringLiteral("O banco de dados de planta %1 está danificado ou foi trocado durante "
+                                               "a leitura (por outro programa?). Gere o relatório de novo; se a falha "
+                                               "voltar, restaure o arquivo de uma cópia.");
+        QTest::newRow("the users' table") << QStringLiteral("R11_USUARIO") << false << damaged;
+        QTest::newRow("the carcass table") << QStringLiteral("TALVEX_PEC.REGISTRO_ABATE") << true << damaged;
     }
 
     void aCorruptFileEndsInAMessageAndTheWindowStays()
@@ -422,7 +429,7 @@ private slots:
             QVERIFY(w);
             QVERIFY(!runPreview(*w));
             QCOMPARE(messages_.size(), 1);
-            QCOMPARE(messages_.first().second, expected);
+            QCOMPARE(messages_.first().second, expected.arg(path));
             checkStillUsable(*w);
             QVERIFY(!runPreview(*w)); // the same answer again, no crash, no hang
             QCOMPARE(messages_.size(), 2);
