@@ -7,7 +7,6 @@
 
 #include <QGlyphRun>
 #include <QTextLayout>
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -298,33 +297,32 @@ void PdfContent::shaped(const TextPrim &text, FontEntry &entry)
     const State saved = state_;
     out_ << "q\n";
     out_.real(clip.x()).real(clip.y()).real(clip.width()).real(clip.height()) << "re W n\n";
-    // The glyphs in the text's order, each with its font. The painter draws
-    // them so, in one piece for each stretch of one font. A letter no font
-    // holds, or only a font that cannot be embedded, is the text font's
-    // missing-glyph box (glyph 0), as readers draw an unknown glyph.
+    // The glyphs run by run, each with its font, in the line's order: the
+    // painter draws them so, in one piece for each stretch of one font. The
+    // line is asked once for all its runs (asking per letter searched the
+    // whole line each time: quadratic in a long text); QTextLine gives them
+    // unmerged, in the line's order, where QTextLayout would merge the runs
+    // of one font. A letter no font holds, or only a font that cannot be
+    // embedded, is the text font's missing-glyph box (glyph 0), as readers
+    // draw an unknown glyph.
     struct Placed {
         FontUse use;
         quint32 glyph;
         QPointF at;
     };
     std::vector<Placed> placed;
-    for (int i = 0; i < text.text.size(); ++i) {
-        for (const QGlyphRun &run : layout.glyphRuns(i, 1)) {
-            FontUse use = fontUse(run.rawFont());
-            const bool held = use.font != nullptr;
-            if (!held)
-                use = fontUse(entry);
-            const QList<quint32> glyphs = run.glyphIndexes();
-            const QList<QPointF> positions = run.positions();
-            for (qsizetype k = 0; k < glyphs.size(); ++k) {
-                const Placed p {use, held ? glyphs[k] : 0, QPointF(ox + positions[k].x(), oy + positions[k].y())};
-                const bool seen = std::any_of(placed.begin(), placed.end(), [&p](const Placed &q) {
-                    return q.use.font == p.use.font && q.use.size == p.use.size && q.glyph == p.glyph && q.at == p.at;
-                });
-                if (!seen)
-                    placed.push_back(p);
-            }
-        }
+    placed.reserve(size_t(text.text.size()));
+    for (const QGlyphRun &run : line.glyphRuns()) {
+        FontUse use = fontUse(run.rawFont());
+        const bool held = use.font != nullptr;
+        if (!held)
+            use = fontUse(entry);
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        // In the run's own order, a right-to-left run's too: the order the
+        // painter draws them in, and so Qt's writer.
+        for (qsizetype k = 0; k < glyphs.size(); ++k)
+            placed.push_back({use, held ? glyphs[k] : 0, QPointF(ox + positions[k].x(), oy + positions[k].y())});
     }
     setFill(text.color.rgba());
     // Glyph by glyph, each moved to from the one before in the numbers Qt's

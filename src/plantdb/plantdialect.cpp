@@ -194,8 +194,7 @@ QString PlantDialect::errorMessage(const QString &driverMessage) const
             return QStringLiteral("Comando recusado: o banco de dados de planta ficou sem a memória que cabe a um "
                                   "comando (valores grandes demais ao mesmo tempo).");
         default:
-            if (const QString failure = PlantFile::statementFailure(db, sqlite3_extended_errcode(db));
-                !failure.isNull())
+            if (const QString failure = fileFailureMessage(db); !failure.isNull())
                 return failure;
             break;
         }

@@ -29,11 +29,8 @@ const BookkeepingTable kBookkeeping[] = {
 
 QString fileOf(sqlite3 *db)
 {
-    return PlantFile::fileName(db);
+    return plantFileName(db);
 }
-
-// Where SQLite puts its temporary files: the first of these that is a writable folder.
-const QString kTemporaryFolders = QStringLiteral("SQLITE_TMPDIR, TMPDIR ou /var/tmp");
 
 // One change of the accounts, whole or not at all; inside another change it
 // becomes part of that one. A change refused as a whole leaves the file's
@@ -74,10 +71,11 @@ void storeHash(sqlite3 *db, const char *table, const QString &name, const Passwo
         .run();
 }
 
-// Why the first read of a file failed, said as what it is: the reason a
-// statement gives ("database is locked", "file is not a database") tells a
-// user little, and none of these is "not a plant database".
-DatabaseError unreadable(int code, const QString &path, const QString &reason)
+// Why the first read of a file failed, said as what it is (fileFailure: the
+// message for a failure of the disk, else null): the reason a statement
+// gives ("database is locked", "file is not a database") tells a user
+// little, and none of these is "not a plant database".
+DatabaseError unreadable(int code, const QString &path, const QString &reason, const QString &fileFailure)
 {
     switch (code & 0xff) {
     case SQLITE_BUSY:
@@ -87,8 +85,8 @@ DatabaseError unreadable(int code, const QString &path, const QString &reason)
                                  .arg(path));
     case SQLITE_CORRUPT:
         return DatabaseError(QStringLiteral("O banco de dados de planta %1 está danificado (truncado ou alterado "
-                                            "por fora): %2.")
-                                 .arg(path, reason));
+                                            "por fora); restaure o arquivo de uma cópia.")
+                                 .arg(path));
     case SQLITE_NOTADB:
         return DatabaseError(QStringLiteral("O arquivo %1 não é um banco de dados de planta.").arg(path));
     case SQLITE_CANTOPEN:
@@ -99,6 +97,9 @@ DatabaseError unreadable(int code, const QString &path, const QString &reason)
                                             "permitir criá-los: %2.")
                                  .arg(path, reason));
     default:
+        // A full disk or a failing one, said as for any later statement.
+        if (!fileFailure.isNull())
+            return DatabaseError(fileFailure);
         return DatabaseError(
             QStringLiteral("Não foi possível ler o banco de dados de planta %1: %2.").arg(path, reason));
     }
@@ -112,10 +113,11 @@ qint64 pragmaValue(sqlite3 *db, const char *pragma, const QString &path)
     if (rc == SQLITE_OK)
         rc = sqlite3_step(stmt);
     const qint64 value = rc == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : 0;
-    const QString reason = sqliteMessage(db);
+    const QString reason = QString::fromUtf8(sqlite3_errmsg(db));
+    const QString failure = fileFailureMessage(db);
     sqlite3_finalize(stmt);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-        throw unreadable(rc, path, reason);
+        throw unreadable(rc, path, reason, failure);
     return value;
 }
 
@@ -141,41 +143,6 @@ bool loadHash(sqlite3 *db, const char *table, const QString &name, PasswordHash 
 }
 
 } // namespace
-
-QString PlantFile::fileName(sqlite3 *db)
-{
-    const char *file = sqlite3_db_filename(db, "main");
-    return file && *file ? QString::fromUtf8(file) : QStringLiteral("(em memória)");
-}
-
-QString PlantFile::statementFailure(sqlite3 *db, int code)
-{
-    const QString file = fileName(db);
-    switch (code & 0xff) {
-    case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
-        // A file that was sound when it opened: another program replaced or changed it.
-        return QStringLiteral("O banco de dados de planta %1 mudou ou se danificou durante a leitura (outro programa "
-                              "o substituiu ou alterou?). Gere o relatório de novo; se a falha voltar, restaure o "
-                              "arquivo de uma cópia.")
-            .arg(file);
-    case SQLITE_FULL:
-        return QStringLiteral("Faltou espaço em disco para o banco de dados de planta %1: a pasta temporária (%2) "
-                              "ou a pasta do arquivo está cheia. Libere espaço e tente de novo.")
-            .arg(file, kTemporaryFolders);
-    case SQLITE_IOERR:
-        return QStringLiteral("Erro de leitura ou gravação no banco de dados de planta %1 ou num arquivo temporário "
-                              "dele (na pasta %2). Confira o disco, o espaço livre e o limite de tamanho de arquivo "
-                              "(ulimit -f) e tente de novo.")
-            .arg(file, kTemporaryFolders);
-    case SQLITE_CANTOPEN:
-        return QStringLiteral("O banco de dados de planta %1 não conseguiu abrir um arquivo de que precisa (o diário "
-                              "ao lado dele, ou um temporário na pasta %2). Confira as permissões dessas pastas e "
-                              "tente de novo.")
-            .arg(file, kTemporaryFolders);
-    default: return {};
-    }
-}
 
 sqlite3 *PlantFile::open(const QString &path)
 {

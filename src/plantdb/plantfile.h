@@ -28,12 +28,6 @@ public:
     // kChangeWaitMs for a lock. Throws r11::DatabaseError when the file is
     // missing or is not a plant database.
     static sqlite3 *open(const QString &path);
-    // The name of the file db has open, for messages.
-    static QString fileName(sqlite3 *db);
-    // Why a statement on the file failed, in one line that names the file and
-    // what to do, for the failures that are the file's or the disk's (a file
-    // changed under the reader, no room for temporary files); null for the others.
-    static QString statementFailure(sqlite3 *db, int code);
     // Writes the schema, the mark and the role's password into an empty database.
     static void createSchema(sqlite3 *db, const QString &rolePassword, int iterations = PasswordHash::kIterations);
     // The indexes the plant's statements look rows up by; after bulk loading.

@@ -5,10 +5,50 @@
 
 namespace r11::plantdb {
 
-QString busyMessage(sqlite3 *db)
+namespace {
+
+// Where SQLite puts its temporary files: the first of these that is a writable folder.
+const QString kTemporaryFolders = QStringLiteral("SQLITE_TMPDIR, TMPDIR ou /var/tmp");
+
+} // namespace
+
+QString plantFileName(sqlite3 *db)
 {
     const char *name = sqlite3_db_filename(db, "main");
-    const QString file = name && *name ? QString::fromUtf8(name) : QStringLiteral("(em memória)");
+    return name && *name ? QString::fromUtf8(name) : QStringLiteral("(em memória)");
+}
+
+QString fileFailureMessage(sqlite3 *db)
+{
+    switch (sqlite3_extended_errcode(db) & 0xff) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        // Found at once, or in a file that was sound when it opened: another program replaced or changed it.
+        return QStringLiteral("O banco de dados de planta %1 está danificado ou foi trocado durante a leitura (por "
+                              "outro programa?). Gere o relatório de novo; se a falha voltar, restaure o arquivo de "
+                              "uma cópia.")
+            .arg(plantFileName(db));
+    case SQLITE_FULL:
+        return QStringLiteral("Faltou espaço em disco para o banco de dados de planta %1: a pasta temporária (%2) "
+                              "ou a pasta do arquivo está cheia. Libere espaço e tente de novo.")
+            .arg(plantFileName(db), kTemporaryFolders);
+    case SQLITE_IOERR:
+        return QStringLiteral("Erro de leitura ou gravação no banco de dados de planta %1 ou num arquivo temporário "
+                              "dele (na pasta %2). Confira o disco, o espaço livre e o limite de tamanho de arquivo "
+                              "(ulimit -f) e tente de novo.")
+            .arg(plantFileName(db), kTemporaryFolders);
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("O banco de dados de planta %1 não conseguiu abrir um arquivo de que precisa (o diário "
+                              "ao lado dele, ou um temporário na pasta %2). Confira as permissões dessas pastas e "
+                              "tente de novo.")
+            .arg(plantFileName(db), kTemporaryFolders);
+    default: return {};
+    }
+}
+
+QString busyMessage(sqlite3 *db)
+{
+    const QString file = plantFileName(db);
     if (sqlite3_txn_state(db, "main") == SQLITE_TXN_WRITE)
         return QStringLiteral("O banco de dados de planta %1 está em uso: outros programas o leem (relatórios, "
                               "consultas) ou o alteram e não o liberaram a tempo; nada foi alterado; tente de novo "
@@ -24,8 +64,7 @@ QString sqliteMessage(sqlite3 *db)
     // SQLITE_LOCKED is a conflict within this connection, not another program.
     if ((sqlite3_extended_errcode(db) & 0xff) == SQLITE_BUSY)
         return busyMessage(db);
-    // A damaged or replaced file, a full disk: said as a statement's failure is.
-    if (const QString failure = PlantFile::statementFailure(db, sqlite3_extended_errcode(db)); !failure.isNull())
+    if (const QString failure = fileFailureMessage(db); !failure.isNull())
         return failure;
     return QString::fromUtf8(sqlite3_errmsg(db));
 }
@@ -34,7 +73,10 @@ void sqliteExec(sqlite3 *db, const QString &sql)
 {
     char *error = nullptr;
     if (const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error); rc != SQLITE_OK) {
-        const QString message = error && (rc & 0xff) != SQLITE_BUSY ? QString::fromUtf8(error) : sqliteMessage(db);
+        const QString failure = fileFailureMessage(db);
+        const QString message = !failure.isNull() ? failure
+            : error && (rc & 0xff) != SQLITE_BUSY ? QString::fromUtf8(error)
+                                                  : sqliteMessage(db);
         sqlite3_free(error);
         throw DatabaseError(message);
     }

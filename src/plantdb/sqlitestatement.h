@@ -8,6 +8,14 @@
 
 namespace r11::plantdb {
 
+// The name of the file db has open, for messages.
+QString plantFileName(sqlite3 *db);
+// Why the last call on db failed when the failure is the file's or the
+// disk's (a file changed under the reader, no room or no way to open a
+// temporary file, a read or write error), in one line that names the file
+// and what to do; null for any other failure.
+QString fileFailureMessage(sqlite3 *db);
+
 class SqliteStatement {
 public:
     SqliteStatement(sqlite3 *db, const QString &sql);

@@ -180,7 +180,7 @@ private slots:
     void aMissingFileIsReportedAndNeverCreated_data()
     {
         QTest::addColumn<QString>("relative");
-        QTest::addColumn<QString>("expected"); // %1: the path given
+        QTest::addColumn<QString>("expected"); // %1: the path
         const QString missing = QStringLiteral("Banco de dados não encontrado: %1");
         QTest::newRow("missing file") << QStringLiteral("nao-existe.db") << missing;
         QTest::newRow("missing folder") << QStringLiteral("pasta-que-nao-existe/plant.db") << missing;
@@ -393,9 +393,9 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("file header") << QString() << false
                                      << QStringLiteral("O arquivo %1 não é um banco de dados de planta.");
-        const QString damaged = QStringLiteral("O banco de dados de planta %1 mudou ou se danificou durante a leitura "
-                                               "(outro programa o substituiu ou alterou?). Gere o relatório de novo; "
-                                               "se a falha voltar, restaure o arquivo de uma cópia.");
+        const QString damaged = QStringLiteral("O banco de dados de planta %1 está danificado ou foi trocado durante "
+                                               "a leitura (por outro programa?). Gere o relatório de novo; se a falha "
+                                               "voltar, restaure o arquivo de uma cópia.");
         QTest::newRow("the users' table") << QStringLiteral("R11_USUARIO") << false << damaged;
         QTest::newRow("the carcass table") << QStringLiteral("TALVEX_PEC.REGISTRO_ABATE") << true << damaged;
     }

@@ -8,6 +8,7 @@
 #include "pdf/pdfpagewriter.h"
 #include "support/pdfwords.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
@@ -92,6 +93,8 @@ class tst_PdfScripts : public QObject {
 private slots:
     void everyTextPrints_data();
     void everyTextPrints();
+    void aLongTextIsShapedOnce_data();
+    void aLongTextIsShapedOnce();
 };
 
 void tst_PdfScripts::everyTextPrints_data()
@@ -144,6 +147,42 @@ void tst_PdfScripts::everyTextPrints()
     const int withBoxes = inkOf(pdf, dir.filePath(QStringLiteral("with")));
     const int without = inkOf(heldPdf, dir.filePath(QStringLiteral("without")));
     QVERIFY2(withBoxes > without, qPrintable(QStringLiteral("%1 dark pixels, %2 without").arg(withBoxes).arg(without)));
+}
+
+// A text is shaped once, its glyphs taken run by run: asked letter by letter,
+// each letter searched the whole line and everything placed before it, and
+// one text of 60,000 private-use characters took 13 s. The bound is
+// generous against a slow machine (these texts take well under 2 s here)
+// and far below what the search letter by letter took (minutes at this length).
+void tst_PdfScripts::aLongTextIsShapedOnce_data()
+{
+    QTest::addColumn<QString>("piece"); // repeated up to the length
+    QTest::addColumn<QString>("word"); // a word pdftotext reads on the page
+    QTest::newRow("private use") << QStringLiteral("Início \uE000\uE001\uE002\uE003 ") << QStringLiteral("Início");
+    QTest::newRow("Arabic") << QStringLiteral("Início غرفة التبريد ") << QStringLiteral("Início");
+    QTest::newRow("Devanagari") << QStringLiteral("Início कक्ष ") << QStringLiteral("Início");
+    QTest::newRow("eight scripts") << QStringLiteral("Início Ж Θ غ ח अ 中 😀 ") << QStringLiteral("Início");
+}
+
+void tst_PdfScripts::aLongTextIsShapedOnce()
+{
+    QFETCH(QString, piece);
+    QFETCH(QString, word);
+    constexpr qsizetype kLength = 200'000;
+    constexpr qint64 kBoundMs = 60'000;
+    QString text;
+    while (text.size() < kLength)
+        text += piece;
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("long.pdf"));
+    QElapsedTimer timer;
+    timer.start();
+    writePdf(pagesOf(text), pdf, QStringLiteral("Report"), PdfWriterKind::Own);
+    const qint64 elapsed = timer.elapsed();
+    QVERIFY2(elapsed < kBoundMs, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
+    QCOMPARE(pageCount(pdf), QStringLiteral("2"));
+    QVERIFY(textOfPage(pdf, 1).contains(word));
+    qInfo("%lld ms", elapsed);
 }
 
 QTEST_MAIN(tst_PdfScripts)

@@ -73,8 +73,8 @@ private slots:
                                  << "Banco de dados não encontrado: %1";
         QTest::newRow("a plant overwritten between two statements")
             << "overwritten"
-            << "O banco de dados de planta %1 mudou ou se danificou durante a leitura (outro programa o substituiu "
-               "ou alterou?). Gere o relatório de novo; se a falha voltar, restaure o arquivo de uma cópia.";
+            << "O banco de dados de planta %1 está danificado ou foi trocado durante a leitura (por outro programa?). "
+               "Gere o relatório de novo; se a falha voltar, restaure o arquivo de uma cópia.";
     }
 
     void theFileIsNamedWithWhatToDo()
