@@ -1,7 +1,6 @@
 #include "sqlitestatement.h"
 
 #include "base/errors.h"
-#include "plantfile.h"
 
 namespace r11::plantdb {
 
