@@ -22,7 +22,14 @@ struct R11Exports {
 
 static int r11LoadExports(const char *path, struct R11Exports *exports)
 {
+#ifdef R11_SANITIZED
+    /* LeakSanitizer counts as lost a block that an unloaded library's static
+       data held (a Qt library's, when the plug-in failed before it made an
+       application): under it the plug-in stays mapped after dlclose. */
+    exports->library = dlopen(path, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+#else
     exports->library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+#endif
     if (!exports->library) {
         fprintf(stderr, "%s\n", dlerror());
         return 3;

@@ -26,7 +26,11 @@ constexpr int kDescriptionBytes = 3'800'000; // under the 4 MiB a value may have
 // forms (a few times a value), Qt and the program. Measured at 83 to 86 MB for
 // the refused runs and 106 MB for the eight rows; before the bound, 485 MB
 // for 107 rows.
+#ifdef R11_SANITIZED
+constexpr long kPeakBoundKiB = 1200 * 1024; // the sanitizers' shadow memory and quarantine on top
+#else
 constexpr long kPeakBoundKiB = 300 * 1024;
+#endif
 
 } // namespace
 
