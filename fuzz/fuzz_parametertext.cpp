@@ -1,11 +1,14 @@
 // The host's parameter text of DBSyncXE: any bytes up to the first zero, as
 // the host hands them over. Besides crashes, checks the rules a reader of the
 // text relies on against a second, naive reading of the same lines.
+#include "base/eightbittext.h"
+#include "base/errors.h"
 #include "frame/parametertext.h"
 
 #include <QByteArray>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 using r11::frame::ParameterText;
 
@@ -34,8 +37,21 @@ QString naiveValue(const QStringList &lines, const QString &name)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size)); // adds the terminating zero
+    const std::size_t length = std::strlen(bytes.constData());
+    // A text over the limit is refused whole, and only such a text.
+    if (length > std::size_t(ParameterText::kLimit)) {
+        try {
+            ParameterText::fromLocal8Bit(bytes.constData());
+            check(false);
+        } catch (const r11::Error &) {
+        }
+        return 0;
+    }
     const ParameterText text = ParameterText::fromLocal8Bit(bytes.constData());
-    const QString decoded = QString::fromLocal8Bit(bytes.constData());
+    // Line ends are single ASCII bytes in every 8-bit character set, so the
+    // whole text decoded at once holds the same characters as its lines.
+    const QString decoded = r11::decodeEightBit(QByteArrayView(bytes.constData(), qsizetype(length)),
+                                                r11::environmentCodeset()).text;
 
     qsizetype total = 0;
     for (const QString &line : text.lines()) {
