@@ -35,6 +35,9 @@ private:
 
 constexpr int kChambersPerCompany = 8;
 constexpr int kUsedChambers = 6; // chambers 1..6 of a company receive carcasses
+// Carcasses each line and day adds that the report leaves out: two of the
+// farm without CEP, one without typification (slot() below).
+constexpr int kOddPerSlot = 3;
 constexpr int kFarmWithoutCep = 20; // the demo farm whose CEP is missing
 constexpr int kRegularFarms = 19;
 constexpr int kRanchers = 16;
@@ -192,10 +195,32 @@ private:
 
 } // namespace
 
-DemoSummary DemoData::generate(sqlite3 *db, const DemoOptions &o)
+void DemoData::checkOptions(const DemoOptions &o)
 {
     if (o.carcasses < 0 || o.days < 1 || o.lines < 1 || o.phRate < 0 || o.phRate > 1)
         throw Error(QStringLiteral("Opções de dados de demonstração inválidas."));
+    // The busiest line and day: its share of the carcasses and the odd ones
+    // each slot adds, numbered from 1 in SEQUENCIA_ABATE. Every other number
+    // the options drive stays far inside its column at their largest.
+    const qint64 lineDays = qint64(o.lines) * o.days;
+    const qint64 largest = (o.carcasses + lineDays - 1) / lineDays + kOddPerSlot;
+    try {
+        plantdb::checkFits(QStringLiteral("TALVEX_PEC.REGISTRO_ABATE"), QStringLiteral("SEQUENCIA_ABATE"),
+            double(largest));
+    } catch (const Error &e) {
+        throw Error(QStringLiteral("%1 carcaças em %2 dia(s) e %3 linha(s) numeram até %4 carcaças numa linha num "
+                                   "dia. %5 Use mais dias ou linhas; nada foi criado.")
+                        .arg(o.carcasses)
+                        .arg(o.days)
+                        .arg(o.lines)
+                        .arg(largest)
+                        .arg(e.message()));
+    }
+}
+
+DemoSummary DemoData::generate(sqlite3 *db, const DemoOptions &o)
+{
+    checkOptions(o);
     sqliteExec(db, QStringLiteral("BEGIN"));
     try {
         writeReference(db, o.lines);

@@ -39,6 +39,10 @@ class DemoData {
 public:
     // Fills an empty plant database (schema already there) in one transaction.
     static DemoSummary generate(sqlite3 *db, const DemoOptions &options);
+    // Throws r11::Error before anything is written when the options are out
+    // of range or would make a value its column cannot hold (a day's
+    // carcasses on one line numbered past the slaughter sequence's digits).
+    static void checkOptions(const DemoOptions &options);
 
     // Reference data used by the generator (companies, lines, chambers, ...).
     static void writeReference(sqlite3 *db, int reportLines);

@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
+#include <limits>
 
 namespace r11::plantdb {
 
@@ -23,6 +24,14 @@ QString insertText(const QString &table)
     }
     return QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
         .arg(QLatin1String(t->name), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+}
+
+const QRegularExpression &numberType()
+{
+    static const QRegularExpression number(
+        QStringLiteral(R"(^\s*NUMBER\s*\(\s*(\d+)\s*(?:,\s*(-?\d+)\s*)?\)\s*$)"),
+        QRegularExpression::CaseInsensitiveOption);
+    return number;
 }
 
 QList<int> scalesOf(const QString &table)
@@ -61,23 +70,53 @@ double roundToScale(double value, int scale)
 
 int declaredScale(const QString &type)
 {
-    static const QRegularExpression number(QStringLiteral(R"(^\s*NUMBER\s*\(\s*\d+\s*(?:,\s*(-?\d+)\s*)?\)\s*$)"),
-        QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = number.match(type);
+    const QRegularExpressionMatch m = numberType().match(type);
     if (!m.hasMatch())
         return -1;
-    return m.captured(1).isEmpty() ? 0 : std::max(0, m.captured(1).toInt());
+    return m.captured(2).isEmpty() ? 0 : std::max(0, m.captured(2).toInt());
+}
+
+int declaredWholeDigits(const QString &type)
+{
+    const QRegularExpressionMatch m = numberType().match(type);
+    if (!m.hasMatch())
+        return -1;
+    return m.captured(1).toInt() - (m.captured(2).isEmpty() ? 0 : m.captured(2).toInt());
+}
+
+void checkFits(const QString &table, const QString &column, double value)
+{
+    const QString type = sql::Catalog::plant().columnType(table, column);
+    const int digits = declaredWholeDigits(type);
+    if (digits < 0 || std::isnan(value) || std::fabs(value) < std::pow(10.0, digits))
+        return;
+    throw DatabaseError(QStringLiteral("O valor %1 não cabe na coluna %2.%3, %4: ela guarda números de até %5 "
+                                       "algarismos inteiros.")
+                            .arg(QLocale::c().toString(value, 'f', QLocale::FloatingPointShortest), table, column,
+                                type, QString::number(std::max(digits, 0))));
 }
 
 PlantInsert::PlantInsert(sqlite3 *db, const QString &table)
-    : statement_(db, insertText(table)), scales_(scalesOf(table))
+    : table_(table), statement_(db, insertText(table)), scales_(scalesOf(table))
 {
+    for (const sql::CatalogColumn &c : sql::Catalog::plant().table(table)->columns) {
+        const int digits = declaredWholeDigits(QLatin1String(c.type));
+        bounds_ << (digits < 0 ? std::numeric_limits<double>::infinity() : std::pow(10.0, digits));
+    }
+}
+
+void PlantInsert::check(int column, double value) const
+{
+    // Per value only a comparison; the message is made when it fails.
+    if (column >= 1 && column <= bounds_.size() && std::fabs(value) >= bounds_.at(column - 1))
+        checkFits(table_, QLatin1String(sql::Catalog::plant().table(table_)->columns.at(column - 1).name), value);
 }
 
 PlantInsert &PlantInsert::bind(int column, double value)
 {
     const int scale = column >= 1 && column <= scales_.size() ? scales_.at(column - 1) : -1;
     const double held = roundToScale(value, scale);
+    check(column, held);
     if (scale == 0 && std::fabs(held) < 9.0e18)
         statement_.bind(column, qint64(held));
     else
@@ -87,6 +126,7 @@ PlantInsert &PlantInsert::bind(int column, double value)
 
 PlantInsert &PlantInsert::bind(int column, qint64 value)
 {
+    check(column, double(value));
     statement_.bind(column, value);
     return *this;
 }

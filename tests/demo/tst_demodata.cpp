@@ -82,6 +82,8 @@ private slots:
     void roundedToTheScale_data();
     void roundedToTheScale();
     void numbersHoldTheirDeclaredScale();
+    void numbersFitTheirDeclaredPrecision_data();
+    void numbersFitTheirDeclaredPrecision();
 
 private:
     QTemporaryDir dir_;
@@ -271,6 +273,61 @@ void tst_DemoData::numbersHoldTheirDeclaredScale()
     sqlite3_close(db);
     QVERIFY(checked > 600); // pH and weight of every carcass
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.mid(0, 5).join(u'\n')));
+}
+
+void tst_DemoData::numbersFitTheirDeclaredPrecision_data()
+{
+    // A value is written as the server holds it or not at all: rounded to
+    // the scale first, then refused past the whole digits, naming the column.
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<int>("column"); // 1-based, as bound
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("refusal"); // empty: written
+    const QString carcass = QStringLiteral("TALVEX_PEC.REGISTRO_ABATE"); // 6: SEQUENCIA_ABATE NUMBER(6,0)
+    const QString item = QStringLiteral("TALVEX_PEC.HISTORICO_ABERTURA_CAMARA_ITEM"); // 5: VALOR_PH NUMBER(5,2)
+    const QString keys = QStringLiteral("TALVEX.CLAUSULA_IN"); // 2: NUMERO NUMBER
+    const QString tooLong = QStringLiteral("não cabe na coluna TALVEX_PEC.REGISTRO_ABATE.SEQUENCIA_ABATE, NUMBER(6,0): "
+                                           "ela guarda números de até 6 algarismos inteiros");
+    QTest::newRow("the largest sequence") << carcass << 6 << 999999.0 << QString();
+    QTest::newRow("one past it") << carcass << 6 << 1000000.0 << "O valor 1000000 " + tooLong;
+    QTest::newRow("one past it below zero") << carcass << 6 << -1000000.0 << "O valor -1000000 " + tooLong;
+    QTest::newRow("a pH just under the limit once rounded") << item << 5 << 999.994 << QString();
+    QTest::newRow("a pH that rounds up past it")
+        << item << 5 << 999.995 << "O valor 1000 não cabe na coluna TALVEX_PEC.HISTORICO_ABERTURA_CAMARA_ITEM.VALOR_PH";
+    QTest::newRow("an endless number") << item << 5 << std::numeric_limits<double>::infinity() << "O valor inf";
+    QTest::newRow("NUMBER without precision holds any size") << keys << 2 << 1e300 << QString();
+}
+
+void tst_DemoData::numbersFitTheirDeclaredPrecision()
+{
+    QFETCH(QString, table);
+    QFETCH(int, column);
+    QFETCH(double, value);
+    QFETCH(QString, refusal);
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open(":memory:", &db), SQLITE_OK);
+    const CatalogTable *t = Catalog::plant().table(table);
+    QVERIFY(t);
+    sqliteExec(db, Catalog::createStatement(*t));
+    QString refused;
+    try {
+        PlantInsert insert(db, table);
+        for (int c = 1; c <= int(t->columns.size()); ++c)
+            insert.bindNull(c);
+        insert.bind(column, value).run();
+    } catch (const r11::Error &e) {
+        refused = e.message();
+    }
+    SqliteStatement rows(db, QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(table));
+    rows.step();
+    sqlite3_close(db);
+    if (refusal.isEmpty()) {
+        QCOMPARE(refused, QString());
+        QCOMPARE(rows.integer(0), 1);
+    } else {
+        QVERIFY2(refused.startsWith(refusal), qPrintable(refused));
+        QCOMPARE(rows.integer(0), 0);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_DemoData)

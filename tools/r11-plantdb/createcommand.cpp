@@ -154,6 +154,7 @@ void createCommand(const QList<QByteArray> &args)
                 throw Error(QStringLiteral("--ph-rate: valor inválido '%1' (de 0 a 1).").arg(v));
         }
     }
+    demo::DemoData::checkOptions(options);
     if (!isWithinDateRange(options.firstDate()) || !isWithinDateRange(options.lastDate()))
         throw Error(QStringLiteral("--first-day e --days: abates de %1 a %2 escreveriam datas de %3 a %4 (pedidos de "
                                    "lote até 10 dias antes do abate, aberturas de câmara no dia seguinte); as datas "
