@@ -165,6 +165,17 @@ sqlite3 *PlantFile::open(const QString &path)
     return db;
 }
 
+void PlantFile::copyInto(sqlite3 *db, sqlite3 *target)
+{
+    int rc = SQLITE_NOMEM;
+    if (sqlite3_backup *copy = sqlite3_backup_init(target, "main", db, "main")) {
+        rc = sqlite3_backup_step(copy, -1); // all pages under one read lock: one snapshot
+        sqlite3_backup_finish(copy);
+    }
+    if (rc != SQLITE_DONE)
+        throw unreadable(rc, fileOf(db), QString::fromUtf8(sqlite3_errstr(rc)), fileFailureMessage(db));
+}
+
 void PlantFile::checkMark(sqlite3 *db)
 {
     const QString path = fileOf(db);

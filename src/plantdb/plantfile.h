@@ -21,13 +21,20 @@ public:
     // of the accounts holds the file for milliseconds, but first waits for
     // the sessions reading it; a session waits longer than that, so that it
     // never gives up while a change waits for other sessions.
-    static constexpr int kChangeWaitMs = 10000;
-    static constexpr int kSessionWaitMs = 15000;
+    // While a change waits, sessions that come later wait for it (SQLite's
+    // pending lock), so it waits only for the statements already reading:
+    // long enough for a large report's on a loaded machine.
+    static constexpr int kChangeWaitMs = 30000;
+    static constexpr int kSessionWaitMs = 45000;
 
     // Opens an existing plant database (never creates one), waiting up to
     // kChangeWaitMs for a lock. Throws r11::DatabaseError when the file is
     // missing or is not a plant database.
     static sqlite3 *open(const QString &path);
+    // A consistent copy of the whole file, read in one snapshot while
+    // sessions go on reading and changing it, into the empty database
+    // target. Throws r11::DatabaseError.
+    static void copyInto(sqlite3 *db, sqlite3 *target);
     // Writes the schema, the mark and the role's password into an empty database.
     static void createSchema(sqlite3 *db, const QString &rolePassword, int iterations = PasswordHash::kIterations);
     // The indexes the plant's statements look rows up by; after bulk loading.

@@ -14,6 +14,7 @@
 #include <QThread>
 #include <algorithm>
 #include <csignal>
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -73,6 +74,8 @@ private slots:
     void hostileInput();
     void companiesAnswer_data();
     void companiesAnswer();
+    void backupHoldsTheLatestChange();
+    void laterReadersWaitForAChange();
     void twoCreatesOnOneName();
     void interruptedCreateLeavesNothing_data();
     void interruptedCreateLeavesNothing();
@@ -108,6 +111,12 @@ void tst_R11PlantDb::hostileInput_data()
     QTest::newRow("create through a dangling link makes the file it names")
         << create({"solto.csv"}) << none << Setup::None << Stdout::Pipe << 0 << QString() << "Criado solto.csv em"
         << QString() << QStringList {"novo-alvo.csv: 600 banco"};
+    QTest::newRow("create of more carcasses a day than the sequence numbers")
+        << create({"novo.db", "--carcasses", "1000000", "--days", "1", "--lines", "1"}) << none << Setup::None
+        << Stdout::Pipe << 1
+        << "1000000 carcaças em 1 dia(s) e 1 linha(s) numeram até 1000003 carcaças numa linha num dia. O valor "
+           "1000003 não cabe na coluna TALVEX_PEC.REGISTRO_ABATE.SEQUENCIA_ABATE, NUMBER(6,0)"
+        << QString() << QString() << none;
     QTest::newRow("create onto a folder")
         << create({"pasta"}) << none << Setup::None << Stdout::Pipe << 1 << "'pasta' é uma pasta; informe um arquivo"
         << QString() << QString() << none;
@@ -205,11 +214,6 @@ void tst_R11PlantDb::hostileInput_data()
                {"--time-limit", "1"})
         << none << Setup::None << Stdout::Pipe << 1 << "O comando foi interrompido: passou do limite de 1 s"
         << QString() << QString() << none;
-    QTest::newRow("query that spends its time inside one step") << query(
-        "SELECT HEX(ZEROBLOB(2000000)) LIKE '%' || HEX(ZEROBLOB(1000)) || '1%' X FROM DUAL", {"--time-limit", "1"})
-                                                                << none << Setup::None << Stdout::Pipe << 1
-                                                                << "O comando foi interrompido: passou do limite de 1 s"
-                                                                << QString() << QString() << none;
     QTest::newRow("query with a time limit that is no number")
         << query(one, {"--time-limit", "nan"}) << none << Setup::None << Stdout::Pipe << 1
         << "--time-limit: valor inválido 'nan'" << QString() << QString() << none;
@@ -228,6 +232,11 @@ void tst_R11PlantDb::hostileInput_data()
     QTest::newRow("query of a file whose name is not UTF-8")
         << QList<QByteArray> {"query", "o\xff.db", "--user", "demo", one} << none << Setup::None << Stdout::Pipe << 1
         << "'o\\xFF.db' não é texto UTF-8 válido" << QString() << QString() << none;
+    QTest::newRow("query that spends its time inside one step") << query(
+        "SELECT HEX(ZEROBLOB(2000000)) LIKE '%' || HEX(ZEROBLOB(1000)) || '1%' X FROM DUAL", {"--time-limit", "1"})
+                                                                << none << Setup::None << Stdout::Pipe << 1
+                                                                << "O comando foi interrompido: passou do limite de 1 s"
+                                                                << QString() << QString() << none;
     QTest::newRow("query of a plant file locked by another writer")
         << query(one) << none << Setup::LockedByAWriter << Stdout::Pipe << 1
         << "está bloqueado por outro programa que o altera agora" << QString() << QString() << none;
@@ -237,6 +246,27 @@ void tst_R11PlantDb::hostileInput_data()
         << "está em uso: outros programas o leem (relatórios, consultas) ou o alteram e não o liberaram a tempo; "
            "nada foi alterado"
         << QString() << QString() << none;
+    QTest::newRow("backup while a session reads the file")
+        << QList<QByteArray> {"backup", "plant.db", "copia.db"} << none << Setup::ReadByASession << Stdout::Pipe << 0
+        << QString() << "Cópia gravada em copia.db." << QString() << QStringList {"copia.db: 600 banco"};
+    QTest::newRow("backup to standard output")
+        << QList<QByteArray> {"backup", "plant.db", "-"} << none << Setup::None << Stdout::Pipe << 0 << QString()
+        << "banco" << QString() << none;
+    QTest::newRow("backup onto a FIFO")
+        << QList<QByteArray> {"backup", "plant.db", "fifo"} << none << Setup::None << Stdout::Pipe << 0 << QString()
+        << "Cópia gravada em fifo." << "banco" << none;
+    QTest::newRow("backup over an existing file")
+        << QList<QByteArray> {"backup", "plant.db", "old.csv"} << none << Setup::None << Stdout::Pipe << 1
+        << "o arquivo 'old.csv' já existe; nada foi alterado" << QString() << QString() << none;
+    QTest::newRow("backup onto /dev/full")
+        << QList<QByteArray> {"backup", "plant.db", "/dev/full"} << none << Setup::None << Stdout::Pipe << 1
+        << "não foi possível escrever em '/dev/full': não há espaço no dispositivo" << QString() << QString() << none;
+    QTest::newRow("backup of a server's plant")
+        << QList<QByteArray> {"backup", "postgresql:///r11plant", "copia.db"} << none << Setup::None << Stdout::Pipe
+        << 1 << "a planta de um servidor se copia com pg_dump" << QString() << QString() << none;
+    QTest::newRow("backup without a destination")
+        << QList<QByteArray> {"backup", "plant.db"} << none << Setup::None << Stdout::Pipe << 2
+        << "uso: r11-plantdb backup ARQUIVO DESTINO" << QString() << QString() << none;
     QTest::newRow("change of the accounts while another writer holds the file")
         << QList<QByteArray> {"grant", "plant.db", "demo", "1"} << none << Setup::LockedByAWriter << Stdout::Pipe << 1
         << "está bloqueado por outro programa que o altera agora" << QString() << QString() << none;
@@ -381,6 +411,90 @@ void tst_R11PlantDb::companiesAnswer()
     QCOMPARE(o.err, QByteArray());
     QCOMPARE(o.exitCode, 0);
     QCOMPARE(QString::fromUtf8(o.out), answer);
+}
+
+void tst_R11PlantDb::backupHoldsTheLatestChange()
+{
+    // The copy is taken while a session reads, and is a plant of its own.
+    Folder folder;
+    QVERIFY(folder.isValid());
+    const QString plant = folder.filePath(QStringLiteral("plant.db"));
+    QVERIFY(QFile::copy(plant_, plant));
+    QVERIFY(QFile::setPermissions(plant, QFile::ReadOwner | QFile::WriteOwner));
+    const QByteArray dir = QFile::encodeName(folder.path());
+    const Outcome add = run({kTool, bytes({"user-add", "plant.db", "eva", "2"}),
+        cleanEnvironment({"R11_NEW_PASSWORD=nova"}), dir});
+    QVERIFY2(add.exitCode == 0, add.err.constData());
+    sqlite3 *reader = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(plant).constData(), &reader), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(reader, "BEGIN; SELECT COUNT(*) FROM R11_CONFIG", nullptr, nullptr, nullptr), SQLITE_OK);
+    const Outcome copy = run({kTool, bytes({"backup", "plant.db", "copia.db"}), cleanEnvironment(), dir});
+    sqlite3_exec(reader, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(reader);
+    QVERIFY2(copy.exitCode == 0, copy.err.constData());
+
+    const Outcome users = run({kTool, bytes({"users", "copia.db"}), cleanEnvironment(), dir});
+    QCOMPARE(users.exitCode, 0);
+    QVERIFY2(users.out.contains("EVA: 2\n"), users.out.constData());
+    const Outcome query = run({kTool, bytes({"query", "copia.db", "--user", "eva", "SELECT 1 X FROM DUAL"}),
+        cleanEnvironment({"R11_PASSWORD=nova", "R11_ROLE_PASSWORD=" + kRolePassword}), dir});
+    QVERIFY2(query.exitCode == 0, query.err.constData());
+}
+
+// Whether another process holds SQLite's pending lock on the file open as
+// fd: the byte at 1 GiB, locked for writing by a change that waits for
+// readers. (Asked on a descriptor kept open: closing one would drop every
+// lock this process holds on the file.)
+static bool pendingLockHeld(int fd)
+{
+    struct flock probe {};
+    probe.l_type = F_RDLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = 0x40000000;
+    probe.l_len = 1;
+    return ::fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type == F_WRLCK;
+}
+
+void tst_R11PlantDb::laterReadersWaitForAChange()
+{
+    // A change waits only for the statements already reading: a session
+    // that starts while it waits waits for it in turn, so a stream of
+    // reports cannot keep the owner's change out.
+    Folder folder;
+    QVERIFY(folder.isValid());
+    const QString plant = folder.filePath(QStringLiteral("plant.db"));
+    QVERIFY(QFile::copy(plant_, plant));
+    QVERIFY(QFile::setPermissions(plant, QFile::ReadOwner | QFile::WriteOwner));
+    const QByteArray name = QFile::encodeName(plant);
+    const int probe = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(probe >= 0);
+    sqlite3 *first = nullptr;
+    QCOMPARE(sqlite3_open(name.constData(), &first), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(first, "BEGIN; SELECT COUNT(*) FROM R11_CONFIG", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    auto start = [&](QProcess &p, const QStringList &args, const QStringList &settings) {
+        QProcessEnvironment env;
+        for (const QString &e : cleanEnvironment(settings))
+            env.insert(e.section(QLatin1Char('='), 0, 0), e.section(QLatin1Char('='), 1));
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(folder.path());
+        p.start(QString::fromUtf8(kTool), args);
+        return p.waitForStarted();
+    };
+    QProcess change, later;
+    QVERIFY(start(change, {"user-add", "plant.db", "eva", "1"}, {"R11_NEW_PASSWORD=nova"}));
+    QTRY_VERIFY_WITH_TIMEOUT(pendingLockHeld(probe), 20000);
+    // Another process reads the accounts now: it must come after the change.
+    QVERIFY(start(later, {"users", "plant.db"}, {}));
+    sqlite3_exec(first, "ROLLBACK", nullptr, nullptr, nullptr); // the one earlier reader ends
+    sqlite3_close(first);
+    ::close(probe);
+
+    QVERIFY(change.waitForFinished(30000));
+    QVERIFY2(change.exitCode() == 0, change.readAllStandardError().constData());
+    QVERIFY(later.waitForFinished(30000));
+    QVERIFY2(later.exitCode() == 0, later.readAllStandardError().constData());
+    QVERIFY2(later.readAllStandardOutput().contains("EVA: 1\n"), "the later reader did not wait for the change");
 }
 
 void tst_R11PlantDb::twoCreatesOnOneName()

@@ -7,10 +7,12 @@
 #include "common/visibletext.h"
 #include "data/serveraddress.h"
 #include "plantdb/plantfile.h"
+#include "plantdb/sqlitestatement.h"
 #include "plantdb/username.h"
 #include "plantserver/serverlink.h"
 #include "plantserver/serverplant.h"
 #include "session/sessionmodule.h"
+#include "temporaryfilevfs.h"
 #include "terminal.h"
 
 #include <QDir>
@@ -39,6 +41,8 @@ const Command kCommands[] = {
     {"grant", "ARQUIVO USUARIO EMPRESA...", 2, -1, "dá ao usuário acesso às empresas"},
     {"revoke", "ARQUIVO USUARIO EMPRESA...", 2, -1, "retira do usuário o acesso às empresas"},
     {"role-password", "ARQUIVO", 0, 0, "troca a senha do papel TALVEX_USER (R11_NEW_PASSWORD ou digitada)"},
+    {"backup", "ARQUIVO DESTINO", 1, 1,
+        "grava em DESTINO (novo, ou - para a saída padrão) uma cópia do arquivo, também com sessões abertas"},
 };
 
 const Command *find(const QString &name)
@@ -178,6 +182,39 @@ void serverAdmin(const QString &name, const QString &address, const QString &use
         say(line);
 }
 
+// The copy is written like a new plant file (a temporary put in place when
+// whole, never over an existing file, readable by the owner alone: it holds
+// the password hashes); SQLite reads a snapshot, so sessions go on.
+void backup(sqlite3 *db, const QString &destination)
+{
+    OutputFiles outputs(OutputFiles::Existing::Refuse, 0600);
+    const int output = outputs.add(QString(), QFile::encodeName(destination));
+    const QString shown = outputs.shownName(output);
+    outputs.prepare();
+    sqlite3 *copy = nullptr;
+    if (sqlite3_open_v2(outputs.temporaryName(output).constData(), &copy, SQLITE_OPEN_READWRITE, temporaryFileVfs())
+        != SQLITE_OK) {
+        const QString message = copy ? QString::fromUtf8(sqlite3_errmsg(copy)) : QString();
+        sqlite3_close(copy);
+        throw Error(QStringLiteral("Não foi possível criar %1: %2").arg(shown, message));
+    }
+    try {
+        // A copy cut short is removed anyway: no journal beside the temporary.
+        plantdb::sqliteExec(copy, QStringLiteral("PRAGMA journal_mode = OFF"));
+        plantdb::PlantFile::copyInto(db, copy);
+    } catch (const Error &) {
+        sqlite3_close(copy);
+        if (const int error = lastWriteFailure(); error != 0)
+            throw Error(QStringLiteral("Não foi possível gravar %1: %2").arg(shown, writeFailureReason(error)));
+        throw;
+    }
+    if (sqlite3_close(copy) != SQLITE_OK)
+        throw Error(QStringLiteral("Não foi possível gravar %1.").arg(shown));
+    outputs.commit();
+    if (!outputs.isStandardOutput(output))
+        say(QStringLiteral("Cópia gravada em %1.").arg(shown));
+}
+
 } // namespace
 
 bool isAdminCommand(const QString &command)
@@ -211,11 +248,14 @@ void adminCommand(const QString &name, const QStringList &args)
     const QString path = args.first();
     // A new user's name is checked before anything is asked; a listed name
     // (of a file made before the check) is shown with its controls escaped.
-    const QString user = extra == 0         ? QString()
+    const QString user = extra == 0 || name == QLatin1String("backup") ? QString()
         : name == QLatin1String("user-add") ? plantdb::UserName::forNewUser(args.at(1))
                                             : plantdb::UserName::stored(args.at(1));
     const QString shown = visibleText(user);
     const QList<int> codes = companies(args.mid(2));
+    if (name == QLatin1String("backup") && data::ServerAddress::isServerAddress(path))
+        throw Error(QStringLiteral("backup copia um arquivo de planta; a planta de um servidor se copia com pg_dump "
+                                   "(veja docs/server.md)."));
 
     // Passwords are asked before the file is touched, so that a typing
     // mistake leaves it as it was.
@@ -254,6 +294,8 @@ void adminCommand(const QString &name, const QStringList &args)
     } else if (name == QLatin1String("role-password")) {
         plantdb::PlantFile::setRolePassword(db, password);
         say(QStringLiteral("Senha do papel %1 trocada.").arg(QLatin1String(plantdb::PlantFile::kRole)));
+    } else if (name == QLatin1String("backup")) {
+        backup(db, args.at(1));
     }
 }
 
