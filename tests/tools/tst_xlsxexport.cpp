@@ -83,8 +83,8 @@ void tst_XlsxExport::workbookMatchesTheCsv_data()
         << QByteArray("mil.db") << L {"--pdf", "pages.pdf"} << 1000 << "<Todos>"
         << "<Todas>";
     QTest::newRow("lots and chambers chosen")
-        << QByteArray("mil.db") << L {"--lots", "2,1", "--chambers", "1"} << 0 << "2, 1"
-        << "1";
+        << QByteArray("mil.db") << L {"--lots", "2,1", "--chambers", "101,106"} << 1 << "2, 1"
+        << "101, 106";
     QTest::newRow("100,000 rows straight from the query") << QByteArray("cem-mil.db") << L {} << 100000 << "<Todos>"
                                                           << "<Todas>";
 }
