@@ -7,9 +7,11 @@
 #include <QDateTime>
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <map>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -149,6 +151,7 @@ struct WorkbookWriter::Book {
     std::string scratch;
     lxw_workbook *workbook = nullptr;
     lxw_worksheet *sheet = nullptr;
+    std::vector<lxw_worksheet *> sheets; // each has a scratch file in constant memory
     lxw_format *header = nullptr;
     lxw_format *date = nullptr;
     lxw_format *dateTime = nullptr;
@@ -159,8 +162,16 @@ struct WorkbookWriter::Book {
 
     ~Book()
     {
-        if (workbook)
-            lxw_workbook_free(workbook);
+        if (!workbook)
+            return;
+        // libxlsxwriter closes a sheet's scratch file only when it writes the
+        // workbook; a workbook given up would keep them open.
+        for (lxw_worksheet *s : sheets)
+            if (s->optimize_tmpfile) {
+                std::fclose(s->optimize_tmpfile);
+                s->optimize_tmpfile = nullptr;
+            }
+        lxw_workbook_free(workbook);
     }
 
     lxw_format *numberFormat(const std::string &text)
@@ -185,7 +196,9 @@ WorkbookWriter::WorkbookWriter(WorkbookRequest request) : request_(std::move(req
     lxw_workbook_options options {};
     options.constant_memory = LXW_TRUE;
     options.tmpdir = b.scratch.empty() ? nullptr : b.scratch.data();
-    options.use_zip64 = LXW_TRUE; // a sheet of a million rows passes 4 GiB unpacked
+    // A full sheet of the report's rows stays far under the 4 GiB a plain zip
+    // member may have; ZIP64 would only risk readers that lack it.
+    options.use_zip64 = LXW_FALSE;
     b.workbook = workbook_new_opt(b.fileName.c_str(), &options);
     if (!b.workbook)
         fail(QStringLiteral("criar a pasta de trabalho"), LXW_ERROR_MEMORY_MALLOC_FAILED);
@@ -194,6 +207,8 @@ WorkbookWriter::WorkbookWriter(WorkbookRequest request) : request_(std::move(req
         // A sheet in constant memory opens its scratch file at once.
         errno = 0;
         b.sheet = workbook_add_worksheet(b.workbook, sheetName.c_str());
+        if (b.sheet)
+            b.sheets.push_back(b.sheet);
         if (!b.sheet) {
             const int error = errno;
             if (error != 0 && request_.writeFailed)
@@ -285,6 +300,8 @@ void WorkbookWriter::writeFilters(const QList<WorkbookFilter> &filters)
 {
     Book &b = *book_;
     lxw_worksheet *sheet = workbook_add_worksheet(b.workbook, "Filtros");
+    if (sheet)
+        b.sheets.push_back(sheet);
     if (!sheet)
         fail(QStringLiteral("folha de filtros"), LXW_ERROR_CREATING_TMPFILE);
     const QString what = QStringLiteral("folha de filtros");
@@ -341,6 +358,19 @@ void WorkbookWriter::finish(const QList<WorkbookFilter> &filters)
     }
     if (writingFile)
         writingFile();
+    // A close that fails frees the workbook but may leave the scratch files
+    // of the sheets it had not reached open: they are known by their inode.
+    struct Scratch {
+        int fd;
+        dev_t device;
+        ino_t inode;
+    };
+    std::vector<Scratch> scratch;
+    for (lxw_worksheet *s : b.sheets) {
+        struct stat st {};
+        if (s->optimize_tmpfile && ::fstat(fileno(s->optimize_tmpfile), &st) == 0)
+            scratch.push_back({fileno(s->optimize_tmpfile), st.st_dev, st.st_ino});
+    }
     lxw_workbook *workbook = std::exchange(b.workbook, nullptr); // closed is freed, failed or not
     errno = 0;
     lxw_error code;
@@ -351,6 +381,11 @@ void WorkbookWriter::finish(const QList<WorkbookFilter> &filters)
         error = errno;
     }
     if (code != LXW_NO_ERROR) {
+        for (const Scratch &f : scratch) {
+            struct stat st {};
+            if (::fstat(f.fd, &st) == 0 && st.st_dev == f.device && st.st_ino == f.inode)
+                ::close(f.fd);
+        }
         if (error != 0 && request_.writeFailed)
             request_.writeFailed(error);
         throw Error(QStringLiteral("Não foi possível gravar a planilha: %1")
