@@ -33,8 +33,9 @@ set(CPACK_COMPONENTS_ALL library development programs)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 # Linked libraries (zlib; HarfBuzz's subsetter libharfbuzz-subset0 for the
-# fonts of the PDF files r11-report writes, libdeflate0 for their streams, ...) come into Depends through
-# dpkg-shlibdeps.
+# fonts of the PDF files r11-report writes, libdeflate0 for their streams,
+# libxlsxwriter4 for the spreadsheets of r11-report --xlsx and the print
+# dialog, ...) come into Depends through dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 
@@ -74,7 +75,7 @@ set(CPACK_COMPONENT_PROGRAMS_DEPENDS library)   # r11-host loads the plug-in
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_DEPENDS "${r11_loaded}")
 set(CPACK_DEBIAN_PROGRAMS_DESCRIPTION "programas do relatório R11 - Carcaças Desclassificadas - pH
 r11-host, o programa hospedeiro que carrega o plug-in como a suíte; r11-report,
-o relatório sem tela em CSV, PDF ou arquivo de relatório (.raf); e
+o relatório sem tela em CSV, planilha (.xlsx), PDF ou arquivo de relatório (.raf); e
 r11-plantdb, que cria, consulta e administra o banco de dados de planta
 embutido.")
 

@@ -14,6 +14,7 @@ BUILD=(
   libdeflate-dev                        # the PDF writer's streams
   fonts-liberation2 fonts-dejavu-core fontconfig
   qt6-translations-l10n
+  libxlsxwriter-dev                     # r11-report --xlsx and the print dialog's spreadsheet
 )
 PACKAGE=(
   dpkg-dev   # dpkg-buildflags, dpkg-shlibdeps
@@ -23,7 +24,7 @@ PACKAGE=(
 TEST=(
   sqlite3 poppler-utils xvfb xauth openbox xdotool x11-utils
   postgresql-15                        # the throwaway server the tests start (pgcrypto comes with it)
-  python3 python3-reportlab time
+  python3 python3-reportlab python3-openpyxl time   # openpyxl reads the spreadsheets back
   clang libclang-rt-14-dev
   gcc-multilib g++-multilib qemu-user
 )

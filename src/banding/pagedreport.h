@@ -25,6 +25,9 @@ public:
 
     // Short texts describing what the engine is doing ("Gerando página 3...").
     std::function<void(const QString &)> onStatus;
+    // Writes the rows behind the pages as a spreadsheet file (.xlsx); empty
+    // when the report has none to give. The print dialog offers it.
+    std::function<void(const QString &fileName)> writeSpreadsheet;
 
     // "Screen" or "Printer": where the next generation is meant to go.
     QString deviceType = QStringLiteral("Screen");

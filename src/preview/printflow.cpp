@@ -28,26 +28,62 @@ PrintDialogHandler &dialogHandler()
     return handler;
 }
 
-// The print dialog's own result when the user chose an archive instead.
+// The print dialog's own results when the user chose an archive or a
+// spreadsheet instead.
 constexpr int kArchiveChosen = QDialog::Accepted + 1;
+constexpr int kSpreadsheetChosen = QDialog::Accepted + 2;
 
-// The archive's file, asked in Qt's own file dialog (the same on every
+// A file to save into, asked in Qt's own file dialog (the same on every
 // desktop); empty when the user gives up.
-QString chooseArchiveFile(QWidget *parent)
+QString chooseFile(QWidget *parent, const QString &title, const QString &proposed, const QString &filter,
+    const QString &suffix, const QString &objectName)
 {
-    QFileDialog dialog(parent, QStringLiteral("Gravar em arquivo de relatório"), defaultArchiveFileName(),
-        QStringLiteral("Arquivo de relatório (*.raf)"));
-    dialog.setObjectName(QStringLiteral("archiveFileDialog"));
+    QFileDialog dialog(parent, title, proposed, filter);
+    dialog.setObjectName(objectName);
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(QStringLiteral("raf"));
+    dialog.setDefaultSuffix(suffix);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     return dialog.selectedFiles().first();
 }
 
-bool runPrintDialog(QPrinter &printer, QWidget *parent, int shownPages)
+QString chooseArchiveFile(QWidget *parent)
+{
+    return chooseFile(parent, QStringLiteral("Gravar em arquivo de relatório"), defaultArchiveFileName(),
+        QStringLiteral("Arquivo de relatório (*.raf)"), QStringLiteral("raf"), QStringLiteral("archiveFileDialog"));
+}
+
+QString chooseSpreadsheetFile(QWidget *parent)
+{
+    return chooseFile(parent, QStringLiteral("Gravar em planilha"), defaultSpreadsheetFileName(),
+        QStringLiteral("Planilha (*.xlsx)"), QStringLiteral("xlsx"), QStringLiteral("spreadsheetFileDialog"));
+}
+
+// One more button of the print dialog: it asks for its file and ends the
+// dialog with its own result, the file kept in `chosen`.
+void addFileButton(QPrintDialog &dialog, QDialogButtonBox &buttons, const QString &text, const QString &objectName,
+    const QString &toolTip, QString (*choose)(QWidget *), int result, QString &chosen)
+{
+    QPushButton *button = buttons.addButton(text, QDialogButtonBox::ActionRole);
+    button->setObjectName(objectName);
+    button->setToolTip(toolTip);
+    QObject::connect(button, &QPushButton::clicked, &dialog, [&dialog, &chosen, choose, result] {
+        chosen = choose(&dialog);
+        if (!chosen.isEmpty())
+            dialog.done(result);
+    });
+}
+
+// What the print dialog ended with: print (to the printer or the file it
+// set), cancel, or write the rows into a spreadsheet file.
+struct DialogAnswer {
+    bool accepted = false;
+    QString spreadsheet;
+};
+
+DialogAnswer runPrintDialog(QPrinter &printer, QWidget *parent, int shownPages, bool offerSpreadsheet)
 {
     // Qt would propose the current folder for printing to a file; the report
     // goes to the documents folder. Naming the file makes the printer a PDF
@@ -66,27 +102,28 @@ bool runPrintDialog(QPrinter &printer, QWidget *parent, int shownPages)
         dialog.setMinMax(1, shownPages);
         dialog.setFromTo(1, shownPages);
     }
-    // The archive sits beside the printers and the PDF file as one more button
-    // of the dialog; it asks for its file and ends the dialog with its own result.
+    // The archive and the spreadsheet sit beside the printers and the PDF file
+    // as more buttons of the dialog.
     QString archive;
+    QString spreadsheet;
     if (auto *buttons = dialog.findChild<QDialogButtonBox *>()) {
-        QPushButton *button
-            = buttons->addButton(QStringLiteral("Arquivo de &relatório..."), QDialogButtonBox::ActionRole);
-        button->setObjectName(QStringLiteral("archiveButton"));
-        button->setToolTip(QStringLiteral("Gravar as páginas num arquivo de relatório (.raf), que se abre de novo "
-                                          "sem o banco de dados"));
-        QObject::connect(button, &QPushButton::clicked, &dialog, [&dialog, &archive] {
-            archive = chooseArchiveFile(&dialog);
-            if (!archive.isEmpty())
-                dialog.done(kArchiveChosen);
-        });
+        addFileButton(dialog, *buttons, QStringLiteral("Arquivo de &relatório..."), QStringLiteral("archiveButton"),
+            QStringLiteral(
+                "Gravar as páginas num arquivo de relatório (.raf), que se abre de novo sem o banco de dados"),
+            chooseArchiveFile, kArchiveChosen, archive);
+        if (offerSpreadsheet)
+            addFileButton(dialog, *buttons, QStringLiteral("P&lanilha..."), QStringLiteral("spreadsheetButton"),
+                QStringLiteral("Gravar as linhas do relatório numa planilha (.xlsx)"), chooseSpreadsheetFile,
+                kSpreadsheetChosen, spreadsheet);
     }
     const int result = dialog.exec();
     if (result == kArchiveChosen) {
         printer.setOutputFileName(archive);
-        return true;
+        return {true, {}};
     }
-    return result == QDialog::Accepted;
+    if (result == kSpreadsheetChosen)
+        return {true, spreadsheet};
+    return {result == QDialog::Accepted, {}};
 }
 
 // Where a page of pageMm millimetres lands on a sheet of sheetMm millimetres:
@@ -120,6 +157,12 @@ QString defaultPrintFileName()
         .filePath(QStringLiteral("Report.pdf"));
 }
 
+QString defaultSpreadsheetFileName()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+        .filePath(QStringLiteral("Planilha.xlsx"));
+}
+
 QString defaultArchiveFileName()
 {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
@@ -141,9 +184,16 @@ bool printReport(banding::PagedReport &report, QWidget *parent, int shownPages)
     printer.setDuplex(QPrinter::DuplexNone);
 
     const PrintDialogHandler handler = dialogHandler();
-    const bool accepted = handler ? handler(printer, parent) : runPrintDialog(printer, parent, shownPages);
-    if (!accepted)
+    const DialogAnswer answer = handler ? DialogAnswer {handler(printer, parent), {}}
+                                        : runPrintDialog(printer, parent, shownPages, bool(report.writeSpreadsheet));
+    if (!answer.accepted)
         return false;
+    if (!answer.spreadsheet.isEmpty()) {
+        // The rows, as the run read them: nothing is generated or printed.
+        widgets::WaitCursor wait;
+        report.writeSpreadsheet(answer.spreadsheet);
+        return true;
+    }
 
     widgets::WaitCursor wait;
     // The pages for the printer are generated apart: those on screen stay

@@ -6,7 +6,9 @@
 // Beside the printer and the PDF file the dialog offers a report archive
 // (ReportArchive.raf in the documents folder): the generated pages kept as
 // they are, to be opened again without the database. A file name ending in
-// .raf always means an archive.
+// .raf always means an archive. A report that gives its rows as a
+// spreadsheet (PagedReport::writeSpreadsheet) is offered as one too
+// (Planilha.xlsx in the documents folder), written without printing.
 //
 // Whatever paper and orientation the user picks in the dialog's properties,
 // each report page is drawn whole on the sheet: at its own size when it fits,
@@ -35,6 +37,9 @@ QString defaultPrintFileName();
 
 // <documents folder>/ReportArchive.raf, the archive the dialog proposes.
 QString defaultArchiveFileName();
+
+// <documents folder>/Planilha.xlsx, the spreadsheet the dialog proposes.
+QString defaultSpreadsheetFileName();
 
 // True when printing to this file means writing an archive.
 bool isArchiveFileName(const QString &fileName);

@@ -8,6 +8,7 @@
 #include "reports/keyfilter.h"
 #include "search/searchdialog.h"
 #include "session/routines.h"
+#include "spreadsheet/reportworkbook.h"
 #include "widgets/controlevents.h"
 #include "widgets/dateedit.h"
 #include "widgets/formstyle.h"
@@ -326,8 +327,13 @@ void DeclassifiedCarcassesWindow::previewClicked(QObject *sender)
     {
         widgets::WaitCursor wait;
         connection(); // refuses a run once LibExit has closed the connection under this window
-        run.open({lineValue(), slaughterDateBox->date(), boxLines(lotBox->toPlainText()),
-            boxLines(chamberBox->toPlainText())});
+        const reports::ReportRequest request {lineValue(), slaughterDateBox->date(), boxLines(lotBox->toPlainText()),
+            boxLines(chamberBox->toPlainText())};
+        run.open(request);
+        // The print dialog offers these rows as a spreadsheet, as r11-report --xlsx writes them.
+        run.report().writeSpreadsheet
+            = [this, request, user = connection().param(data::Connection::kUserName)](
+                  const QString &fileName) { spreadsheet::saveReportWorkbook(run, request, user, fileName); };
     }
     if (sender == previewButton) {
         preview::PreviewWindow preview(this); // released when showReport returns or raises

@@ -95,6 +95,10 @@ dpkg-deb --field "$(deb "$lib")" Depends | grep -qF libqt6sql6-psql || fail "$li
 # The programs write PDF files (r11-report), with fonts subset by HarfBuzz.
 dpkg-deb --field "$(deb r11ph)" Depends | grep -qF libharfbuzz-subset0 || fail "r11ph does not depend on HarfBuzz's subsetter"
 dpkg-deb --field "$(deb r11ph)" Depends | grep -qF libdeflate0 || fail "r11ph does not depend on libdeflate"
+# Both write spreadsheets through libxlsxwriter: r11-report --xlsx, the plug-in's print dialog.
+for p in r11ph "$lib"; do
+  dpkg-deb --field "$(deb "$p")" Depends | grep -qF libxlsxwriter4 || fail "$p does not depend on libxlsxwriter's runtime"
+done
 
 # Hardening, as the binaries show it.
 for package in "$lib" libr11ph-dev r11ph; do

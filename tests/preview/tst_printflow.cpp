@@ -1,17 +1,22 @@
 // Printing a report: the dialog first (cancel prints nothing and generates
 // nothing), then the report generated for the printer and every page drawn;
 // the file proposed for printing to a file is Report.pdf in the documents folder;
-// beside them the archive, ReportArchive.raf in the documents folder.
+// beside them the archive, ReportArchive.raf in the documents folder, and for
+// a report that gives its rows, the spreadsheet, Planilha.xlsx there too.
 #include "archive/archivereader.h"
 #include "preview/printflow.h"
+#include "spreadsheet/workbookwriter.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardPaths>
@@ -37,6 +42,9 @@ private slots:
     void archiveFailureLeavesNoFile();
     void realDialogOffersTheArchive_data();
     void realDialogOffersTheArchive();
+    void realDialogOffersTheSpreadsheet_data();
+    void realDialogOffersTheSpreadsheet();
+    void spreadsheetFailureReachesTheCaller();
     void landscapeChosenInTheRealDialogKeepsThePageWhole();
 };
 
@@ -52,6 +60,88 @@ QStringList titlesIn(const QString &archivePath)
                 if (text->text.startsWith(QStringLiteral("Página de teste")))
                     titles << text->text;
     return titles;
+}
+
+// A documents folder of the test's own, named where the desktop's settings
+// name it, for as long as it lives.
+class DocumentsFolder {
+public:
+    DocumentsFolder()
+    {
+        path = home_.filePath(QStringLiteral("Documentos"));
+        QDir().mkpath(path);
+        QDir().mkpath(home_.filePath(QStringLiteral("config")));
+        QFile dirs(home_.filePath(QStringLiteral("config/user-dirs.dirs")));
+        if (dirs.open(QIODevice::WriteOnly))
+            dirs.write(QStringLiteral("XDG_DOCUMENTS_DIR=\"%1\"\n").arg(path).toUtf8());
+        saved_ = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home_.filePath(QStringLiteral("config"))));
+    }
+    ~DocumentsFolder()
+    {
+        if (saved_.isEmpty())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", saved_);
+    }
+    QString path;
+
+private:
+    QTemporaryDir home_;
+    QByteArray saved_;
+};
+
+// The report's rows as the test report gives them: a row per page, its number
+// and its title, written by the real workbook writer.
+void writeTestRows(const QString &fileName, int pageCount)
+{
+    r11::spreadsheet::WorkbookRequest request;
+    request.fileName = QFile::encodeName(fileName);
+    request.scratchFolder = QFile::encodeName(QFileInfo(fileName).absolutePath());
+    request.sheetName = QStringLiteral("Teste");
+    r11::spreadsheet::WorkbookWriter writer(request);
+    r11::data::ColumnInfo number {QStringLiteral("PAGINA")};
+    number.type = r11::data::FieldType::Int32;
+    writer.begin({number, r11::data::ColumnInfo {QStringLiteral("TITULO")}});
+    for (int page = 1; page <= pageCount; ++page)
+        writer.addRow({page, QStringLiteral("Página de teste %1").arg(page)});
+    writer.finish({});
+}
+
+// The first sheet's name and rows, as openpyxl reads them: "Teste|PAGINA,TITULO|1,Página de teste 1|...".
+QString workbookText(const QString &fileName)
+{
+    QProcess reader;
+    reader.start(QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral("-c"),
+            QStringLiteral("import sys, openpyxl\n"
+                           "ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+                           "print('|'.join([ws.title] + [','.join(str(v) for v in r) for r in ws.values]), end='')"),
+            fileName});
+    if (!reader.waitForFinished(60000) || reader.exitCode() != 0)
+        return QStringLiteral("no workbook: ") + QString::fromUtf8(reader.readAllStandardError());
+    return QString::fromUtf8(reader.readAllStandardOutput());
+}
+
+// The access keys (the letter after '&') of the dialog's buttons and labels.
+QStringList accessKeys(QWidget *dialog)
+{
+    QStringList keys;
+    auto add = [&keys](const QString &text) {
+        const QRegularExpression key(QStringLiteral("&([^&])"));
+        for (const QRegularExpressionMatch &m : key.globalMatch(text))
+            keys << m.captured(1).toLower();
+    };
+    for (const QAbstractButton *button : dialog->findChildren<QAbstractButton *>())
+        if (button->isVisibleTo(dialog))
+            add(button->text());
+    for (const QLabel *label : dialog->findChildren<QLabel *>())
+        if (label->isVisibleTo(dialog) && label->buddy())
+            add(label->text());
+    for (const QGroupBox *box : dialog->findChildren<QGroupBox *>())
+        if (box->isVisibleTo(dialog))
+            add(box->title());
+    return keys;
 }
 
 } // namespace
@@ -307,6 +397,139 @@ void tst_PrintFlow::realDialogOffersTheArchive()
         QCOMPARE(report.generations, 0);
         QVERIFY(!QFile::exists(expected));
     }
+}
+
+void tst_PrintFlow::realDialogOffersTheSpreadsheet_data()
+{
+    QTest::addColumn<bool>("acceptFile");
+    QTest::newRow("spreadsheet as proposed") << true;
+    QTest::newRow("file dialog given up, then print dialog cancelled") << false;
+}
+
+// The print dialog's Planilha... button, clicked as a user does: Qt's own file
+// dialog proposes Planilha.xlsx in the documents folder, for .xlsx files, and
+// the report's rows are written there without a page generated or printed.
+void tst_PrintFlow::realDialogOffersTheSpreadsheet()
+{
+    QFETCH(bool, acceptFile);
+    DocumentsFolder documents;
+    const QString expected = documents.path + QStringLiteral("/Planilha.xlsx");
+    QCOMPARE(r11::preview::defaultSpreadsheetFileName(), expected);
+
+    QString buttonText;
+    QStringList keys;
+    QString proposed;
+    QStringList filters;
+    QString suffix;
+    bool clicked = false;
+    bool fileDialogAnswered = false;
+    bool printDialogCancelled = false;
+    QTimer poll;
+    poll.setInterval(20);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *files = qobject_cast<QFileDialog *>(modal)) {
+            if (!fileDialogAnswered) {
+                fileDialogAnswered = true;
+                proposed = files->selectedFiles().value(0);
+                filters = files->nameFilters();
+                suffix = files->defaultSuffix();
+                QTimer::singleShot(0, files, [files, acceptFile] {
+                    if (acceptFile)
+                        QMetaObject::invokeMethod(files, "accept");
+                    else
+                        files->reject();
+                });
+            }
+        } else if (auto *print = qobject_cast<QPrintDialog *>(modal)) {
+            if (!clicked) {
+                clicked = true;
+                auto *button = print->findChild<QPushButton *>(QStringLiteral("spreadsheetButton"));
+                QVERIFY(button);
+                buttonText = button->text();
+                keys = accessKeys(print);
+                QTimer::singleShot(0, button, &QPushButton::click);
+            } else if (fileDialogAnswered && !acceptFile && !printDialogCancelled) {
+                printDialogCancelled = true;
+                QTimer::singleShot(0, print, &QPrintDialog::reject);
+            }
+        }
+    });
+    poll.start();
+    TestReport report(2);
+    QStringList written;
+    report.writeSpreadsheet = [&](const QString &fileName) {
+        written << fileName;
+        writeTestRows(fileName, 2);
+    };
+    const bool printed = r11::preview::printReport(report);
+    poll.stop();
+    QCOMPARE(buttonText, QStringLiteral("P&lanilha..."));
+    QVERIFY2(keys.size() > 4, qPrintable(keys.join(QLatin1Char(' ')))); // the dialog's own keys were seen
+    QCOMPARE(keys.count(QStringLiteral("l")), 1); // its access key is its own in the dialog
+    QCOMPARE(proposed, expected);
+    QCOMPARE(filters, QStringList {QStringLiteral("Planilha (*.xlsx)")});
+    QCOMPARE(suffix, QStringLiteral("xlsx"));
+    QCOMPARE(printed, acceptFile);
+    QCOMPARE(printDialogCancelled, !acceptFile);
+    QCOMPARE(report.generations, 0);
+    if (acceptFile) {
+        QCOMPARE(written, QStringList {expected});
+        QCOMPARE(workbookText(expected), QStringLiteral("Teste|PAGINA,TITULO|1,Página de teste 1|2,Página de teste 2"));
+    } else {
+        QVERIFY(written.isEmpty());
+        QVERIFY(!QFile::exists(expected));
+    }
+}
+
+void tst_PrintFlow::spreadsheetFailureReachesTheCaller()
+{
+    // A report without rows to give offers no spreadsheet.
+    QStringList shown;
+    QTimer poll;
+    poll.setInterval(20);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (auto *print = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget())) {
+            shown << (print->findChild<QPushButton *>(QStringLiteral("spreadsheetButton")) ? "planilha"
+                                                                                           : "sem planilha");
+            QTimer::singleShot(0, print, &QPrintDialog::reject);
+        }
+    });
+    poll.start();
+    TestReport plain(1);
+    QVERIFY(!r11::preview::printReport(plain));
+    poll.stop();
+    QCOMPARE(shown, QStringList {QStringLiteral("sem planilha")});
+
+    // A spreadsheet that cannot be written (its folder went away meanwhile)
+    // fails the print with the writer's message; nothing is left behind.
+    DocumentsFolder documents;
+    const QString gone = documents.path + QStringLiteral("/removida/Planilha.xlsx");
+    TestReport report(1);
+    report.writeSpreadsheet = [&](const QString &) { writeTestRows(gone, 1); };
+    bool asked = false;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *files = qobject_cast<QFileDialog *>(modal)) {
+            QTimer::singleShot(0, files, [files] { QMetaObject::invokeMethod(files, "accept"); });
+        } else if (auto *print = qobject_cast<QPrintDialog *>(modal); print && !asked) {
+            asked = true;
+            if (auto *button = print->findChild<QPushButton *>(QStringLiteral("spreadsheetButton")))
+                QTimer::singleShot(0, button, &QPushButton::click);
+            else
+                QTimer::singleShot(0, print, &QPrintDialog::reject);
+        }
+    });
+    poll.start();
+    QString message;
+    try {
+        r11::preview::printReport(report);
+    } catch (const r11::Error &e) {
+        message = e.message();
+    }
+    poll.stop();
+    QVERIFY2(message.startsWith(QStringLiteral("Não foi possível gravar a planilha")), qPrintable(message));
+    QCOMPARE(QDir(documents.path).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }
 
 // Print, Properties, Landscape, OK, Print to a PDF file: as a user does it.

@@ -1,6 +1,7 @@
 // The report window's Visualiza and r11-report run the report through the one
 // run object: for the same line, day, lots and chambers both print the same
-// words at the same places, the legend included.
+// words at the same places, the legend included, and the spreadsheet the
+// print dialog offers holds what r11-report --xlsx writes.
 #include "base/formatsettings.h"
 #include "data/dataset.h"
 #include "pdf/pdfpagewriter.h"
@@ -35,6 +36,25 @@ QStringList legendRows(data::Dataset &legend)
         rows << cells.join(QLatin1Char('|'));
     }
     return rows;
+}
+
+// Every sheet of a workbook as openpyxl reads it, a line per row; the moment
+// of emission only as its type, for it differs from run to run.
+QString workbookCells(const QString &fileName)
+{
+    QProcess reader;
+    reader.start(QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral("-c"),
+            QStringLiteral("import sys, openpyxl\n"
+                           "for ws in openpyxl.load_workbook(sys.argv[1]).worksheets:\n"
+                           "    print(ws.title)\n"
+                           "    for row in ws.values:\n"
+                           "        if row[0] == 'Emissão': row = (row[0], type(row[1]).__name__)\n"
+                           "        print(repr(row))\n"),
+            fileName});
+    if (!reader.waitForFinished(60000) || reader.exitCode() != 0)
+        return QStringLiteral("no workbook: ") + QString::fromUtf8(reader.readAllStandardError());
+    return QString::fromUtf8(reader.readAllStandardOutput());
 }
 
 } // namespace
@@ -112,9 +132,15 @@ private slots:
         const QString windowPdf = dir_.filePath(QStringLiteral("window.pdf"));
         pdf::writePdf(window.run.report().pages(), windowPdf, window.run.report().printJobName);
 
+        // The print dialog's Planilha... writes through the hook the window gives its report.
+        const QString windowXlsx = dir_.filePath(QStringLiteral("window.xlsx"));
+        QVERIFY(window.run.report().writeSpreadsheet);
+        window.run.report().writeSpreadsheet(windowXlsx);
+
         const QString toolPdf = dir_.filePath(QStringLiteral("tool.pdf"));
+        const QString toolXlsx = dir_.filePath(QStringLiteral("tool.xlsx"));
         QStringList args {"--server", "sqlite:" + path_, "--user", kUser, "--company", "1", "--line", "10", "--date",
-            kDay.toString(QStringLiteral("dd/MM/yyyy")), "--pdf", toolPdf};
+            kDay.toString(QStringLiteral("dd/MM/yyyy")), "--pdf", toolPdf, "--xlsx", toolXlsx};
         if (!lotOption.isEmpty())
             args << "--lots" << lotOption;
         if (!chamberOption.isEmpty())
@@ -127,6 +153,11 @@ private slots:
         tool.start(kReportTool, args);
         QVERIFY(tool.waitForFinished(60000));
         QVERIFY2(tool.exitCode() == 0, tool.readAllStandardError().constData());
+
+        const QString windowCells = workbookCells(windowXlsx);
+        QVERIFY2(windowCells.count(QLatin1Char('\n')) > 10, qPrintable(windowCells));
+        QVERIFY2(windowCells.contains(QStringLiteral("('Emissão', 'datetime')")), qPrintable(windowCells));
+        QCOMPARE(workbookCells(toolXlsx), windowCells);
 
         const QStringList windowWords = pdfwords::placedWordsBesidesTheTime(windowPdf);
         QVERIFY(windowWords.size() > 20);

@@ -351,6 +351,8 @@ QString describeContent(const QByteArray &content)
         return QStringLiteral("pdf");
     if (content.startsWith("R11RAF\r\n"))
         return QStringLiteral("raf");
+    if (content.startsWith("PK\x03\x04") && content.contains("xl/workbook.xml"))
+        return QStringLiteral("xlsx");
     const QByteArray firstLine = content.left(content.indexOf('\n') + 1);
     if (firstLine.endsWith("\r\n") && firstLine.split(',').contains("LOTE"))
         return QStringLiteral("csv");

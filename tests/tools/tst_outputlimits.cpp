@@ -99,6 +99,11 @@ void tst_OutputLimits::initTestCase()
             {{"--pdf", "a.pdf"}, {"--raf", "a.raf"}}},
         {"archive reopened as pdf", kReport, {"--open-raf", archive_, "--pdf", "a.pdf"}, {{"--pdf", "a.pdf"}}},
         {"csv to standard output", kReport, report({"--csv", "-"}), {}, true},
+        {"workbook", kReport, report({"--xlsx", "a.xlsx"}), {{"--xlsx", "a.xlsx"}}},
+        {"csv and workbook", kReport, report({"--csv", "a.csv", "--xlsx", "a.xlsx"}),
+            {{"--csv", "a.csv"}, {"--xlsx", "a.xlsx"}}},
+        {"workbook beside the pdf", kReport, report({"--pdf", "a.pdf", "--xlsx", "a.xlsx"}),
+            {{"--pdf", "a.pdf"}, {"--xlsx", "a.xlsx"}}},
         {"plant database", kPlantDb, QList<QByteArray> {"create", "novo.db"} + demo, {{"", "novo.db"}}},
     };
     // The size of each kind's largest file, from a run without a limit.

@@ -130,6 +130,43 @@ void tst_R11Report::hostileOutputsAndInput_data()
     QTest::newRow("a failing archive leaves the pdf unwritten")
         << L {"--pdf", "novo.pdf", "--raf", "/dev/full"} << pipe << quiet << 1
         << "--raf: não foi possível escrever em '/dev/full': não há espaço no dispositivo" << noText << noText << none;
+    QTest::newRow("xlsx to a new file") << L {"--xlsx", "novo.xlsx"} << pipe << quiet << 0 << noText << noText << noText
+                                        << QStringList {"novo.xlsx: 644 xlsx"};
+    QTest::newRow("xlsx over an existing file keeps its mode")
+        << L {"--xlsx", "old.csv"} << pipe << quiet << 0 << noText << noText << noText
+        << QStringList {"old.csv: 640 xlsx"};
+    QTest::newRow("xlsx through a link replaces the file, not the link") << L {"--xlsx",
+        "link.csv"} << pipe << quiet << 0 << noText << noText << noText << QStringList {"alvo.csv: 644 xlsx"};
+    QTest::newRow("xlsx onto a FIFO streams into it")
+        << L {"--xlsx", "fifo"} << pipe << quiet << 0 << noText << noText << "xlsx" << none;
+    QTest::newRow("xlsx onto a link to /dev/null")
+        << L {"--xlsx", "nulo"} << pipe << quiet << 0 << noText << noText << noText << none;
+    QTest::newRow("xlsx to standard output")
+        << L {"--xlsx", "-"} << pipe << quiet << 0 << noText << "xlsx" << noText << none;
+    QTest::newRow("xlsx onto /dev/full fails")
+        << L {"--xlsx", "/dev/full"} << pipe << quiet << 1
+        << "--xlsx: não foi possível escrever em '/dev/full': não há espaço no dispositivo" << noText << noText << none;
+    QTest::newRow("xlsx to a closed standard output")
+        << L {"--xlsx", "-"} << Stdout::Closed << quiet << 1
+        << "não foi possível escrever na saída padrão: a saída está fechada" << noText << noText << none;
+    QTest::newRow("xlsx, csv, pdf and archive of one run")
+        << L {"--csv", "novo.csv", "--pdf", "novo.pdf", "--raf", "novo.raf", "--xlsx", "novo.xlsx"} << pipe << quiet
+        << 0 << noText << noText << noText
+        << QStringList {"novo.csv: 644 csv", "novo.pdf: 644 pdf", "novo.raf: 644 raf", "novo.xlsx: 644 xlsx"};
+    QTest::newRow("a failing workbook leaves the csv as it was")
+        << L {"--csv", "old.csv", "--xlsx", "/dev/full"} << pipe << quiet << 1
+        << "--xlsx: não foi possível escrever em '/dev/full': não há espaço no dispositivo" << noText << noText << none;
+    QTest::newRow("a failing pdf leaves the workbook unwritten")
+        << L {"--xlsx", "novo.xlsx", "--pdf", "/dev/full"} << pipe << quiet << 1
+        << "--pdf: não foi possível escrever em '/dev/full'" << noText << noText << none;
+    QTest::newRow("xlsx given a folder") << L {"--xlsx", "pasta"} << pipe << quiet << 2
+                                         << "--xlsx: 'pasta' é uma pasta; informe um arquivo" << noText << noText
+                                         << none;
+    QTest::newRow("one file for the csv and the workbook")
+        << L {"--csv", "x.csv", "--xlsx", "x.csv"} << pipe << quiet << 2 << "--xlsx: 'x.csv' é o mesmo arquivo de --csv"
+        << noText << noText << none;
+    QTest::newRow("--xlsx twice") << L {"--xlsx", "a.xlsx", "--xlsx", "b.xlsx"} << pipe << quiet << 2
+                                  << "--xlsx foi informada mais de uma vez" << noText << noText << none;
     QTest::newRow("--raf twice") << L {"--raf", "a.raf", "--raf", "b.raf"} << pipe << quiet << 2
                                  << "--raf foi informada mais de uma vez" << noText << noText << none;
     QTest::newRow("an archive to reopen beside a run")

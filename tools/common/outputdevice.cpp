@@ -67,6 +67,12 @@ void OutputDevice::finish()
     check();
 }
 
+void OutputDevice::fail(int error)
+{
+    if (error_ == 0)
+        error_ = error != 0 ? error : EIO;
+}
+
 qint64 OutputDevice::writeData(const char *data, qint64 size)
 {
     if (error_ == 0 && !buffer_.isEmpty() && buffer_.size() + size > kBlock

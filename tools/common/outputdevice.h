@@ -41,6 +41,9 @@ public:
     void check() const;
     // Sends what is still buffered, then check().
     void finish();
+    // A writer that wrote the same file by its own name (see
+    // OutputFiles::temporaryName) failed with this errno: the output failed.
+    void fail(int error);
 
 protected:
     qint64 readData(char *, qint64) override { return -1; }

@@ -207,6 +207,11 @@ QByteArray OutputFiles::temporaryName(int output) const
     return outputs_.at(size_t(output))->temporary->openableName();
 }
 
+QByteArray OutputFiles::temporaryFolder(int output) const
+{
+    return outputs_.at(size_t(output))->temporary->folder();
+}
+
 QString OutputFiles::shownName(int output) const
 {
     return outputs_.at(size_t(output))->name;

@@ -61,8 +61,12 @@ public:
     // Writes all the bytes into an output. Throws r11::Error.
     void write(int output, const QByteArray &bytes);
     // A name that opens the temporary, for a writer that opens files by name
-    // (SQLite): see TemporaryFile::openableName().
+    // (SQLite, libxlsxwriter): see TemporaryFile::openableName(). Such a
+    // writer's failure is the output's through device(output).fail(errno).
     QByteArray temporaryName(int output) const;
+    // The folder the temporary is in (the file's own, or TMPDIR for a
+    // stream): where such a writer's scratch files belong.
+    QByteArray temporaryFolder(int output) const;
     // The name as given, made visible (see visibletext.h), for messages.
     QString shownName(int output) const;
     bool isStream(int output) const;

@@ -24,6 +24,7 @@ public:
     [[nodiscard]] int create(const QByteArray &folder, const QByteArray &leaf, bool placed);
 
     int descriptor() const { return fd_; }
+    const QByteArray &folder() const { return folder_; }
     bool hasName() const { return !name_.isEmpty(); }
     // A name that opens this very file: its own, or /proc/self/fd/N for one
     // that has none (which must be opened as given, not resolved: it leads

@@ -1,6 +1,6 @@
 // r11-report: the declassified-carcass pH report without a display, from
-// command-line parameters to its rows as CSV and/or its pages as PDF and as a
-// report archive; or a report archive back into its PDF. Any
+// command-line parameters to its rows as CSV and/or as a spreadsheet and/or its
+// pages as PDF and as a report archive; or a report archive back into its PDF. Any
 // failure prints one line on standard error, exits non-zero and leaves every
 // output as it was (see common/outputfiles.h).
 #include "archive/archivereader.h"
@@ -18,7 +18,7 @@
 #include "plantdb/plantdialect.h"
 #include "plantserver/serverdialect.h"
 #include "programversion.h"
-#include "reports/csvexport.h"
+#include "rowoutputs.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -82,6 +82,7 @@ int main(int argc, char **argv)
     int csv = -1;
     int pdf = -1;
     int raf = -1;
+    int xlsx = -1;
     try {
         options = r11::tools::parseReportOptions(arguments);
         if (!options.csvPath.isEmpty())
@@ -90,6 +91,8 @@ int main(int argc, char **argv)
             pdf = outputs.add(QStringLiteral("--pdf"), options.pdfPath);
         if (!options.rafPath.isEmpty())
             raf = outputs.add(QStringLiteral("--raf"), options.rafPath);
+        if (!options.xlsxPath.isEmpty())
+            xlsx = outputs.add(QStringLiteral("--xlsx"), options.xlsxPath);
     } catch (const r11::Error &e) {
         return r11::tools::refuseCommandLine("r11-report", e.message());
     }
@@ -120,14 +123,13 @@ int main(int argc, char **argv)
     try {
         outputs.prepare();
         r11::tools::HeadlessReport report(options, r11::tools::readPassword(options.user));
+        const r11::tools::RowOutputs rows {outputs, csv, xlsx};
         if (pdf < 0 && raf < 0) {
-            // The rows alone pass straight from the query into the CSV.
-            r11::reports::CsvWriter writer(outputs.device(csv));
-            report.readRows(writer);
+            // The rows alone pass straight from the query into their files.
+            r11::tools::streamRows(report, options, rows);
         } else {
             report.open();
-            if (csv >= 0)
-                r11::reports::writeCsv(report.run().data.reportRows, outputs.device(csv));
+            r11::tools::writeRunRows(report, options, rows);
             r11::tools::writeReportPages(report.run(), target(pdf), target(raf));
         }
         if (csv >= 0)

@@ -31,7 +31,7 @@ QString reportUsage()
     return QStringLiteral(
                "uso: r11-report --server SERVIDOR --user USUARIO --line ID --date dd/mm/aaaa\n"
                "                [--lots 12,7] [--chambers 3,5] [--company N] [--csv ARQUIVO|-] [--pdf ARQUIVO|-]\n"
-               "                [--raf ARQUIVO|-]\n"
+               "                [--raf ARQUIVO|-] [--xlsx ARQUIVO|-]\n"
                "     r11-report --open-raf ARQUIVO --pdf ARQUIVO|-\n"
                "     r11-report --help | --version\n")
         + QString::fromUtf8(kServerNameHelp)
@@ -39,6 +39,8 @@ QString reportUsage()
             "A senha vem de R11_PASSWORD ou é pedida sem eco; a senha do papel vem da configuração\n"
             "da sessão (R11_ROLE_PASSWORD ou o arquivo de configuração).\n"
             "CSV: RFC 4180, UTF-8, linhas CRLF; números com ponto decimal, datas dd/mm/aaaa.\n"
+            "XLSX: as linhas do CSV numa planilha, cada valor no seu tipo (datas como datas dd/mm/aaaa,\n"
+            "números com as casas do relatório, textos como textos), e os filtros numa segunda folha.\n"
             "PDF: o relatório impresso (A4), com barra de progresso no terminal quando demora.\n"
             "RAF: o arquivo de relatório, as páginas como foram impressas (as mesmas do PDF da execução);\n"
             "--open-raf o transforma de novo no mesmo PDF, sem banco de dados e sem senha.\n"
@@ -98,6 +100,10 @@ ReportOptions parseReportOptions(const QList<QByteArray> &arguments)
             o.rafPath = bytes();
             if (o.rafPath.isEmpty())
                 throw Error(QStringLiteral("--raf: informe um arquivo ou -"));
+        } else if (name == QLatin1String("--xlsx")) {
+            o.xlsxPath = bytes();
+            if (o.xlsxPath.isEmpty())
+                throw Error(QStringLiteral("--xlsx: informe um arquivo ou -"));
         } else if (name == QLatin1String("--open-raf")) {
             o.openRafPath = bytes();
             if (o.openRafPath.isEmpty())
@@ -109,7 +115,7 @@ ReportOptions parseReportOptions(const QList<QByteArray> &arguments)
     if (!o.openRafPath.isEmpty()) {
         // The archive holds the pages: nothing of a run applies to it.
         if (!o.server.isEmpty() || !o.user.isEmpty() || hasLine || hasDate || !o.lots.isEmpty() || !o.chambers.isEmpty()
-            || !o.company.isEmpty() || !o.csvPath.isEmpty() || !o.rafPath.isEmpty())
+            || !o.company.isEmpty() || !o.csvPath.isEmpty() || !o.rafPath.isEmpty() || !o.xlsxPath.isEmpty())
             throw Error(QStringLiteral("--open-raf só se combina com --pdf"));
         if (o.pdfPath.isEmpty())
             throw Error(QStringLiteral("falta a saída de --open-raf: --pdf ARQUIVO|-"));
@@ -123,8 +129,9 @@ ReportOptions parseReportOptions(const QList<QByteArray> &arguments)
         throw Error(QStringLiteral("falta --line"));
     if (!hasDate)
         throw Error(QStringLiteral("falta --date"));
-    if (o.csvPath.isEmpty() && o.pdfPath.isEmpty() && o.rafPath.isEmpty())
-        throw Error(QStringLiteral("falta a saída: --csv ARQUIVO|-, --pdf ARQUIVO|- e/ou --raf ARQUIVO|-"));
+    if (o.csvPath.isEmpty() && o.pdfPath.isEmpty() && o.rafPath.isEmpty() && o.xlsxPath.isEmpty())
+        throw Error(
+            QStringLiteral("falta a saída: --csv ARQUIVO|-, --pdf ARQUIVO|-, --raf ARQUIVO|- e/ou --xlsx ARQUIVO|-"));
     return o;
 }
 

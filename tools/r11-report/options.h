@@ -21,6 +21,7 @@ struct ReportOptions {
     QByteArray csvPath; // as given: a file name is bytes; "-" for standard output; empty when not asked
     QByteArray pdfPath; // the report's pages, the same way
     QByteArray rafPath; // the report's pages as an archive, the same way
+    QByteArray xlsxPath; // the rows as a spreadsheet, the same way
     QByteArray openRafPath; // an archive to turn into the PDF instead of a run; empty when not asked
 };
 

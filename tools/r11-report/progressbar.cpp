@@ -12,7 +12,8 @@ constexpr qint64 kRedrawMs = 100;
 constexpr int kWidth = 30;
 } // namespace
 
-ProgressBar::ProgressBar(qint64 total) : total_(std::max<qint64>(total, 1)), terminal_(isatty(STDERR_FILENO))
+ProgressBar::ProgressBar(qint64 total)
+    : total_(total == kUnknown ? kUnknown : std::max<qint64>(total, 1)), terminal_(isatty(STDERR_FILENO))
 {
     started_.start();
 }
@@ -40,6 +41,12 @@ void ProgressBar::update(qint64 done)
 
 void ProgressBar::draw(qint64 done)
 {
+    if (total_ == kUnknown) {
+        std::fprintf(stderr, "\r%-10s %lld linhas", qPrintable(phase_), static_cast<long long>(done));
+        std::fflush(stderr);
+        shown_ = true;
+        return;
+    }
     const double share = std::clamp(double(done) / double(total_), 0.0, 1.0);
     const int filled = int(share * kWidth);
     const QString bar = QString(filled, QLatin1Char('#')) + QString(kWidth - filled, QLatin1Char('.'));
@@ -50,7 +57,7 @@ void ProgressBar::draw(qint64 done)
 
 void ProgressBar::complete()
 {
-    if (shown_)
+    if (shown_ && total_ != kUnknown)
         draw(total_);
     finish();
 }

@@ -9,6 +9,9 @@ namespace r11::tools {
 
 class ProgressBar {
 public:
+    // A total not known beforehand (kUnknown), as of rows passed straight
+    // from a query: the bar counts what is done instead.
+    static constexpr qint64 kUnknown = -1;
     explicit ProgressBar(qint64 total);
     ~ProgressBar();
 
