@@ -48,6 +48,7 @@ ClientLibrary load()
     bind(l.setNoticeProcessor, "PQsetNoticeProcessor");
     bind(l.socket, "PQsocket");
     bind(l.status, "PQstatus");
+    bind(l.transactionStatus, "PQtransactionStatus");
     return l;
 }
 

@@ -34,6 +34,7 @@ struct ClientLibrary {
     decltype(&::PQsetNoticeProcessor) setNoticeProcessor;
     decltype(&::PQsocket) socket;
     decltype(&::PQstatus) status;
+    decltype(&::PQtransactionStatus) transactionStatus;
 };
 
 // Loads the library once. Throws r11::DatabaseError when it is not installed.

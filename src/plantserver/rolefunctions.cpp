@@ -6,6 +6,11 @@
 
 namespace r11::plantserver {
 
+const char *const kMovedSession
+    = "A sessão passou para outra conexão do servidor entre dois comandos: há um pool de conexões em modo de "
+      "transação entre este programa e o servidor PostgreSQL (pgbouncer com pool_mode = transaction), que não "
+      "serve à planta; configure-o em modo de sessão (pool_mode = session).";
+
 QString failureCounter(const QString &login)
 {
     return QStringLiteral("r11_private.failures_")
@@ -14,11 +19,16 @@ QString failureCounter(const QString &login)
 
 QString roleFunctions(const QString &crypto)
 {
-    // The marker of an enabled role is a temporary table of the session that
-    // the plant's owner made (the owner of r11_private, whoever that is after
-    // a restore): a plant user can neither make one of the owner's nor drop
-    // it, and the server drops it with the session. The check's body is
-    // parsed once, here, so that no path of the caller's changes what it means.
+    // An enabled role is a mark in the settings of the current transaction
+    // only (set_config(..., true)): a signature under the plant's secret,
+    // bound to the server session (its process and start), which no plant
+    // user can make and which ends with the transaction. Nothing is written,
+    // so a read-only standby enables the role as the primary does, and no
+    // mark outlives the client on a pooled server connection. A proof gives
+    // the client a resume token (a random part and its signature, bound to
+    // the session too); the client opens each transaction with it
+    // (r11_resume_role). The check's body is fixed here and runs with the
+    // owner's rights, the only ones that read the secret.
     //
     // A challenge's nonce is a random part and its signature under the
     // plant's secret, bound to the session (its process and start): it needs
@@ -30,20 +40,20 @@ QString roleFunctions(const QString &crypto)
     // past a few in a row each try waits before the proof is looked at, so
     // that a try cut short learns nothing.
     return QStringLiteral(R"SQL(
-CREATE FUNCTION r11.r11_role_is_on() RETURNS BOOLEAN LANGUAGE sql STABLE
-RETURN EXISTS (SELECT 1 FROM pg_catalog.pg_class c
-                WHERE c.relnamespace = pg_catalog.pg_my_temp_schema() AND c.relname = 'r11_role_on'
-                  AND c.relowner = (SELECT n.nspowner FROM pg_catalog.pg_namespace n WHERE n.nspname = 'r11_private'));
+CREATE FUNCTION r11_private.session_tag() RETURNS BYTEA LANGUAGE sql STABLE %2 AS $f$
+  SELECT convert_to(pg_backend_pid()::text || ',' || extract(epoch FROM a.backend_start)::text, 'UTF8')
+    FROM pg_stat_activity a WHERE a.pid = pg_backend_pid() $f$;
+CREATE FUNCTION r11_private.role_mark() RETURNS TEXT LANGUAGE sql STABLE %2 AS $f$
+  SELECT encode(%1.hmac(convert_to('r11-role-on:', 'UTF8') || r11_private.session_tag(), p.session_secret, 'sha256'), 'hex')
+    FROM r11_private.plant p $f$;
+CREATE FUNCTION r11.r11_role_is_on() RETURNS BOOLEAN LANGUAGE sql STABLE SECURITY DEFINER %2 AS $f$
+  SELECT coalesce(current_setting('r11.papel', true) = r11_private.role_mark(), false) $f$;
 -- Stable, so that a view's check is one filter of the statement, made before any row is read.
 CREATE FUNCTION r11.r11_role_refused(object TEXT) RETURNS BOOLEAN LANGUAGE plpgsql STABLE %2 AS $f$
 BEGIN
   RAISE EXCEPTION USING ERRCODE = '42501',
     MESSAGE = format('Acesso negado a %s: o papel %s não está habilitado.', object, %3);
 END $f$;
-
-CREATE FUNCTION r11_private.session_tag() RETURNS BYTEA LANGUAGE sql STABLE %2 AS $f$
-  SELECT convert_to(pg_backend_pid()::text || ',' || extract(epoch FROM a.backend_start)::text, 'UTF8')
-    FROM pg_stat_activity a WHERE a.pid = pg_backend_pid() $f$;
 
 CREATE FUNCTION r11.r11_role_challenge(OUT salt TEXT, OUT iterations INTEGER, OUT nonce TEXT)
   LANGUAGE plpgsql VOLATILE SECURITY DEFINER %2 AS $f$
@@ -57,7 +67,22 @@ BEGIN
   nonce := encode(r || %1.hmac(r || r11_private.session_tag(), p.session_secret, 'sha256'), 'hex');
 END $f$;
 
-CREATE FUNCTION r11.r11_set_role(role TEXT, nonce TEXT, proof TEXT) RETURNS VOID
+-- The resume token of a proof: nothing without the session it was given in.
+CREATE FUNCTION r11_private.resume_token(r BYTEA) RETURNS TEXT LANGUAGE sql STABLE %2 AS $f$
+  SELECT encode(r || %1.hmac(convert_to('r11-resume:', 'UTF8') || r || r11_private.session_tag(), p.session_secret, 'sha256'), 'hex')
+    FROM r11_private.plant p $f$;
+
+CREATE FUNCTION r11.r11_resume_role(token TEXT) RETURNS BOOLEAN
+  LANGUAGE plpgsql VOLATILE SECURITY DEFINER %2 AS $f$
+BEGIN
+  IF token IS NULL OR token !~ '^[0-9a-f]{96}$' OR r11_private.resume_token(decode(substring(token FROM 1 FOR 32), 'hex')) <> token THEN
+    RAISE EXCEPTION USING ERRCODE = '55000', MESSAGE = %7;
+  END IF;
+  PERFORM set_config('r11.papel', r11_private.role_mark(), true);
+  RETURN true;
+END $f$;
+
+CREATE FUNCTION r11.r11_set_role(role TEXT, nonce TEXT, proof TEXT) RETURNS TEXT
   LANGUAGE plpgsql VOLATILE SECURITY DEFINER %2 AS $f$
 DECLARE
   p r11_private.plant;
@@ -67,12 +92,11 @@ DECLARE
   answer BYTEA;
   signature BYTEA;
   key BYTEA;
+  standby BOOLEAN := pg_is_in_recovery();
 BEGIN
-  IF r11.r11_role_is_on() THEN
-    DROP TABLE pg_temp.r11_role_on;
-  END IF;
+  PERFORM set_config('r11.papel', '', true);
   IF role IS NULL THEN
-    RETURN;
+    RETURN NULL;
   END IF;
   IF role <> %3 THEN
     RAISE EXCEPTION USING ERRCODE = '42704', MESSAGE = format('O papel %s não existe.', role);
@@ -95,13 +119,22 @@ BEGIN
         key := set_byte(key, i, get_byte(answer, i) # get_byte(signature, i));
       END LOOP;
       IF %1.digest(key, 'sha256') = p.role_stored_key THEN
-        PERFORM setval(counter, 1, false);
-        CREATE TEMPORARY TABLE r11_role_on ();
-        RETURN;
+        IF NOT standby THEN
+          PERFORM setval(counter, 1, false);
+        END IF;
+        PERFORM set_config('r11.papel', r11_private.role_mark(), true);
+        RETURN r11_private.resume_token(%1.gen_random_bytes(16));
       END IF;
     END IF;
   END IF;
-  failures := nextval(counter);
+  -- A standby writes nothing: the count is the primary's, and every wrong
+  -- proof there waits a while before it is answered.
+  IF standby THEN
+    PERFORM pg_sleep(%6);
+    failures := failures + 1;
+  ELSE
+    failures := nextval(counter);
+  END IF;
   RAISE WARNING USING MESSAGE = format('r11: prova errada da senha do papel %s pelo usuário %s (%s seguidas).',
     role, session_user, failures);
   RAISE EXCEPTION USING ERRCODE = '28P01',
@@ -138,7 +171,9 @@ CREATE FUNCTION r11.talvex__pkg_talvex__get_empresa() RETURNS NUMERIC LANGUAGE s
 )SQL")
         .arg(crypto, QLatin1String(kFixedPath), QStringLiteral("'%1'").arg(QLatin1String(plantdb::PlantFile::kRole)))
         .arg(kFreeProofs)
-        .arg(kLongestWaitSeconds);
+        .arg(kLongestWaitSeconds)
+        .arg(kStandbyWaitSeconds)
+        .arg(QStringLiteral("'%1'").arg(QString::fromUtf8(kMovedSession)));
 }
 
 } // namespace r11::plantserver

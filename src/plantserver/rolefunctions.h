@@ -1,7 +1,8 @@
 #pragma once
-// The server functions behind the role TALVEX_USER: the marker of an enabled
-// role in the session, the challenge and the proof that enable it, and the
-// refusal that a view gives without it.
+// The server functions behind the role TALVEX_USER: the mark of an enabled
+// role in a transaction, the challenge and the proof that enable it, the
+// token that enables it again in each later transaction of the session, and
+// the refusal that a view gives without it.
 #include <QString>
 
 namespace r11::plantserver {
@@ -15,6 +16,12 @@ inline constexpr const char *kFixedPath = "SET search_path = pg_catalog, r11, pg
 // waits longer (doubling, up to kLongestWaitSeconds) before it is checked.
 inline constexpr int kFreeProofs = 3;
 inline constexpr int kLongestWaitSeconds = 30;
+// A standby cannot count: each wrong proof there waits this long.
+inline constexpr int kStandbyWaitSeconds = 5;
+
+// What the server says when a session's later transaction reaches another
+// server connection than its proof did (a pooler in transaction mode).
+extern const char *const kMovedSession;
 
 // The functions' DDL; `crypto` is the quoted schema of pgcrypto.
 QString roleFunctions(const QString &crypto);

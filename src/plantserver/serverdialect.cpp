@@ -20,6 +20,50 @@ const QString kLoginRefused = QStringLiteral("Usuário ou senha inválidos; cone
 // How long a statement waits for a lock that another session holds on the plant's tables.
 constexpr int kLockWaitSeconds = 10;
 
+// Every statement runs in a transaction that enables the role again first:
+// the server keeps an enabled role only to the end of a transaction, so none
+// is left on a server connection that a pooler hands to another client.
+class RoleTransaction : public data::StatementWatch {
+public:
+    RoleTransaction(std::unique_ptr<data::StatementWatch> deadline, ServerLink &link, PGconn *conn,
+        const QString &token)
+        : deadline_(std::move(deadline)), link_(link)
+    {
+        if (pq().transactionStatus(conn) == PQTRANS_IDLE) {
+            link_.execute(QStringLiteral("BEGIN"));
+            began_ = true;
+        }
+        if (token.isEmpty())
+            return;
+        try {
+            link_.query(QStringLiteral("SELECT r11.r11_resume_role($1)"), {token});
+        } catch (...) {
+            if (began_) {
+                try {
+                    link_.execute(QStringLiteral("ROLLBACK"));
+                } catch (...) {
+                }
+            }
+            throw;
+        }
+    }
+    ~RoleTransaction() override
+    {
+        if (!began_)
+            return;
+        try {
+            link_.execute(QStringLiteral("COMMIT")); // after a failure, the server rolls back
+        } catch (...) {
+            // The statement's own failure says what happened to the session.
+        }
+    }
+
+private:
+    std::unique_ptr<data::StatementWatch> deadline_;
+    ServerLink &link_;
+    bool began_ = false;
+};
+
 } // namespace
 
 QString loginName(const QString &user)
@@ -85,6 +129,7 @@ void ServerDialect::enableRole(const QString &role, const QString &password) con
     if (!link_)
         throw ConnectionLost(QStringLiteral("A sessão com o servidor não está aberta."));
     if (role.isEmpty()) {
+        roleToken_.clear();
         link_->query(QStringLiteral("SELECT r11.r11_set_role(NULL, NULL, NULL)"));
         return;
     }
@@ -98,8 +143,11 @@ void ServerDialect::enableRole(const QString &role, const QString &password) con
         challenge.nonce = QByteArray::fromHex(rows.first().at(2).value_or(QString()).toLatin1());
     }
     const QByteArray proof = roleProof(password, challenge);
-    link_->query(QStringLiteral("SELECT r11.r11_set_role($1, $2, $3)"),
+    roleToken_.clear();
+    const QList<ServerLink::Row> token = link_->query(QStringLiteral("SELECT r11.r11_set_role($1, $2, $3)"),
         {role, QString::fromLatin1(challenge.nonce.toHex()), QString::fromLatin1(proof.toHex())});
+    if (!token.isEmpty() && !token.first().isEmpty())
+        roleToken_ = token.first().first().value_or(QString());
 }
 
 QString ServerDialect::rewrite(const QString &sql) const
@@ -163,7 +211,11 @@ QString ServerDialect::loginName(const QString &user) const
 
 std::unique_ptr<data::StatementWatch> ServerDialect::watchStatement()
 {
-    return deadline_ ? deadline_->watch() : nullptr;
+    if (!link_)
+        return nullptr;
+    // The deadline first: the transaction's own round trips are bounded too.
+    std::unique_ptr<data::StatementWatch> deadline = deadline_ ? deadline_->watch() : nullptr;
+    return std::make_unique<RoleTransaction>(std::move(deadline), *link_, link_->connection(), roleToken_);
 }
 
 QString ServerDialect::abandoned()

@@ -1,9 +1,9 @@
 #pragma once
 // The plant on a PostgreSQL server behind a connection "postgresql://...":
-// the server checks the login and every right; the dialect makes the
-// session's private CLAUSULA_IN, enables the role through the client
-// library (its password apart from any text), and rewrites the production
-// statement texts for the server.
+// the server checks the login and every right; the dialect enables the role
+// through the client library (its password apart from any text) and again
+// in each transaction (the server keeps no role past one), and rewrites the
+// production statement texts for the server.
 #include "data/dialect.h"
 
 #include <QHash>
@@ -43,6 +43,8 @@ public:
 private:
     void enableRole(const QString &role, const QString &password) const;
     std::unique_ptr<ServerLink> link_;
+    // The server's token of the enabled role for this session; empty when none is.
+    mutable QString roleToken_;
     std::unique_ptr<StatementDeadline> deadline_;
     mutable QHash<QString, QString> rewritten_;
 };

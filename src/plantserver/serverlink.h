@@ -21,6 +21,7 @@ public:
     explicit ServerLink(const QByteArray &connectionString);
     // Works on a connection that another owner (Qt's driver) keeps.
     explicit ServerLink(PGconn *borrowed);
+    PGconn *connection() const { return conn_; }
     ~ServerLink();
     ServerLink(const ServerLink &) = delete;
     ServerLink &operator=(const ServerLink &) = delete;

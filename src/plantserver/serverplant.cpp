@@ -5,6 +5,7 @@
 #include "rolefunctions.h"
 #include "roleproof.h"
 #include "serverlink.h"
+#include "sessionlistfunctions.h"
 #include "sql/catalog.h"
 #include "sql/dialectrewriter.h"
 #include "sql/routinebodies.h"
@@ -101,28 +102,6 @@ void appendCopyValue(QByteArray &out, sqlite3_stmt *row, int column)
     }
 }
 
-// The session's own temporary tables (CLAUSULA_IN), made by the owner for
-// the session's user, who may fill and read them but makes none.
-QString sessionFunction()
-{
-    QString tables;
-    for (const sql::CatalogTable &table : sql::Catalog::plant().tables()) {
-        if (!table.temporary)
-            continue;
-        QStringList columns;
-        for (const sql::CatalogColumn &c : table.columns)
-            columns << QStringLiteral("%1 %2").arg(lower(c.name), sql::Catalog::serverType(QLatin1String(c.type)));
-        const QString name = lower(table.name).section(QLatin1Char('.'), 1);
-        tables += QStringLiteral("  CREATE TEMPORARY TABLE IF NOT EXISTS %1 (%2);\n"
-                                 "  EXECUTE format('GRANT SELECT, INSERT, UPDATE, DELETE ON TABLE pg_temp.%1 TO %I', "
-                                 "session_user);\n")
-                      .arg(name, columns.join(QStringLiteral(", ")));
-    }
-    return QStringLiteral("CREATE FUNCTION r11.r11_open_session() RETURNS VOID LANGUAGE plpgsql VOLATILE SECURITY "
-                          "DEFINER %1 AS $f$\nBEGIN\n%2END $f$;\n")
-        .arg(QLatin1String(kFixedPath), tables);
-}
-
 } // namespace
 
 QString memberRoleFor(const QString &database)
@@ -185,7 +164,7 @@ void ServerPlant::createSchema(const QString &rolePassword)
         "CREATE SEQUENCE r11_private.failures_others;\n");
     for (const QString &schema : schemas)
         ddl += QStringLiteral("CREATE SCHEMA %1;\n").arg(schema);
-    ddl += roleFunctions(crypto) + sessionFunction();
+    ddl += roleFunctions(crypto) + sessionListFunctions();
     for (const sql::CatalogTable &table : catalog.tables()) {
         if (table.temporary)
             continue;
@@ -238,8 +217,8 @@ void ServerPlant::createSchema(const QString &rolePassword)
     // even a temporary one: an operator of a member's own would be shown the
     // planner's statistics of the rows behind the views (their most common
     // values), which the views' own check cannot hide without making every
-    // report slower. The session's temporary tables are the owner's, made
-    // for it (r11_open_session).
+    // report slower. The session's own lists live in its settings
+    // (sessionlistfunctions.h).
     QString rights = QStringLiteral("REVOKE ALL ON DATABASE %1 FROM PUBLIC;\n"
                                     "GRANT CONNECT ON DATABASE %1 TO %2;\n"
                                     "DO $$ BEGIN IF EXISTS (SELECT FROM pg_catalog.pg_namespace WHERE nspname = "

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <map>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -376,7 +377,9 @@ void WorkbookWriter::finish(const QList<WorkbookFilter> &filters)
     lxw_error code;
     int error;
     {
-        MutedStandardError muted;
+        std::optional<MutedStandardError> muted;
+        if (request_.muteLibraryMessages)
+            muted.emplace();
         code = workbook_close(workbook);
         error = errno;
     }

@@ -38,6 +38,10 @@ struct WorkbookRequest {
     // Told the system's errno when libxlsxwriter's own writing failed, before
     // the error is thrown: the caller may report it as its output's failure.
     std::function<void(int systemError)> writeFailed;
+    // libxlsxwriter's own English line on a failed close goes nowhere: for a
+    // tool, whose process and standard error are its own. A library inside
+    // a host never touches the host's standard error.
+    bool muteLibraryMessages = false;
 };
 
 // A sheet name from any text: the characters a sheet refuses ([]:*?/\) as

@@ -4,6 +4,7 @@
 #include "expressionrewriter.h"
 #include "queryblocks.h"
 #include "routinebodies.h"
+#include "sessionlists.h"
 #include "sqlwords.h"
 
 #include <QRegularExpression>
@@ -260,7 +261,8 @@ void mapNames(SqlSeq &seq, const Catalog &catalog, Target target)
 }
 
 // The server keeps each schema apart: a table's stored name becomes
-// SCHEMA.TABLE again, and a list private to the session its temporary table.
+// SCHEMA.TABLE again, and a list private to the session the call of its rows
+// function (sessionlists.h).
 void serverTableNames(SqlSeq &seq, const Catalog &catalog)
 {
     for (SqlNode &n : seq) {
@@ -274,9 +276,8 @@ void serverTableNames(SqlSeq &seq, const Catalog &catalog)
         if (!table)
             continue;
         n.token.kind = K::Word;
-        n.token.text = table->temporary
-            ? QStringLiteral("PG_TEMP.") + QString::fromLatin1(table->name).section(QLatin1Char('.'), 1)
-            : QString::fromLatin1(table->name);
+        n.token.text = table->temporary ? QStringLiteral("R11.") + sessionListFunction(*table) + QStringLiteral("()")
+                                        : QString::fromLatin1(table->name);
     }
 }
 
@@ -409,6 +410,7 @@ QString DialectRewriter::rewrite(const QString &sql) const
     blocks.run(seq);
     ExpressionRewriter::run(seq, ctx_.target);
     if (server) {
+        sessionListChanges(seq, *ctx_.catalog);
         serverTableNames(seq, *ctx_.catalog);
         castLoneParameters(seq);
         int subqueries = 0;

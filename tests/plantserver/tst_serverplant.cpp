@@ -6,6 +6,7 @@
 #include "data/dataset.h"
 #include "data/statement.h"
 #include "plantdb/plantdialect.h"
+#include "plantserver/rolefunctions.h"
 #include "plantserver/roleproof.h"
 #include "plantserver/serverdialect.h"
 #include "plantserver/serverlink.h"
@@ -89,9 +90,11 @@ QStringList reportRows(data::Connection &connection, double line, const QDate &d
     return rowsOf(run.data.reportRows);
 }
 
-// The role enabled on a session of the user's own, as the plug-in enables it.
+// The role enabled on a session of the user's own, as the plug-in enables
+// it; the server keeps it to the end of the transaction this opens.
 void enableRole(plantserver::ServerLink &link)
 {
+    link.execute(QStringLiteral("BEGIN"));
     const plantserver::ServerLink::Row row
         = link.query(QStringLiteral("SELECT salt, iterations, nonce FROM r11.r11_role_challenge()")).first();
     plantserver::RoleChallenge challenge {
@@ -286,6 +289,14 @@ private slots:
         const QString count = QStringLiteral("SELECT COUNT(*) N FROM TALVEX.CLAUSULA_IN WHERE CHAVE = 4");
         QCOMPARE(query(first.connection(), count), QStringList {QStringLiteral("N=1")});
         QCOMPARE(query(second.connection(), count), QStringList {QStringLiteral("N=0")});
+        // A key's values go with it, the other keys' stay.
+        session::insertInClause(first.connection(), 3,
+            {session::TaggedValue::int32(5), session::TaggedValue::int32(6)});
+        session::clearInClause(first.connection(), 4);
+        QCOMPARE(query(first.connection(), count), QStringList {QStringLiteral("N=0")});
+        QCOMPARE(query(first.connection(),
+                     QStringLiteral("SELECT SUM(NUMERO) S FROM TALVEX.CLAUSULA_IN WHERE CHAVE = 3")),
+            QStringList {QStringLiteral("S=11")});
     }
 
     void wrongPasswordIsRefused()
@@ -321,9 +332,14 @@ private slots:
         QTest::newRow("a routine before the role")
             << QStringLiteral("SELECT r11.talvex_pec__pkg_lote_abate__nome_pecuarista_lote(1)") << roleOff;
         // A plant user makes no object, temporary or not.
-        QTest::newRow("a forged marker") << QStringLiteral(
-            "DO $$ BEGIN CREATE TEMPORARY TABLE r11_role_on (); PERFORM count(*) FROM talvex_pec.lote_abate; END $$")
-                                         << QStringLiteral("permission denied to create temporary tables");
+        QTest::newRow("a temporary table") << QStringLiteral("CREATE TEMPORARY TABLE r11_role_on ()")
+                                           << QStringLiteral("permission denied to create temporary tables");
+        QTest::newRow("a forged mark of the role") << QStringLiteral(
+            "DO $$ BEGIN PERFORM set_config('r11.papel', repeat('0', 64), true); "
+            "PERFORM count(*) FROM talvex_pec.lote_abate; END $$") << roleOff;
+        QTest::newRow("a made-up resume token")
+            << QStringLiteral("SELECT r11.r11_resume_role(repeat('0', 96))")
+            << QString::fromUtf8(plantserver::kMovedSession).left(60);
         QTest::newRow("the wrong role password")
             << QStringLiteral("SELECT r11.r11_set_role('TALVEX_USER', repeat('0', 96), repeat('0', 64))")
             << QStringLiteral("Senha inválida para o papel");
@@ -364,7 +380,8 @@ private slots:
             << QStringLiteral("CREATE OR REPLACE FUNCTION r11.r11_user() RETURNS text LANGUAGE sql AS 'SELECT ''X'''");
         QTest::newRow("give itself a company")
             << QStringLiteral("INSERT INTO talvex.usuario_empresa VALUES ('DEMO', 9)");
-        QTest::newRow("drop the role's marker") << QStringLiteral("DROP TABLE pg_temp.r11_role_on");
+        QTest::newRow("replace the session's list") << QStringLiteral(
+            "CREATE OR REPLACE FUNCTION r11.clausula_in_inserir(chave numeric) RETURNS integer LANGUAGE sql AS 'SELECT 1'");
         QTest::newRow("change a row behind the view")
             << QStringLiteral("UPDATE r11_data.talvex_pec__lote_abate SET sequencia = 0");
     }

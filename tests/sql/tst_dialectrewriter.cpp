@@ -83,6 +83,8 @@ private slots:
     void namesTheTablesRead();
     void serverText_data();
     void serverText();
+    void serverListChangesRefused_data();
+    void serverListChangesRefused();
     void serverRolePasswordGoesApart();
     void serverSeesEveryStatement_data();
     void serverSeesEveryStatement();
@@ -379,8 +381,25 @@ void tst_DialectRewriter::serverText_data()
                                    << "SELECT R11.R11_SUBSTR(X,0,200)FROM T";
     QTest::newRow("TO_CHAR is the server's") << "SELECT TO_CHAR(C.N, '000') CAMARA FROM T C"
                                              << "SELECT TO_CHAR(C.N,'000')CAMARA FROM T C";
-    QTest::newRow("the session's list is its temporary table")
-        << test::kClearList << "DELETE FROM PG_TEMP.CLAUSULA_IN WHERE CHAVE = :Chave";
+    // The server keeps the session's lists in its memory, so that a
+    // read-only standby takes them: reads call the rows function, changes
+    // one call that rewrites the list.
+    QTest::newRow("a session's list read") << test::kLegend
+        << "SELECT A.SIGLA,A.DESCRICAO FROM TALVEX_PEC.DESTINO_ABATE A WHERE A.SIGLA IN(SELECT CARACTER FROM "
+           "R11.CLAUSULA_IN()CLAUSULA_IN WHERE CHAVE = 5)GROUP BY A.SIGLA,A.DESCRICAO ORDER BY MIN(A.PRIORIDADE)NULLS "
+           "LAST";
+    QTest::newRow("a session's list emptied of one key")
+        << test::kClearList
+        << "SELECT R11.CLAUSULA_IN_EXCLUIR(ARRAY(SELECT R11_LINHA FROM R11.CLAUSULA_IN()WHERE CHAVE = :Chave))";
+    QTest::newRow("a session's list emptied whole under an alias")
+        << "DELETE FROM TALVEX.CLAUSULA_IN C"
+        << "SELECT R11.CLAUSULA_IN_EXCLUIR(ARRAY(SELECT R11_LINHA FROM R11.CLAUSULA_IN()C))";
+    QTest::newRow("a value added to a session's list")
+        << "INSERT INTO TALVEX.CLAUSULA_IN ( CHAVE , NUMERO ) VALUES ( :CHAVE , :DADOS )"
+        << "SELECT R11.CLAUSULA_IN_INSERIR(CHAVE => :CHAVE,NUMERO => :DADOS)";
+    QTest::newRow("a row added to a session's list without naming the columns")
+        << "INSERT INTO TALVEX.CLAUSULA_IN VALUES (1, 2, NULL, 'x')"
+        << "SELECT R11.CLAUSULA_IN_INSERIR(CHAVE => 1,NUMERO => 2,DATA => NULL,CARACTER => 'x')";
     QTest::newRow("an outer join can name every table before it")
         << "SELECT 1 FROM TALVEX_PEC.REGISTRO_ABATE R, TALVEX_PEC.LOTE_ABATE L, TALVEX_PEC.DIA D "
            "WHERE R.ID_DIA = D.ID_DIA (+) AND R.ID_LOTE_ABATE = L.ID_LOTE_ABATE"
@@ -395,6 +414,34 @@ void tst_DialectRewriter::serverText_data()
     QTest::newRow("dd/mm/yyyy is left to the server's date style")
         << "select 1 from talvex_pec.lote_abate l where l.data = '04/03/2024'"
         << "SELECT 1 FROM TALVEX_PEC.LOTE_ABATE L WHERE L.DATA = '04/03/2024'";
+}
+
+void tst_DialectRewriter::serverListChangesRefused_data()
+{
+    QTest::addColumn<QString>("production");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("UPDATE") << "UPDATE TALVEX.CLAUSULA_IN SET NUMERO = 2 WHERE CHAVE = 1"
+                            << "TALVEX.CLAUSULA_IN não aceita UPDATE";
+    QTest::newRow("INSERT ... SELECT") << "INSERT INTO TALVEX.CLAUSULA_IN (CHAVE, NUMERO) SELECT 1, 2 FROM DUAL"
+                                       << "recebe linhas só por INSERT ... VALUES";
+    QTest::newRow("more values than columns") << "INSERT INTO TALVEX.CLAUSULA_IN (CHAVE) VALUES (1, 2)"
+                                              << "dá 2 valores para 1 colunas";
+    QTest::newRow("a column it does not have") << "INSERT INTO TALVEX.CLAUSULA_IN (CHAVE, NADA) VALUES (1, 2)"
+                                               << "não tem a coluna NADA";
+}
+
+void tst_DialectRewriter::serverListChangesRefused()
+{
+    QFETCH(QString, production);
+    QFETCH(QString, message);
+    RewriteContext ctx;
+    ctx.target = Target::Server;
+    try {
+        DialectRewriter(ctx).rewrite(production);
+        QFAIL("rewritten");
+    } catch (const r11::DatabaseError &e) {
+        QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+    }
 }
 
 void tst_DialectRewriter::serverText()

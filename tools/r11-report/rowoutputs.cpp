@@ -56,6 +56,7 @@ public:
               r.sheetName = spreadsheet::reportSheetName(options.line, options.date);
               OutputDevice *device = &outputs.files.device(outputs.xlsx);
               r.writeFailed = [device](int error) { device->fail(error); };
+              r.muteLibraryMessages = true; // the tool speaks for itself, on its own standard error
               return r;
           }())
     {
