@@ -299,6 +299,43 @@ private slots:
             QStringList {QStringLiteral("S=11")});
     }
 
+    // A plant adds read-only standbys to carry its reports: the report, the
+    // session's lists and a query run there as on the primary; a change is
+    // refused in the plant's words.
+    void reportsRunOnAStandby()
+    {
+        const std::unique_ptr<test::PgCluster> standby = test::PgCluster::standbyOf(*cluster);
+        QVERIFY2(standby->error().isEmpty(), qPrintable(standby->error()));
+        QCOMPARE(standby->sql(QStringLiteral("r11plant"), QStringLiteral("SELECT pg_is_in_recovery()")),
+            QStringLiteral("t"));
+        const QString replica = standby->address(QStringLiteral("r11plant"));
+        auto csvOf = [&](const QString &where, const QStringList &more) {
+            const Run r = runTool(kReportTool,
+                QStringList {QStringLiteral("--server"), where, QStringLiteral("--user"), QStringLiteral("demo"),
+                    QStringLiteral("--line"), QString::number(lines.first()), QStringLiteral("--date"), kDays.at(1)}
+                    + more + QStringList {QStringLiteral("--csv"), QStringLiteral("-")});
+            return r.exitCode == 0 ? r.out : QByteArray("falhou: ") + r.err;
+        };
+        const QByteArray whole = csvOf(server, {});
+        QVERIFY2(whole.count('\n') > 2, whole.constData());
+        QCOMPARE(csvOf(replica, {}), whole);
+        const QList<QByteArray> rows = whole.split('\n');
+        const QString lot = QString::fromUtf8(rows.at(1).split(',').at(rows.first().split(',').indexOf("LOTE")));
+        const QByteArray oneLot = csvOf(server, {QStringLiteral("--lots"), lot});
+        QVERIFY(oneLot.count('\n') > 1 && oneLot != whole);
+        QCOMPARE(csvOf(replica, {QStringLiteral("--lots"), lot}), oneLot);
+
+        const Run counted = runTool(kPlantTool, {QStringLiteral("query"), replica, QStringLiteral("--user"),
+            QStringLiteral("demo"), QStringLiteral("SELECT COUNT(*) N FROM TALVEX_PEC.LOTE_ABATE L")});
+        QVERIFY2(counted.exitCode == 0 && counted.out.startsWith("N\n"), counted.err.constData());
+        const Run added = test::runTool(kPlantTool,
+            {QStringLiteral("user-add"), standby->address(QStringLiteral("r11plant"), QStringLiteral("postgres")),
+                QStringLiteral("eva"), QStringLiteral("1")},
+            {{QStringLiteral("R11_NEW_PASSWORD"), QStringLiteral("nova senha")}});
+        QCOMPARE(added.exitCode, 1);
+        QVERIFY2(added.err.contains("só aceita leituras"), added.err.constData());
+    }
+
     void wrongPasswordIsRefused()
     {
         const Run r = runTool(kReportTool,

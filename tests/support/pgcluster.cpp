@@ -53,19 +53,48 @@ QString PgCluster::unavailable()
     return {};
 }
 
-PgCluster::PgCluster() : bin_(serverBinaries())
+bool PgCluster::prepareFolder()
 {
     error_ = unavailable();
     if (error_.isEmpty() && !folder_.isValid())
         error_ = QStringLiteral("no temporary folder");
     if (!error_.isEmpty())
-        return;
+        return false;
     if (const passwd *pw = serverUser()) {
         if (chown(QFile::encodeName(folder_.path()).constData(), pw->pw_uid, pw->pw_gid) != 0) {
             error_ = QStringLiteral("cannot give the folder to postgres");
-            return;
+            return false;
         }
     }
+    return true;
+}
+
+std::unique_ptr<PgCluster> PgCluster::standbyOf(const PgCluster &primary)
+{
+    return std::unique_ptr<PgCluster>(new PgCluster(primary, Standby {}));
+}
+
+PgCluster::PgCluster(const PgCluster &primary, Standby) : bin_(serverBinaries())
+{
+    if (!prepareFolder())
+        return;
+    QString out;
+    if (!runAsServerUser({bin_ + QStringLiteral("/pg_basebackup"), QStringLiteral("-D"),
+                             folder_.filePath(QStringLiteral("data")), QStringLiteral("-h"), primary.socketFolder(),
+                             QStringLiteral("-U"), QStringLiteral("postgres"), QStringLiteral("-R"),
+                             QStringLiteral("-X"), QStringLiteral("stream"), QStringLiteral("--checkpoint=fast"),
+                             QStringLiteral("--no-sync")},
+            &out)) {
+        error_ = QStringLiteral("pg_basebackup failed: ") + out;
+        return;
+    }
+    start();
+}
+
+PgCluster::PgCluster() : bin_(serverBinaries())
+{
+    if (!prepareFolder())
+        return;
     QString out;
     if (!runAsServerUser(
             {bin_ + QStringLiteral("/initdb"), QStringLiteral("-D"), folder_.filePath(QStringLiteral("data")),
@@ -79,7 +108,8 @@ PgCluster::PgCluster() : bin_(serverBinaries())
     // The superuser on the socket without a password; every other login with one.
     QFile hba(folder_.filePath(QStringLiteral("data/pg_hba.conf")));
     if (!hba.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        || hba.write("local all postgres trust\nlocal all all scram-sha-256\n") < 0) {
+        || hba.write("local all postgres trust\nlocal replication postgres trust\nlocal all all scram-sha-256\n")
+            < 0) {
         error_ = QStringLiteral("cannot write pg_hba.conf");
         return;
     }

@@ -1,8 +1,8 @@
 #pragma once
 // A throwaway PostgreSQL cluster for one test: initdb in a temporary folder,
 // the server listening only on a Unix socket there (no TCP), the superuser
-// "postgres" trusted on that socket and every other login asked for its
-// password (SCRAM). Run as root, the server runs as the system user
+// "postgres" trusted on that socket (also for replication) and every other
+// login asked for its password (SCRAM). Run as root, the server runs as the system user
 // postgres. It goes down with the test: stopped by the destructor, and sent
 // SIGQUIT by the kernel should the test die first.
 #include <QProcess>
@@ -19,6 +19,9 @@ public:
     static QString unavailable();
 
     PgCluster();
+    // A read-only standby of primary, streaming its changes (pg_basebackup -R);
+    // error() says why when it did not start.
+    static std::unique_ptr<PgCluster> standbyOf(const PgCluster &primary);
     ~PgCluster();
     PgCluster(const PgCluster &) = delete;
     PgCluster &operator=(const PgCluster &) = delete;
@@ -38,6 +41,9 @@ public:
     bool restart();
 
 private:
+    struct Standby {};
+    PgCluster(const PgCluster &primary, Standby);
+    bool prepareFolder();
     bool start();
     void stop();
     bool runAsServerUser(const QStringList &command, QString *output = nullptr) const;
