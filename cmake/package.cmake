@@ -74,10 +74,10 @@ set(CPACK_DEBIAN_PROGRAMS_PACKAGE_SECTION misc)
 set(CPACK_COMPONENT_PROGRAMS_DEPENDS library)   # r11-host loads the plug-in
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_DEPENDS "${r11_loaded}")
 set(CPACK_DEBIAN_PROGRAMS_DESCRIPTION "programas do relatório R11 - Carcaças Desclassificadas - pH
-r11-host, o programa hospedeiro que carrega o plug-in como a suíte; r11-report,
-o relatório sem tela em CSV, planilha (.xlsx), PDF ou arquivo de relatório (.raf); e
-r11-plantdb, que cria, consulta e administra o banco de dados de planta
-embutido.")
+r11-host, o programa hospedeiro que carrega o plug-in como a suíte;
+r11-report, o relatório sem tela em CSV, planilha (.xlsx), PDF ou arquivo
+de relatório (.raf); e r11-plantdb, que cria, consulta e administra o banco
+de dados de planta embutido.")
 
 # The files Debian asks of every package, only in the packages (a plain
 # `cmake --install` leaves them out).

@@ -24,6 +24,7 @@ PACKAGE=(
 TEST=(
   sqlite3 poppler-utils xvfb xauth openbox xdotool x11-utils
   postgresql-15                        # the throwaway server the tests start (pgcrypto comes with it)
+  pgbouncer                            # the pooler in front of it
   python3 python3-reportlab python3-openpyxl time   # openpyxl reads the spreadsheets back
   clang libclang-rt-14-dev
   gcc-multilib g++-multilib qemu-user

@@ -23,9 +23,13 @@ ClientLibrary load()
             throw DatabaseError(QStringLiteral("A biblioteca cliente do PostgreSQL (%1) não tem %2.")
                                     .arg(QLatin1String(kLibrary), QLatin1String(name)));
     };
+    bind(l.backendPID, "PQbackendPID");
     bind(l.cancel, "PQcancel");
     bind(l.clear, "PQclear");
     bind(l.connectdb, "PQconnectdb");
+    bind(l.conninfo, "PQconninfo");
+    bind(l.conninfoFree, "PQconninfoFree");
+    bind(l.consumeInput, "PQconsumeInput");
     bind(l.encryptPasswordConn, "PQencryptPasswordConn");
     bind(l.errorMessage, "PQerrorMessage");
     bind(l.escapeIdentifier, "PQescapeIdentifier");
@@ -39,12 +43,14 @@ ClientLibrary load()
     bind(l.getResult, "PQgetResult");
     bind(l.getisnull, "PQgetisnull");
     bind(l.getvalue, "PQgetvalue");
+    bind(l.isBusy, "PQisBusy");
     bind(l.nfields, "PQnfields");
     bind(l.ntuples, "PQntuples");
     bind(l.putCopyData, "PQputCopyData");
     bind(l.putCopyEnd, "PQputCopyEnd");
     bind(l.resultErrorField, "PQresultErrorField");
     bind(l.resultStatus, "PQresultStatus");
+    bind(l.sendQuery, "PQsendQuery");
     bind(l.setNoticeProcessor, "PQsetNoticeProcessor");
     bind(l.socket, "PQsocket");
     bind(l.status, "PQstatus");

@@ -9,9 +9,13 @@ namespace r11::plantserver {
 
 // The functions used here, by their names less the "PQ".
 struct ClientLibrary {
+    decltype(&::PQbackendPID) backendPID;
     decltype(&::PQcancel) cancel;
     decltype(&::PQclear) clear;
     decltype(&::PQconnectdb) connectdb;
+    decltype(&::PQconninfo) conninfo;
+    decltype(&::PQconninfoFree) conninfoFree;
+    decltype(&::PQconsumeInput) consumeInput;
     decltype(&::PQencryptPasswordConn) encryptPasswordConn;
     decltype(&::PQerrorMessage) errorMessage;
     decltype(&::PQescapeIdentifier) escapeIdentifier;
@@ -25,12 +29,14 @@ struct ClientLibrary {
     decltype(&::PQgetResult) getResult;
     decltype(&::PQgetisnull) getisnull;
     decltype(&::PQgetvalue) getvalue;
+    decltype(&::PQisBusy) isBusy;
     decltype(&::PQnfields) nfields;
     decltype(&::PQntuples) ntuples;
     decltype(&::PQputCopyData) putCopyData;
     decltype(&::PQputCopyEnd) putCopyEnd;
     decltype(&::PQresultErrorField) resultErrorField;
     decltype(&::PQresultStatus) resultStatus;
+    decltype(&::PQsendQuery) sendQuery;
     decltype(&::PQsetNoticeProcessor) setNoticeProcessor;
     decltype(&::PQsocket) socket;
     decltype(&::PQstatus) status;

@@ -4,6 +4,8 @@
 #include "clientlibrary.h"
 #include "data/connection.h"
 #include "plantdb/username.h"
+#include "poolerprobe.h"
+#include "rolefunctions.h"
 #include "roleproof.h"
 #include "serverlink.h"
 #include "servermessages.h"
@@ -113,8 +115,11 @@ void ServerDialect::attach(QSqlDatabase &db, const QString &user, const QString 
                        .arg(kLockWaitSeconds)
                        .arg(qint64(limit.count())));
     deadline_ = std::make_unique<StatementDeadline>(pq().socket(conn), StatementDeadline::clientLimit(limit));
-    // The session's own list, made for it by the plant; the server drops it with the session.
+    // The session's own lists, empty.
     link_->query(QStringLiteral("SELECT r11.r11_open_session()"));
+    // Its settings above and Qt's prepared statements must stay with it.
+    if (movesBetweenTransactions(*link_))
+        throw DatabaseError(QString::fromUtf8(kMovedSession));
 }
 
 void ServerDialect::detach(QSqlDatabase &db)

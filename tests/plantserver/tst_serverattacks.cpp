@@ -238,6 +238,36 @@ private slots:
             DatabaseError, eva->query(QStringLiteral("SELECT count(*) FROM talvex_pec.lote_abate")));
     }
 
+    // Nor is a resume token seen in the log: it enables the role again only
+    // on the server connection it was given on.
+    void aLoggedResumeTokenIsNoKey()
+    {
+        const Run ok = report(plant, QStringLiteral("eva"), kEvaPassword, kRolePassword);
+        QVERIFY2(ok.exitCode == 0, ok.err.constData());
+        const QByteArray log = cluster->log();
+        // The last call logged with its value (the plans' lines show the text alone).
+        qsizetype at = -1;
+        for (qsizetype call = log.lastIndexOf("r11_resume_role($1)"); call > 0 && at < 0;
+             call = log.lastIndexOf("r11_resume_role($1)", call - 1)) {
+            const qsizetype value = log.indexOf("parameters: $1 = '", call);
+            if (value > 0 && value - call < 200)
+                at = value + 12;
+        }
+        QVERIFY2(at > 0, "the log shows the resume calls' values");
+        const QString token = QString::fromLatin1(log.mid(at + 6, 96));
+        const auto eva = loginAs(QStringLiteral("eva"), kEvaPassword);
+        eva->execute(QStringLiteral("BEGIN"));
+        try {
+            eva->query(QStringLiteral("SELECT r11.r11_resume_role($1)"), {token});
+            QFAIL("a token of another session enabled the role");
+        } catch (const DatabaseError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("passou para outra conexão")), qPrintable(e.message()));
+        }
+        eva->execute(QStringLiteral("ROLLBACK"));
+        QVERIFY_THROWS_EXCEPTION(
+            DatabaseError, eva->query(QStringLiteral("SELECT count(*) FROM talvex_pec.lote_abate")));
+    }
+
     void oneStatementAndItsTimeLimitOnTheServer_data()
     {
         QTest::addColumn<QString>("sql");

@@ -229,4 +229,85 @@ QString PgCluster::sql(const QString &database, const QString &text, QString *fa
     }
 }
 
+namespace {
+const QString kPoolerProgram = QStringLiteral("/usr/sbin/pgbouncer");
+}
+
+QString PgPooler::unavailable()
+{
+    if (!QFile::exists(kPoolerProgram))
+        return QStringLiteral("pgbouncer not found (Debian's package pgbouncer)");
+    return PgCluster::unavailable();
+}
+
+PgPooler::PgPooler(const PgCluster &cluster, const QString &database, const QString &mode,
+    const QMap<QString, QString> &passwords)
+    : database_(database)
+{
+    error_ = unavailable();
+    if (!error_.isEmpty())
+        return;
+    if (const passwd *pw = serverUser())
+        if (chown(QFile::encodeName(folder_.path()).constData(), pw->pw_uid, pw->pw_gid) != 0) {
+            error_ = QStringLiteral("cannot give the folder to postgres");
+            return;
+        }
+    QByteArray users;
+    for (auto it = passwords.begin(); it != passwords.end(); ++it)
+        users += '"' + it.key().toUtf8() + "\" \"" + it.value().toUtf8() + "\"\n";
+    const QByteArray ini = "[databases]\n" + database.toUtf8() + " = host=" + cluster.socketFolder().toUtf8()
+        + " dbname=" + database.toUtf8() + "\n[pgbouncer]\nlisten_addr =\nlisten_port = 6432\nunix_socket_dir = "
+        + folder_.path().toUtf8() + "\nauth_type = scram-sha-256\nauth_file = " + folder_.filePath("users.txt").toUtf8()
+        + "\npool_mode = " + mode.toUtf8()
+        + "\nserver_round_robin = 1\nmin_pool_size = 3\ndefault_pool_size = 6\nlogfile = "
+        + folder_.filePath("pooler.log").toUtf8() + "\npidfile = " + folder_.filePath("pooler.pid").toUtf8()
+        + "\nignore_startup_parameters = extra_float_digits\n";
+    for (const auto &[name, content] : {std::pair {QStringLiteral("users.txt"), users},
+             std::pair {QStringLiteral("pgbouncer.ini"), ini}}) {
+        QFile f(folder_.filePath(name));
+        if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size()) {
+            error_ = QStringLiteral("cannot write ") + name;
+            return;
+        }
+        f.close();
+        if (const passwd *pw = serverUser())
+            if (chown(QFile::encodeName(f.fileName()).constData(), pw->pw_uid, pw->pw_gid) != 0) {
+                error_ = QStringLiteral("cannot give ") + name + QStringLiteral(" to postgres");
+                return;
+            }
+    }
+    process_ = std::make_unique<QProcess>();
+    process_->setChildProcessModifier(prepareChild);
+    process_->setProcessChannelMode(QProcess::MergedChannels);
+    process_->start(kPoolerProgram, {folder_.filePath(QStringLiteral("pgbouncer.ini"))});
+    const QString socket = folder_.filePath(QStringLiteral(".s.PGSQL.6432"));
+    if (!process_->waitForStarted(10000)
+        || !QTest::qWaitFor([&] { return QFile::exists(socket) || process_->state() != QProcess::Running; }, 10000)
+        || !QFile::exists(socket)) {
+        QFile log(folder_.filePath(QStringLiteral("pooler.log")));
+        log.open(QIODevice::ReadOnly);
+        error_ = QStringLiteral("pgbouncer did not start: ") + QString::fromLocal8Bit(process_->readAll() + log.readAll());
+    }
+}
+
+PgPooler::~PgPooler()
+{
+    if (process_ && process_->state() == QProcess::Running) {
+        ::kill(pid_t(process_->processId()), SIGINT);
+        if (!process_->waitForFinished(10000))
+            process_->kill();
+        process_->waitForFinished(5000);
+    }
+}
+
+QString PgPooler::address(const QString &user) const
+{
+    const passwd *pw = serverUser();
+    const passwd *self = pw ? pw : getpwuid(geteuid());
+    const QString peer = QString::fromLocal8Bit(self ? self->pw_name : "postgres");
+    return QStringLiteral("postgresql://%1/%2?host=%3&port=6432%4")
+        .arg(user.isEmpty() ? QString() : user + QLatin1Char('@'), database_, folder_.path(),
+            peer == QLatin1String("postgres") ? QString() : QStringLiteral("&requirepeer=") + peer);
+}
+
 } // namespace r11::test

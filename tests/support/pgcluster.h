@@ -5,6 +5,7 @@
 // login asked for its password (SCRAM). Run as root, the server runs as the system user
 // postgres. It goes down with the test: stopped by the destructor, and sent
 // SIGQUIT by the kernel should the test die first.
+#include <QMap>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -50,6 +51,32 @@ private:
     QTemporaryDir folder_;
     std::unique_ptr<QProcess> server_;
     QString bin_;
+    QString error_;
+};
+
+// Debian's pgbouncer in front of a cluster's database, on a Unix socket of
+// its own, in the given pool mode ("session" or "transaction"); logins by
+// the passwords given (user -> password), SCRAM on both sides. Several
+// server connections handed out in turn, as a pooler with many clients
+// does. Stopped by the destructor.
+class PgPooler {
+public:
+    static QString unavailable(); // why no pooler can start here, or empty
+
+    PgPooler(const PgCluster &cluster, const QString &database, const QString &mode,
+        const QMap<QString, QString> &passwords);
+    ~PgPooler();
+    PgPooler(const PgPooler &) = delete;
+    PgPooler &operator=(const PgPooler &) = delete;
+
+    const QString &error() const { return error_; }
+    // postgresql://[user@]/database?host=<its folder>&port=6432
+    QString address(const QString &user = QString()) const;
+
+private:
+    QTemporaryDir folder_;
+    std::unique_ptr<QProcess> process_;
+    QString database_;
     QString error_;
 };
 
