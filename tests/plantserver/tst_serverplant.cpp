@@ -336,6 +336,43 @@ private slots:
         QVERIFY2(added.err.contains("só aceita leituras"), added.err.constData());
     }
 
+    // Backup and restore, and a plant moved to another server: the roles
+    // (pg_dumpall --globals-only) and the database (pg_dump -Fc) restored
+    // into a new cluster give the same report, with the same passwords.
+    void aPlantMovesToAnotherServer()
+    {
+        const std::unique_ptr<test::PgCluster> other = std::make_unique<test::PgCluster>();
+        QVERIFY2(other->error().isEmpty(), qPrintable(other->error()));
+        QTemporaryDir dumps;
+        QVERIFY(dumps.isValid());
+        auto run = [](const QString &program, const QStringList &args) {
+            QProcess p;
+            p.setProcessChannelMode(QProcess::MergedChannels);
+            p.start(program, args);
+            const bool ok = p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+            return ok ? QString() : program + QStringLiteral(": ") + QString::fromLocal8Bit(p.readAll());
+        };
+        const QString roles = dumps.filePath(QStringLiteral("roles.sql"));
+        const QString plant = dumps.filePath(QStringLiteral("plant.dump"));
+        const QStringList from {QStringLiteral("-h"), cluster->socketFolder(), QStringLiteral("-U"), QStringLiteral("postgres")};
+        const QStringList to {QStringLiteral("-h"), other->socketFolder(), QStringLiteral("-U"), QStringLiteral("postgres")};
+        QCOMPARE(run(QStringLiteral("pg_dumpall"), from + QStringList {QStringLiteral("--globals-only"), QStringLiteral("-f"), roles}), QString());
+        QCOMPARE(run(QStringLiteral("pg_dump"), from + QStringList {QStringLiteral("-Fc"), QStringLiteral("-f"), plant, QStringLiteral("r11plant")}), QString());
+        // The new cluster's own superuser is there already: psql says so and goes on.
+        run(QStringLiteral("psql"), to + QStringList {QStringLiteral("-q"), QStringLiteral("-f"), roles, QStringLiteral("postgres")});
+        QCOMPARE(run(QStringLiteral("pg_restore"), to + QStringList {QStringLiteral("-C"), QStringLiteral("-d"), QStringLiteral("postgres"), plant}), QString());
+
+        const QStringList report {QStringLiteral("--user"), QStringLiteral("demo"), QStringLiteral("--line"),
+            QString::number(lines.first()), QStringLiteral("--date"), kDays.first(), QStringLiteral("--csv"),
+            QStringLiteral("-")};
+        const Run here = runTool(kReportTool, QStringList {QStringLiteral("--server"), server} + report);
+        const Run there = runTool(kReportTool,
+            QStringList {QStringLiteral("--server"), other->address(QStringLiteral("r11plant"))} + report);
+        QVERIFY2(here.exitCode == 0 && here.out.count('\n') > 2, here.err.constData());
+        QVERIFY2(there.exitCode == 0, there.err.constData());
+        QCOMPARE(there.out, here.out);
+    }
+
     void wrongPasswordIsRefused()
     {
         const Run r = runTool(kReportTool,
