@@ -21,8 +21,8 @@ QString roleFunctions(const QString &crypto)
 {
     // An enabled role is a mark in the settings of the current transaction
     // only (set_config(..., true)): a signature under the plant's secret,
-    // bound to the server session (its process and start), which no plant
-    // user can make and which ends with the transaction. Nothing is written,
+    // bound to the transaction, which no plant user can make and which ends
+    // with it. Nothing is written,
     // so a read-only standby enables the role as the primary does, and no
     // mark outlives the client on a pooled server connection. A proof gives
     // the client a resume token (a random part and its signature, bound to
@@ -43,8 +43,11 @@ QString roleFunctions(const QString &crypto)
 CREATE FUNCTION r11_private.session_tag() RETURNS BYTEA LANGUAGE sql STABLE %2 AS $f$
   SELECT convert_to(pg_backend_pid()::text || ',' || extract(epoch FROM a.backend_start)::text, 'UTF8')
     FROM pg_stat_activity a WHERE a.pid = pg_backend_pid() $f$;
+-- Bound to the transaction (its process and start), which the mark cannot
+-- outlive anyway; cheap, for every view of a statement checks it.
 CREATE FUNCTION r11_private.role_mark() RETURNS TEXT LANGUAGE sql STABLE %2 AS $f$
-  SELECT encode(%1.hmac(convert_to('r11-role-on:', 'UTF8') || r11_private.session_tag(), p.session_secret, 'sha256'), 'hex')
+  SELECT encode(%1.hmac(convert_to('r11-role-on:' || pg_backend_pid() || ':' || extract(epoch FROM transaction_timestamp()), 'UTF8'),
+                        p.session_secret, 'sha256'), 'hex')
     FROM r11_private.plant p $f$;
 CREATE FUNCTION r11.r11_role_is_on() RETURNS BOOLEAN LANGUAGE sql STABLE SECURITY DEFINER %2 AS $f$
   SELECT coalesce(current_setting('r11.papel', true) = r11_private.role_mark(), false) $f$;
