@@ -86,10 +86,17 @@ class tst_R11Report : public QObject {
         return env;
     }
 
-    Outcome runTool(const QString &program, const QStringList &arguments) const
+    Outcome runTool(const QString &program, const QStringList &arguments, const QStringList &settings = {}) const
     {
         QProcess p;
-        p.setProcessEnvironment(environment());
+        QProcessEnvironment env = environment();
+        for (const QString &s : settings) {
+            if (s.endsWith(QLatin1Char('=')))
+                env.remove(s.chopped(1));
+            else
+                env.insert(s.section(QLatin1Char('='), 0, 0), s.section(QLatin1Char('='), 1));
+        }
+        p.setProcessEnvironment(env);
         p.start(program, arguments);
         p.closeWriteChannel();
         Outcome o;
@@ -434,6 +441,28 @@ private slots:
             QVERIFY2(onPage.at(i) == fromCsv.at(i),
                 qPrintable(
                     QStringLiteral("row %1: CSV %2, page %3").arg(i + 1).arg(records.at(i + 1).at(ph), printed.at(i))));
+    }
+
+    // A headless tool never needs a screen: a platform named that cannot
+    // start here (Qt would end the process) gives way to drawing off-screen.
+    void pagesWhereTheNamedPlatformCannotStart_data()
+    {
+        QTest::addColumn<QStringList>("settings"); // NAME= removes NAME
+        QTest::newRow("xcb without a display") << QStringList {"QT_QPA_PLATFORM=xcb", "DISPLAY=", "WAYLAND_DISPLAY="};
+        QTest::newRow("a misspelt platform") << QStringList {"QT_QPA_PLATFORM=offscren"};
+    }
+
+    void pagesWhereTheNamedPlatformCannotStart()
+    {
+        QFETCH(QStringList, settings);
+        const QString pdf = dir_.filePath(QStringLiteral("platform.pdf"));
+        QFile::remove(pdf);
+        const Outcome o = runTool(kReport,
+            reportArguments(QString::number(line_), day_.toString("dd/MM/yyyy"), dir_.filePath("platform.csv"))
+                + QStringList {"--pdf", pdf},
+            settings);
+        QVERIFY2(o.exitCode == 0, o.err.constData());
+        QVERIFY(QFileInfo(pdf).size() > 1000);
     }
 
     void badParametersWriteNothing_data()

@@ -13,6 +13,7 @@
 #include "common/secretinput.h"
 #include "common/visibletext.h"
 #include "frame/parametertext.h"
+#include "frame/platformprobe.h"
 #include "frame/qttranslation.h"
 #include "hostoptions.h"
 #include "preview/archivepreview.h"
@@ -159,6 +160,15 @@ int showArchive(const std::string &path, int &argc, char **argv)
                   << " (DISPLAY ou WAYLAND_DISPLAY)" << std::endl;
         return ArchiveFailed;
     }
+    // A platform that cannot start (xcb without its display, a misspelt
+    // name) would end the process in Qt's English words.
+    const r11::frame::PlatformChoice platform = r11::frame::choosePlatform(false);
+    if (platform.platform.isEmpty()) {
+        std::cerr << "r11-host: não é possível mostrar o arquivo de relatório " << name << ": "
+                  << platform.failure.toStdString() << std::endl;
+        return ArchiveFailed;
+    }
+    qputenv("QT_QPA_PLATFORM", platform.platform.toLocal8Bit());
     QApplication app(argc, argv);
     r11::frame::installQtTranslations(&app);
     // The count is written from inside the window's set-up, where a failure is only noted.

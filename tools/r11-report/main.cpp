@@ -11,6 +11,7 @@
 #include "common/processguard.h"
 #include "common/qtmessages.h"
 #include "common/visibletext.h"
+#include "frame/platformprobe.h"
 #include "headlessreport.h"
 #include "options.h"
 #include "pageoutputs.h"
@@ -34,13 +35,17 @@ void fail(const QString &message)
 }
 
 // Pages need fonts and a paint engine; a tool that only writes files never
-// needs a screen, so it draws off-screen unless told otherwise.
+// needs a screen, so it draws off-screen unless told otherwise. A platform
+// named that cannot start here (xcb in a cron job without a display, a
+// misspelt name) would end the process in Qt: off-screen then too.
 std::unique_ptr<QCoreApplication> makeApplication(int &argc, char **argv, bool pages)
 {
     if (!pages)
         return std::make_unique<QCoreApplication>(argc, argv);
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QString named = qEnvironmentVariableIsSet("QT_QPA_PLATFORM")
+        ? r11::frame::choosePlatform(true).platform
+        : QString();
+    qputenv("QT_QPA_PLATFORM", named.isEmpty() ? QByteArray("offscreen") : named.toLocal8Bit());
     return std::make_unique<QGuiApplication>(argc, argv);
 }
 
