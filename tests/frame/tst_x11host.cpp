@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -277,6 +278,50 @@ private slots:
         press(picker, QStringLiteral("Escape"));
         QVERIFY(waitUntilGone(kSearchDialog));
 
+        press(window, QStringLiteral("alt+F4"));
+        QVERIFY(waitUntilGone(kReportWindow));
+        const bool ended = host.waitForFinished(60000);
+        const QByteArray errors = host.readAllStandardError();
+        if (!ended)
+            host.kill();
+        QVERIFY2(ended && host.exitStatus() == QProcess::NormalExit && host.exitCode() == 0, errors.constData());
+    }
+
+    // The preview's print dialog writes the report's rows as a spreadsheet:
+    // Imprime, then Planilha..., a name typed in Qt's file dialog, Return.
+    void aSpreadsheetFromThePrintDialog()
+    {
+        const QString sheet = dir_.filePath(QStringLiteral("linhas.xlsx"));
+        QProcess host;
+        host.setProcessEnvironment(env_);
+        host.start(kHost, QStringList {"--server", server_, "--user", "demo", "--company", "1"});
+        QVERIFY(host.waitForStarted());
+        const QString window = waitForWindow(kReportWindow);
+        QVERIFY2(!window.isEmpty(), host.readAllStandardError().constData());
+        press(window, QStringLiteral("alt+v"));
+        const QString shown = waitForWindow(kPreview);
+        QVERIFY2(!shown.isEmpty(), host.readAllStandardError().constData());
+        QThread::msleep(1500); // the first page is generated and drawn
+        press(shown, QStringLiteral("alt+i"));
+        const QString print = waitForWindow(QStringLiteral("^Imprimir"), 20000);
+        QVERIFY2(!print.isEmpty(), "Imprime opened no print dialog");
+        press(print, QStringLiteral("alt+l"));
+        const QString files = waitForWindow(QStringLiteral("^Gravar em planilha"), 20000);
+        QVERIFY2(!files.isEmpty(), "Planilha... opened no file dialog");
+        client(QStringLiteral("xdotool"), {"windowactivate", "--sync", files});
+        QThread::msleep(300);
+        client(QStringLiteral("xdotool"), {"key", "--clearmodifiers", "ctrl+a"});
+        client(QStringLiteral("xdotool"), {"type", "--delay", "20", sheet});
+        client(QStringLiteral("xdotool"), {"key", "--clearmodifiers", "Return"});
+        QVERIFY(waitUntilGone(QStringLiteral("^Gravar em planilha")));
+        QVERIFY(waitUntilGone(QStringLiteral("^Imprimir")));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(sheet).size() > 1000, 20000);
+        QFile written(sheet);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.read(2), QByteArray("PK")); // a workbook is a zip
+
+        press(shown, QStringLiteral("Escape"));
+        QVERIFY(waitUntilGone(kPreview));
         press(window, QStringLiteral("alt+F4"));
         QVERIFY(waitUntilGone(kReportWindow));
         const bool ended = host.waitForFinished(60000);
