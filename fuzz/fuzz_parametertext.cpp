@@ -50,8 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const ParameterText text = ParameterText::fromLocal8Bit(bytes.constData());
     // Line ends are single ASCII bytes in every 8-bit character set, so the
     // whole text decoded at once holds the same characters as its lines.
-    const QString decoded = r11::decodeEightBit(QByteArrayView(bytes.constData(), qsizetype(length)),
-                                                r11::environmentCodeset()).text;
+    const QString decoded
+        = r11::decodeEightBit(QByteArrayView(bytes.constData(), qsizetype(length)), r11::environmentCodeset()).text;
 
     qsizetype total = 0;
     for (const QString &line : text.lines()) {

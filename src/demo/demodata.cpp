@@ -205,8 +205,8 @@ void DemoData::checkOptions(const DemoOptions &o)
     const qint64 lineDays = qint64(o.lines) * o.days;
     const qint64 largest = (o.carcasses + lineDays - 1) / lineDays + kOddPerSlot;
     try {
-        plantdb::checkFits(QStringLiteral("TALVEX_PEC.REGISTRO_ABATE"), QStringLiteral("SEQUENCIA_ABATE"),
-            double(largest));
+        plantdb::checkFits(
+            QStringLiteral("TALVEX_PEC.REGISTRO_ABATE"), QStringLiteral("SEQUENCIA_ABATE"), double(largest));
     } catch (const Error &e) {
         throw Error(QStringLiteral("%1 carcaças em %2 dia(s) e %3 linha(s) numeram até %4 carcaças numa linha num "
                                    "dia. %5 Use mais dias ou linhas; nada foi criado.")

@@ -28,8 +28,7 @@ QString insertText(const QString &table)
 
 const QRegularExpression &numberType()
 {
-    static const QRegularExpression number(
-        QStringLiteral(R"(^\s*NUMBER\s*\(\s*(\d+)\s*(?:,\s*(-?\d+)\s*)?\)\s*$)"),
+    static const QRegularExpression number(QStringLiteral(R"(^\s*NUMBER\s*\(\s*(\d+)\s*(?:,\s*(-?\d+)\s*)?\)\s*$)"),
         QRegularExpression::CaseInsensitiveOption);
     return number;
 }
@@ -92,8 +91,8 @@ void checkFits(const QString &table, const QString &column, double value)
         return;
     throw DatabaseError(QStringLiteral("O valor %1 não cabe na coluna %2.%3, %4: ela guarda números de até %5 "
                                        "algarismos inteiros.")
-                            .arg(QLocale::c().toString(value, 'f', QLocale::FloatingPointShortest), table, column,
-                                type, QString::number(std::max(digits, 0))));
+                            .arg(QLocale::c().toString(value, 'f', QLocale::FloatingPointShortest), table, column, type,
+                                QString::number(std::max(digits, 0))));
 }
 
 PlantInsert::PlantInsert(sqlite3 *db, const QString &table)

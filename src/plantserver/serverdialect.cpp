@@ -27,8 +27,8 @@ constexpr int kLockWaitSeconds = 10;
 // is left on a server connection that a pooler hands to another client.
 class RoleTransaction : public data::StatementWatch {
 public:
-    RoleTransaction(std::unique_ptr<data::StatementWatch> deadline, ServerLink &link, PGconn *conn,
-        const QString &token)
+    RoleTransaction(
+        std::unique_ptr<data::StatementWatch> deadline, ServerLink &link, PGconn *conn, const QString &token)
         : deadline_(std::move(deadline)), link_(link)
     {
         if (pq().transactionStatus(conn) == PQTRANS_IDLE) {

@@ -24,10 +24,12 @@ const Opening kOpenings[] = {
     {"40P01", "O servidor PostgreSQL desfez o comando por um impasse com outra sessão; tente de novo"},
     // Qt's driver prepares statements by name on the server connection, which
     // a pooler in transaction mode hands from client to client.
-    {"42P05", "Há um pool de conexões em modo de transação entre este programa e o servidor PostgreSQL; "
-              "configure-o em modo de sessão (pool_mode = session)"},
-    {"26000", "Há um pool de conexões em modo de transação entre este programa e o servidor PostgreSQL; "
-              "configure-o em modo de sessão (pool_mode = session)"},
+    {"42P05",
+        "Há um pool de conexões em modo de transação entre este programa e o servidor PostgreSQL; "
+        "configure-o em modo de sessão (pool_mode = session)"},
+    {"26000",
+        "Há um pool de conexões em modo de transação entre este programa e o servidor PostgreSQL; "
+        "configure-o em modo de sessão (pool_mode = session)"},
     {"57P", "O servidor PostgreSQL encerrou a sessão (parado, reiniciado ou por um administrador)"},
     {"08", "A conexão com o servidor PostgreSQL falhou"},
 };

@@ -35,7 +35,8 @@ QString listFunctions(const sql::CatalogTable &list)
         "CREATE FUNCTION %1() RETURNS TABLE (%2, r11_linha INTEGER) LANGUAGE sql STABLE ROWS 20 AS $f$\n"
         "  SELECT %3, o::integer FROM jsonb_array_elements(%4) WITH ORDINALITY AS l(e, o) $f$;\n"
         "CREATE FUNCTION %1_inserir(%5) RETURNS INTEGER LANGUAGE sql VOLATILE AS $f$\n"
-        "  SELECT 1 FROM (SELECT set_config('%6', (%4 || jsonb_build_array(jsonb_strip_nulls(jsonb_build_object(%7))))::text,"
+        "  SELECT 1 FROM (SELECT set_config('%6', (%4 || "
+        "jsonb_build_array(jsonb_strip_nulls(jsonb_build_object(%7))))::text,"
         " false)) s $f$;\n"
         "CREATE FUNCTION %1_excluir(linhas INTEGER[]) RETURNS INTEGER LANGUAGE sql VOLATILE AS $f$\n"
         "  SELECT count(*)::integer FROM (SELECT set_config('%6', coalesce((SELECT jsonb_agg(e ORDER BY o) FROM "
@@ -58,7 +59,8 @@ QString sessionListFunctions()
                      .arg(lower(sql::sessionListFunction(table)));
     }
     return ddl
-        + QStringLiteral("CREATE FUNCTION r11.r11_open_session() RETURNS VOID LANGUAGE sql VOLATILE %1 AS $f$\n%2$f$;\n")
+        + QStringLiteral(
+            "CREATE FUNCTION r11.r11_open_session() RETURNS VOID LANGUAGE sql VOLATILE %1 AS $f$\n%2$f$;\n")
               .arg(QLatin1String(kFixedPath), empty);
 }
 

@@ -65,17 +65,18 @@ SqlSeq insertCall(const SqlSeq &seq, const CatalogTable &list)
         const bool known = std::any_of(list.columns.begin(), list.columns.end(),
             [&](const CatalogColumn &k) { return columns[c] == QLatin1String(k.name); });
         if (!known)
-            throw DatabaseError(QStringLiteral("%1 não tem a coluna %2.")
-                                    .arg(QString::fromLatin1(list.name), columns[c].isEmpty() ? QStringLiteral("?")
-                                                                                               : columns[c]));
+            throw DatabaseError(
+                QStringLiteral("%1 não tem a coluna %2.")
+                    .arg(QString::fromLatin1(list.name), columns[c].isEmpty() ? QStringLiteral("?") : columns[c]));
         SqlSeq value = values[size_t(c)];
         spaced(value);
-        SqlSeq argument {word(columns[c], c == 0 ? QString() : QStringLiteral(" ")),
-            SqlNode::leaf(K::Op, QStringLiteral("=>"))};
+        SqlSeq argument {
+            word(columns[c], c == 0 ? QString() : QStringLiteral(" ")), SqlNode::leaf(K::Op, QStringLiteral("=>"))};
         argument.insert(argument.end(), value.begin(), value.end());
         arguments.push_back(std::move(argument));
     }
-    return {word(QStringLiteral("SELECT"), QString()), word(QStringLiteral("R11.") + sessionListFunction(list, "_INSERIR")),
+    return {word(QStringLiteral("SELECT"), QString()),
+        word(QStringLiteral("R11.") + sessionListFunction(list, "_INSERIR")),
         SqlNode::paren(SqlTree::joinCommas(arguments))};
 }
 
@@ -87,7 +88,8 @@ SqlSeq deleteCall(const SqlSeq &seq, const CatalogTable &list)
     SqlSeq rest(seq.begin() + 3, seq.end()); // the alias and the condition, as written
     spaced(rest);
     rows.insert(rows.end(), rest.begin(), rest.end());
-    return {word(QStringLiteral("SELECT"), QString()), word(QStringLiteral("R11.") + sessionListFunction(list, "_EXCLUIR")),
+    return {word(QStringLiteral("SELECT"), QString()),
+        word(QStringLiteral("R11.") + sessionListFunction(list, "_EXCLUIR")),
         SqlNode::paren({word(QStringLiteral("ARRAY"), QString()), SqlNode::paren(rows)})};
 }
 

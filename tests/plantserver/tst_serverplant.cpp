@@ -290,12 +290,12 @@ private slots:
         QCOMPARE(query(first.connection(), count), QStringList {QStringLiteral("N=1")});
         QCOMPARE(query(second.connection(), count), QStringList {QStringLiteral("N=0")});
         // A key's values go with it, the other keys' stay.
-        session::insertInClause(first.connection(), 3,
-            {session::TaggedValue::int32(5), session::TaggedValue::int32(6)});
+        session::insertInClause(
+            first.connection(), 3, {session::TaggedValue::int32(5), session::TaggedValue::int32(6)});
         session::clearInClause(first.connection(), 4);
         QCOMPARE(query(first.connection(), count), QStringList {QStringLiteral("N=0")});
-        QCOMPARE(query(first.connection(),
-                     QStringLiteral("SELECT SUM(NUMERO) S FROM TALVEX.CLAUSULA_IN WHERE CHAVE = 3")),
+        QCOMPARE(
+            query(first.connection(), QStringLiteral("SELECT SUM(NUMERO) S FROM TALVEX.CLAUSULA_IN WHERE CHAVE = 3")),
             QStringList {QStringLiteral("S=11")});
     }
 
@@ -325,8 +325,9 @@ private slots:
         QVERIFY(oneLot.count('\n') > 1 && oneLot != whole);
         QCOMPARE(csvOf(replica, {QStringLiteral("--lots"), lot}), oneLot);
 
-        const Run counted = runTool(kPlantTool, {QStringLiteral("query"), replica, QStringLiteral("--user"),
-            QStringLiteral("demo"), QStringLiteral("SELECT COUNT(*) N FROM TALVEX_PEC.LOTE_ABATE L")});
+        const Run counted = runTool(kPlantTool,
+            {QStringLiteral("query"), replica, QStringLiteral("--user"), QStringLiteral("demo"),
+                QStringLiteral("SELECT COUNT(*) N FROM TALVEX_PEC.LOTE_ABATE L")});
         QVERIFY2(counted.exitCode == 0 && counted.out.startsWith("N\n"), counted.err.constData());
         const Run added = test::runTool(kPlantTool,
             {QStringLiteral("user-add"), standby->address(QStringLiteral("r11plant"), QStringLiteral("postgres")),
@@ -354,20 +355,30 @@ private slots:
         };
         const QString roles = dumps.filePath(QStringLiteral("roles.sql"));
         const QString plant = dumps.filePath(QStringLiteral("plant.dump"));
-        const QStringList from {QStringLiteral("-h"), cluster->socketFolder(), QStringLiteral("-U"), QStringLiteral("postgres")};
-        const QStringList to {QStringLiteral("-h"), other->socketFolder(), QStringLiteral("-U"), QStringLiteral("postgres")};
-        QCOMPARE(run(QStringLiteral("pg_dumpall"), from + QStringList {QStringLiteral("--globals-only"), QStringLiteral("-f"), roles}), QString());
-        QCOMPARE(run(QStringLiteral("pg_dump"), from + QStringList {QStringLiteral("-Fc"), QStringLiteral("-f"), plant, QStringLiteral("r11plant")}), QString());
+        const QStringList from {
+            QStringLiteral("-h"), cluster->socketFolder(), QStringLiteral("-U"), QStringLiteral("postgres")};
+        const QStringList to {
+            QStringLiteral("-h"), other->socketFolder(), QStringLiteral("-U"), QStringLiteral("postgres")};
+        QCOMPARE(run(QStringLiteral("pg_dumpall"),
+                     from + QStringList {QStringLiteral("--globals-only"), QStringLiteral("-f"), roles}),
+            QString());
+        QCOMPARE(
+            run(QStringLiteral("pg_dump"),
+                from + QStringList {QStringLiteral("-Fc"), QStringLiteral("-f"), plant, QStringLiteral("r11plant")}),
+            QString());
         // The new cluster's own superuser is there already: psql says so and goes on.
-        run(QStringLiteral("psql"), to + QStringList {QStringLiteral("-q"), QStringLiteral("-f"), roles, QStringLiteral("postgres")});
-        QCOMPARE(run(QStringLiteral("pg_restore"), to + QStringList {QStringLiteral("-C"), QStringLiteral("-d"), QStringLiteral("postgres"), plant}), QString());
+        run(QStringLiteral("psql"),
+            to + QStringList {QStringLiteral("-q"), QStringLiteral("-f"), roles, QStringLiteral("postgres")});
+        QCOMPARE(run(QStringLiteral("pg_restore"),
+                     to + QStringList {QStringLiteral("-C"), QStringLiteral("-d"), QStringLiteral("postgres"), plant}),
+            QString());
 
         const QStringList report {QStringLiteral("--user"), QStringLiteral("demo"), QStringLiteral("--line"),
             QString::number(lines.first()), QStringLiteral("--date"), kDays.first(), QStringLiteral("--csv"),
             QStringLiteral("-")};
         const Run here = runTool(kReportTool, QStringList {QStringLiteral("--server"), server} + report);
-        const Run there = runTool(kReportTool,
-            QStringList {QStringLiteral("--server"), other->address(QStringLiteral("r11plant"))} + report);
+        const Run there = runTool(
+            kReportTool, QStringList {QStringLiteral("--server"), other->address(QStringLiteral("r11plant"))} + report);
         QVERIFY2(here.exitCode == 0 && here.out.count('\n') > 2, here.err.constData());
         QVERIFY2(there.exitCode == 0, there.err.constData());
         QCOMPARE(there.out, here.out);
@@ -408,12 +419,12 @@ private slots:
         // A plant user makes no object, temporary or not.
         QTest::newRow("a temporary table") << QStringLiteral("CREATE TEMPORARY TABLE r11_role_on ()")
                                            << QStringLiteral("permission denied to create temporary tables");
-        QTest::newRow("a forged mark of the role") << QStringLiteral(
-            "DO $$ BEGIN PERFORM set_config('r11.papel', repeat('0', 64), true); "
-            "PERFORM count(*) FROM talvex_pec.lote_abate; END $$") << roleOff;
-        QTest::newRow("a made-up resume token")
-            << QStringLiteral("SELECT r11.r11_resume_role(repeat('0', 96))")
-            << QString::fromUtf8(plantserver::kMovedSession).left(60);
+        QTest::newRow("a forged mark of the role")
+            << QStringLiteral("DO $$ BEGIN PERFORM set_config('r11.papel', repeat('0', 64), true); "
+                              "PERFORM count(*) FROM talvex_pec.lote_abate; END $$")
+            << roleOff;
+        QTest::newRow("a made-up resume token") << QStringLiteral("SELECT r11.r11_resume_role(repeat('0', 96))")
+                                                << QString::fromUtf8(plantserver::kMovedSession).left(60);
         QTest::newRow("the wrong role password")
             << QStringLiteral("SELECT r11.r11_set_role('TALVEX_USER', repeat('0', 96), repeat('0', 64))")
             << QStringLiteral("Senha inválida para o papel");
@@ -454,8 +465,9 @@ private slots:
             << QStringLiteral("CREATE OR REPLACE FUNCTION r11.r11_user() RETURNS text LANGUAGE sql AS 'SELECT ''X'''");
         QTest::newRow("give itself a company")
             << QStringLiteral("INSERT INTO talvex.usuario_empresa VALUES ('DEMO', 9)");
-        QTest::newRow("replace the session's list") << QStringLiteral(
-            "CREATE OR REPLACE FUNCTION r11.clausula_in_inserir(chave numeric) RETURNS integer LANGUAGE sql AS 'SELECT 1'");
+        QTest::newRow("replace the session's list")
+            << QStringLiteral("CREATE OR REPLACE FUNCTION r11.clausula_in_inserir(chave numeric) RETURNS integer "
+                              "LANGUAGE sql AS 'SELECT 1'");
         QTest::newRow("change a row behind the view")
             << QStringLiteral("UPDATE r11_data.talvex_pec__lote_abate SET sequencia = 0");
     }

@@ -109,8 +109,8 @@ private slots:
 
     void sessionModeRunsAndHandsNothingOn()
     {
-        const test::PgPooler pooler(*cluster, QStringLiteral("r11plant"), QStringLiteral("session"),
-            {{QStringLiteral("demo"), kUserPassword}});
+        const test::PgPooler pooler(
+            *cluster, QStringLiteral("r11plant"), QStringLiteral("session"), {{QStringLiteral("demo"), kUserPassword}});
         QVERIFY2(pooler.error().isEmpty(), qPrintable(pooler.error()));
         const Run direct = runTool(kReportTool, reportArgs(cluster->address(QStringLiteral("r11plant"))));
         QVERIFY2(direct.exitCode == 0 && direct.out.count('\n') > 2, direct.err.constData());
@@ -134,8 +134,7 @@ private slots:
         for (int run = 0; run < 3; ++run) {
             const Run pooled = runTool(kReportTool, reportArgs(pooler.address()));
             QCOMPARE(pooled.exitCode, 1);
-            QVERIFY2(pooled.err.contains("pool_mode = session") && pooled.err.count('\n') == 1,
-                pooled.err.constData());
+            QVERIFY2(pooled.err.contains("pool_mode = session") && pooled.err.count('\n') == 1, pooled.err.constData());
             QCOMPARE(pooled.out, QByteArray());
         }
         fillThePool(pooler);

@@ -384,7 +384,8 @@ void tst_DialectRewriter::serverText_data()
     // The server keeps the session's lists in its memory, so that a
     // read-only standby takes them: reads call the rows function, changes
     // one call that rewrites the list.
-    QTest::newRow("a session's list read") << test::kLegend
+    QTest::newRow("a session's list read")
+        << test::kLegend
         << "SELECT A.SIGLA,A.DESCRICAO FROM TALVEX_PEC.DESTINO_ABATE A WHERE A.SIGLA IN(SELECT CARACTER FROM "
            "R11.CLAUSULA_IN()CLAUSULA_IN WHERE CHAVE = 5)GROUP BY A.SIGLA,A.DESCRICAO ORDER BY MIN(A.PRIORIDADE)NULLS "
            "LAST";

@@ -79,11 +79,11 @@ PgCluster::PgCluster(const PgCluster &primary, Standby) : bin_(serverBinaries())
     if (!prepareFolder())
         return;
     QString out;
-    if (!runAsServerUser({bin_ + QStringLiteral("/pg_basebackup"), QStringLiteral("-D"),
-                             folder_.filePath(QStringLiteral("data")), QStringLiteral("-h"), primary.socketFolder(),
-                             QStringLiteral("-U"), QStringLiteral("postgres"), QStringLiteral("-R"),
-                             QStringLiteral("-X"), QStringLiteral("stream"), QStringLiteral("--checkpoint=fast"),
-                             QStringLiteral("--no-sync")},
+    if (!runAsServerUser(
+            {bin_ + QStringLiteral("/pg_basebackup"), QStringLiteral("-D"), folder_.filePath(QStringLiteral("data")),
+                QStringLiteral("-h"), primary.socketFolder(), QStringLiteral("-U"), QStringLiteral("postgres"),
+                QStringLiteral("-R"), QStringLiteral("-X"), QStringLiteral("stream"),
+                QStringLiteral("--checkpoint=fast"), QStringLiteral("--no-sync")},
             &out)) {
         error_ = QStringLiteral("pg_basebackup failed: ") + out;
         return;
@@ -108,8 +108,7 @@ PgCluster::PgCluster() : bin_(serverBinaries())
     // The superuser on the socket without a password; every other login with one.
     QFile hba(folder_.filePath(QStringLiteral("data/pg_hba.conf")));
     if (!hba.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        || hba.write("local all postgres trust\nlocal replication postgres trust\nlocal all all scram-sha-256\n")
-            < 0) {
+        || hba.write("local all postgres trust\nlocal replication postgres trust\nlocal all all scram-sha-256\n") < 0) {
         error_ = QStringLiteral("cannot write pg_hba.conf");
         return;
     }
@@ -165,7 +164,8 @@ bool PgCluster::start()
     QFile log(folder_.filePath(QStringLiteral("server.log")));
     log.open(QIODevice::ReadOnly);
     // The end of the log says why (the start of it is an earlier start's, after a restart).
-    error_ = QStringLiteral("the server did not accept connections: ") + QString::fromLocal8Bit(log.readAll().right(1500));
+    error_
+        = QStringLiteral("the server did not accept connections: ") + QString::fromLocal8Bit(log.readAll().right(1500));
     return false;
 }
 
@@ -240,8 +240,8 @@ QString PgPooler::unavailable()
     return PgCluster::unavailable();
 }
 
-PgPooler::PgPooler(const PgCluster &cluster, const QString &database, const QString &mode,
-    const QMap<QString, QString> &passwords)
+PgPooler::PgPooler(
+    const PgCluster &cluster, const QString &database, const QString &mode, const QMap<QString, QString> &passwords)
     : database_(database)
 {
     error_ = unavailable();
@@ -262,8 +262,8 @@ PgPooler::PgPooler(const PgCluster &cluster, const QString &database, const QStr
         + "\nserver_round_robin = 1\nmin_pool_size = 3\ndefault_pool_size = 6\nlogfile = "
         + folder_.filePath("pooler.log").toUtf8() + "\npidfile = " + folder_.filePath("pooler.pid").toUtf8()
         + "\nignore_startup_parameters = extra_float_digits\n";
-    for (const auto &[name, content] : {std::pair {QStringLiteral("users.txt"), users},
-             std::pair {QStringLiteral("pgbouncer.ini"), ini}}) {
+    for (const auto &[name, content] :
+        {std::pair {QStringLiteral("users.txt"), users}, std::pair {QStringLiteral("pgbouncer.ini"), ini}}) {
         QFile f(folder_.filePath(name));
         if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size()) {
             error_ = QStringLiteral("cannot write ") + name;
@@ -286,7 +286,8 @@ PgPooler::PgPooler(const PgCluster &cluster, const QString &database, const QStr
         || !QFile::exists(socket)) {
         QFile log(folder_.filePath(QStringLiteral("pooler.log")));
         log.open(QIODevice::ReadOnly);
-        error_ = QStringLiteral("pgbouncer did not start: ") + QString::fromLocal8Bit(process_->readAll() + log.readAll());
+        error_
+            = QStringLiteral("pgbouncer did not start: ") + QString::fromLocal8Bit(process_->readAll() + log.readAll());
     }
 }
 

@@ -211,9 +211,8 @@ void tst_R11Host::archiveRefused_data()
     QTest::newRow("xcb named without its display")
         << L {"--open-raf", "bom.raf"} << QStringList {"QT_QPA_PLATFORM=xcb", "DISPLAY=", "WAYLAND_DISPLAY="} << 5
         << "não é possível mostrar o arquivo de relatório bom.raf: ";
-    QTest::newRow("a misspelt platform")
-        << L {"--open-raf", "bom.raf"} << QStringList {"QT_QPA_PLATFORM=offscren"} << 5
-        << "não é possível mostrar o arquivo de relatório bom.raf: ";
+    QTest::newRow("a misspelt platform") << L {"--open-raf", "bom.raf"} << QStringList {"QT_QPA_PLATFORM=offscren"} << 5
+                                         << "não é possível mostrar o arquivo de relatório bom.raf: ";
 }
 
 void tst_R11Host::archiveRefused()

@@ -249,12 +249,11 @@ void tst_R11PlantDb::hostileInput_data()
     QTest::newRow("backup while a session reads the file")
         << QList<QByteArray> {"backup", "plant.db", "copia.db"} << none << Setup::ReadByASession << Stdout::Pipe << 0
         << QString() << "Cópia gravada em copia.db." << QString() << QStringList {"copia.db: 600 banco"};
-    QTest::newRow("backup to standard output")
-        << QList<QByteArray> {"backup", "plant.db", "-"} << none << Setup::None << Stdout::Pipe << 0 << QString()
-        << "banco" << QString() << none;
-    QTest::newRow("backup onto a FIFO")
-        << QList<QByteArray> {"backup", "plant.db", "fifo"} << none << Setup::None << Stdout::Pipe << 0 << QString()
-        << "Cópia gravada em fifo." << "banco" << none;
+    QTest::newRow("backup to standard output") << QList<QByteArray> {"backup", "plant.db", "-"} << none << Setup::None
+                                               << Stdout::Pipe << 0 << QString() << "banco" << QString() << none;
+    QTest::newRow("backup onto a FIFO") << QList<QByteArray> {"backup", "plant.db", "fifo"} << none << Setup::None
+                                        << Stdout::Pipe << 0 << QString() << "Cópia gravada em fifo."
+                                        << "banco" << none;
     QTest::newRow("backup over an existing file")
         << QList<QByteArray> {"backup", "plant.db", "old.csv"} << none << Setup::None << Stdout::Pipe << 1
         << "o arquivo 'old.csv' já existe; nada foi alterado" << QString() << QString() << none;
@@ -422,8 +421,8 @@ void tst_R11PlantDb::backupHoldsTheLatestChange()
     QVERIFY(QFile::copy(plant_, plant));
     QVERIFY(QFile::setPermissions(plant, QFile::ReadOwner | QFile::WriteOwner));
     const QByteArray dir = QFile::encodeName(folder.path());
-    const Outcome add = run({kTool, bytes({"user-add", "plant.db", "eva", "2"}),
-        cleanEnvironment({"R11_NEW_PASSWORD=nova"}), dir});
+    const Outcome add
+        = run({kTool, bytes({"user-add", "plant.db", "eva", "2"}), cleanEnvironment({"R11_NEW_PASSWORD=nova"}), dir});
     QVERIFY2(add.exitCode == 0, add.err.constData());
     sqlite3 *reader = nullptr;
     QCOMPARE(sqlite3_open(QFile::encodeName(plant).constData(), &reader), SQLITE_OK);

@@ -249,8 +249,8 @@ void adminCommand(const QString &name, const QStringList &args)
     // A new user's name is checked before anything is asked; a listed name
     // (of a file made before the check) is shown with its controls escaped.
     const QString user = extra == 0 || name == QLatin1String("backup") ? QString()
-        : name == QLatin1String("user-add") ? plantdb::UserName::forNewUser(args.at(1))
-                                            : plantdb::UserName::stored(args.at(1));
+        : name == QLatin1String("user-add")                            ? plantdb::UserName::forNewUser(args.at(1))
+                                                                       : plantdb::UserName::stored(args.at(1));
     const QString shown = visibleText(user);
     const QList<int> codes = companies(args.mid(2));
     if (name == QLatin1String("backup") && data::ServerAddress::isServerAddress(path))

@@ -42,9 +42,8 @@ std::unique_ptr<QCoreApplication> makeApplication(int &argc, char **argv, bool p
 {
     if (!pages)
         return std::make_unique<QCoreApplication>(argc, argv);
-    const QString named = qEnvironmentVariableIsSet("QT_QPA_PLATFORM")
-        ? r11::frame::choosePlatform(true).platform
-        : QString();
+    const QString named
+        = qEnvironmentVariableIsSet("QT_QPA_PLATFORM") ? r11::frame::choosePlatform(true).platform : QString();
     qputenv("QT_QPA_PLATFORM", named.isEmpty() ? QByteArray("offscreen") : named.toLocal8Bit());
     return std::make_unique<QGuiApplication>(argc, argv);
 }
