@@ -126,6 +126,18 @@ class tst_X11Host : public QObject {
         return {};
     }
 
+    // Closes the report window with alt+F4: the host must end by itself, with 0.
+    void closeAndEnd(QProcess &host, const QString &window)
+    {
+        press(window, QStringLiteral("alt+F4"));
+        QVERIFY(waitUntilGone(kReportWindow));
+        const bool ended = host.waitForFinished(60000);
+        const QByteArray errors = host.readAllStandardError();
+        if (!ended)
+            host.kill();
+        QVERIFY2(ended && host.exitStatus() == QProcess::NormalExit && host.exitCode() == 0, errors.constData());
+    }
+
     bool waitUntilGone(const QString &title, int ms = 30000)
     {
         QElapsedTimer clock;
@@ -278,13 +290,7 @@ private slots:
         press(picker, QStringLiteral("Escape"));
         QVERIFY(waitUntilGone(kSearchDialog));
 
-        press(window, QStringLiteral("alt+F4"));
-        QVERIFY(waitUntilGone(kReportWindow));
-        const bool ended = host.waitForFinished(60000);
-        const QByteArray errors = host.readAllStandardError();
-        if (!ended)
-            host.kill();
-        QVERIFY2(ended && host.exitStatus() == QProcess::NormalExit && host.exitCode() == 0, errors.constData());
+        closeAndEnd(host, window);
     }
 
     // The preview's print dialog writes the report's rows as a spreadsheet:
@@ -322,13 +328,7 @@ private slots:
 
         press(shown, QStringLiteral("Escape"));
         QVERIFY(waitUntilGone(kPreview));
-        press(window, QStringLiteral("alt+F4"));
-        QVERIFY(waitUntilGone(kReportWindow));
-        const bool ended = host.waitForFinished(60000);
-        const QByteArray errors = host.readAllStandardError();
-        if (!ended)
-            host.kill();
-        QVERIFY2(ended && host.exitStatus() == QProcess::NormalExit && host.exitCode() == 0, errors.constData());
+        closeAndEnd(host, window);
     }
 };
 

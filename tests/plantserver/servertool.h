@@ -36,4 +36,22 @@ inline ToolRun runTool(const QString &program, const QStringList &args, const QM
         p.readAllStandardError()};
 }
 
+// Makes database r11plant on the cluster at address (as its superuser) and a
+// small plant in it: 300 carcasses, one day, one line. Returns the line that
+// carries them, or 0 with why in `failure`.
+inline int createSmallPlant(const QString &ownerAddress, const QMap<QString, QString> &passwords, QString *failure)
+{
+    const ToolRun made = runTool(kPlantTool,
+        {QStringLiteral("create"), ownerAddress, QStringLiteral("--carcasses"), QStringLiteral("300"),
+            QStringLiteral("--days"), QStringLiteral("1"), QStringLiteral("--lines"), QStringLiteral("1")},
+        passwords);
+    *failure = QString::fromUtf8(made.err);
+    if (made.exitCode != 0)
+        return 0;
+    return QString::fromUtf8(made.out)
+        .section(QStringLiteral("Abates nas linhas "), 1)
+        .section(QLatin1Char(','), 0, 0)
+        .toInt();
+}
+
 } // namespace r11::test

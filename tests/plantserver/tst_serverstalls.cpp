@@ -117,16 +117,11 @@ private slots:
         cluster = std::make_unique<test::PgCluster>();
         QVERIFY2(cluster->error().isEmpty(), qPrintable(cluster->error()));
         cluster->sql(QStringLiteral("postgres"), QStringLiteral("CREATE DATABASE r11plant"));
-        const Run made = runTool(kPlantTool,
-            {QStringLiteral("create"), cluster->address(QStringLiteral("r11plant"), QStringLiteral("postgres")),
-                QStringLiteral("--carcasses"), QStringLiteral("300"), QStringLiteral("--days"), QStringLiteral("1"),
-                QStringLiteral("--lines"), QStringLiteral("1")});
-        QVERIFY2(made.exitCode == 0, made.err.constData());
-        line = QString::fromUtf8(made.out)
-                   .section(QStringLiteral("Abates nas linhas "), 1)
-                   .section(QLatin1Char(','), 0, 0)
-                   .toInt();
-        QVERIFY(line > 0);
+        QString failure;
+        line = test::createSmallPlant(cluster->address(QStringLiteral("r11plant"), QStringLiteral("postgres")),
+            {{QStringLiteral("R11_PASSWORD"), kUserPassword}, {QStringLiteral("R11_ROLE_PASSWORD"), kRolePassword}},
+            &failure);
+        QVERIFY2(line > 0, qPrintable(failure));
     }
 
     void aProxyThatForwardsEverythingIsNoStall()
