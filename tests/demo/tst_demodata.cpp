@@ -318,15 +318,19 @@ void tst_DemoData::numbersFitTheirDeclaredPrecision()
     } catch (const r11::Error &e) {
         refused = e.message();
     }
-    SqliteStatement rows(db, QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(table));
-    rows.step();
-    sqlite3_close(db);
+    qint64 written = -1;
+    {
+        SqliteStatement rows(db, QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(table));
+        rows.step();
+        written = rows.integer(0);
+    }
+    QCOMPARE(sqlite3_close(db), SQLITE_OK);
     if (refusal.isEmpty()) {
         QCOMPARE(refused, QString());
-        QCOMPARE(rows.integer(0), 1);
+        QCOMPARE(written, 1);
     } else {
         QVERIFY2(refused.startsWith(refusal), qPrintable(refused));
-        QCOMPARE(rows.integer(0), 0);
+        QCOMPARE(written, 0);
     }
 }
 
