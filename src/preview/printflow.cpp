@@ -107,7 +107,7 @@ DialogAnswer runPrintDialog(QPrinter &printer, QWidget *parent, int shownPages, 
     QString archive;
     QString spreadsheet;
     if (auto *buttons = dialog.findChild<QDialogButtonBox *>()) {
-        addFileButton(dialog, *buttons, QStringLiteral("Arquivo de &relatório..."), QStringLiteral("archiveButton"),
+        addFileButton(dialog, *buttons, QStringLiteral("&Arquivo de relatório..."), QStringLiteral("archiveButton"),
             QStringLiteral(
                 "Gravar as páginas num arquivo de relatório (.raf), que se abre de novo sem o banco de dados"),
             chooseArchiveFile, kArchiveChosen, archive);

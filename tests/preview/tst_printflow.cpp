@@ -387,7 +387,7 @@ void tst_PrintFlow::realDialogOffersTheArchive()
     TestReport report(2);
     const bool printed = r11::preview::printReport(report);
     poll.stop();
-    QCOMPARE(buttonText, QStringLiteral("Arquivo de &relatório..."));
+    QCOMPARE(buttonText, QStringLiteral("&Arquivo de relatório..."));
     QCOMPARE(proposed, expected);
     QCOMPARE(printed, acceptFile);
     QCOMPARE(printDialogCancelled, !acceptFile);
@@ -466,7 +466,9 @@ void tst_PrintFlow::realDialogOffersTheSpreadsheet()
     poll.stop();
     QCOMPARE(buttonText, QStringLiteral("P&lanilha..."));
     QVERIFY2(keys.size() > 4, qPrintable(keys.join(QLatin1Char(' ')))); // the dialog's own keys were seen
-    QCOMPARE(keys.count(QStringLiteral("l")), 1); // its access key is its own in the dialog
+    // Each added button's access key is its own in the dialog.
+    for (const QString &key : {QStringLiteral("l"), QStringLiteral("a")})
+        QVERIFY2(keys.count(key) == 1, qPrintable(key + QStringLiteral(" in ") + keys.join(QLatin1Char(' '))));
     QCOMPARE(proposed, expected);
     QCOMPARE(filters, QStringList {QStringLiteral("Planilha (*.xlsx)")});
     QCOMPARE(suffix, QStringLiteral("xlsx"));
