@@ -162,7 +162,7 @@ private slots:
         }
         for (const QString &failure : adminFailures)
             QVERIFY2(saysBusy(failure), qPrintable(failure));
-        // The waits (15 s for a reader, 10 s for a change) are beyond what
+        // The waits (45 s for a reader, 30 s for a change) are beyond what
         // the long statement and these changes hold the file.
         QVERIFY2(busy.isEmpty(), qPrintable(busy.join(QLatin1Char('\n'))));
         QVERIFY2(adminFailures.isEmpty(), qPrintable(adminFailures.join(QLatin1Char('\n'))));
