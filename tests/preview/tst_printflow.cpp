@@ -144,6 +144,67 @@ QStringList accessKeys(QWidget *dialog)
     return keys;
 }
 
+// Plays the user at Qt's real print dialog while it lives: clicks one of the
+// buttons added to it, answers the file dialog that button opens (accepts
+// what it proposes, or gives it up) and, when given up, cancels the print
+// dialog it went back to. Notes what both dialogs showed.
+class PrintDialogUser {
+public:
+    PrintDialogUser(const QString &buttonName, bool acceptFile) : buttonName_(buttonName), acceptFile_(acceptFile)
+    {
+        poll_.setInterval(20);
+        QObject::connect(&poll_, &QTimer::timeout, [this] { look(); });
+        poll_.start();
+    }
+
+    QString buttonText;
+    QStringList keys; // of the print dialog, as accessKeys() reads them
+    QString proposed; // the file dialog's proposed file
+    QStringList filters;
+    QString suffix;
+    bool printDialogCancelled = false;
+
+private:
+    void look()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *files = qobject_cast<QFileDialog *>(modal)) {
+            if (fileDialogAnswered_)
+                return;
+            fileDialogAnswered_ = true;
+            proposed = files->selectedFiles().value(0);
+            filters = files->nameFilters();
+            suffix = files->defaultSuffix();
+            QTimer::singleShot(0, files, [files, accept = acceptFile_] {
+                if (accept)
+                    QMetaObject::invokeMethod(files, "accept");
+                else
+                    files->reject();
+            });
+        } else if (auto *print = qobject_cast<QPrintDialog *>(modal)) {
+            if (!clicked_) {
+                clicked_ = true;
+                auto *button = print->findChild<QPushButton *>(buttonName_);
+                if (!button)
+                    return; // buttonText stays empty: the caller's check fails
+                buttonText = button->text();
+                keys = accessKeys(print);
+                QTimer::singleShot(0, button, &QPushButton::click);
+            } else if (fileDialogAnswered_ && !acceptFile_ && !printDialogCancelled) {
+                // Giving up the file goes back to the print dialog, still open.
+                printDialogCancelled = true;
+                QTimer::singleShot(0, print, &QPrintDialog::reject);
+            }
+        }
+    }
+
+    QString buttonName_;
+    bool acceptFile_;
+    bool clicked_ = false;
+    bool fileDialogAnswered_ = false;
+    QTimer poll_;
+};
+
 } // namespace
 
 void tst_PrintFlow::printsEveryPageToPdf()
@@ -329,64 +390,16 @@ void tst_PrintFlow::realDialogOffersTheArchive_data()
 void tst_PrintFlow::realDialogOffersTheArchive()
 {
     QFETCH(bool, acceptFile);
-    // A documents folder of the test's own, named where the desktop's settings name it.
-    QTemporaryDir home;
-    const QString documents = home.filePath(QStringLiteral("Documentos"));
-    QVERIFY(QDir().mkpath(documents));
-    QVERIFY(QDir().mkpath(home.filePath(QStringLiteral("config"))));
-    QFile dirs(home.filePath(QStringLiteral("config/user-dirs.dirs")));
-    QVERIFY(dirs.open(QIODevice::WriteOnly));
-    dirs.write(QStringLiteral("XDG_DOCUMENTS_DIR=\"%1\"\n").arg(documents).toUtf8());
-    dirs.close();
-    const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
-    const auto restore = qScopeGuard([&] {
-        if (savedConfig.isEmpty())
-            qunsetenv("XDG_CONFIG_HOME");
-        else
-            qputenv("XDG_CONFIG_HOME", savedConfig);
-    });
-    const QString expected = documents + QStringLiteral("/ReportArchive.raf");
+    DocumentsFolder documents;
+    const QString expected = documents.path + QStringLiteral("/ReportArchive.raf");
     QCOMPARE(r11::preview::defaultArchiveFileName(), expected);
 
-    QString buttonText;
-    QString proposed;
-    bool clicked = false;
-    bool fileDialogAnswered = false;
-    bool printDialogCancelled = false;
-    QTimer poll;
-    poll.setInterval(20);
-    connect(&poll, &QTimer::timeout, this, [&] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (auto *files = qobject_cast<QFileDialog *>(modal)) {
-            if (!fileDialogAnswered) {
-                fileDialogAnswered = true;
-                proposed = files->selectedFiles().value(0);
-                QTimer::singleShot(0, files, [files, acceptFile] {
-                    if (acceptFile)
-                        QMetaObject::invokeMethod(files, "accept");
-                    else
-                        files->reject();
-                });
-            }
-        } else if (auto *print = qobject_cast<QPrintDialog *>(modal)) {
-            if (!clicked) {
-                clicked = true;
-                auto *button = print->findChild<QPushButton *>(QStringLiteral("archiveButton"));
-                QVERIFY(button);
-                buttonText = button->text();
-                QTimer::singleShot(0, button, &QPushButton::click);
-            } else if (fileDialogAnswered && !acceptFile && !printDialogCancelled) {
-                // Giving up the file goes back to the print dialog, still open.
-                printDialogCancelled = true;
-                QTimer::singleShot(0, print, &QPrintDialog::reject);
-            }
-        }
-    });
-    poll.start();
     TestReport report(2);
+    PrintDialogUser user(QStringLiteral("archiveButton"), acceptFile);
     const bool printed = r11::preview::printReport(report);
-    poll.stop();
+    const QString buttonText = user.buttonText;
+    const QString proposed = user.proposed;
+    const bool printDialogCancelled = user.printDialogCancelled;
     QCOMPARE(buttonText, QStringLiteral("&Arquivo de relatório..."));
     QCOMPARE(proposed, expected);
     QCOMPARE(printed, acceptFile);
@@ -416,54 +429,20 @@ void tst_PrintFlow::realDialogOffersTheSpreadsheet()
     const QString expected = documents.path + QStringLiteral("/Planilha.xlsx");
     QCOMPARE(r11::preview::defaultSpreadsheetFileName(), expected);
 
-    QString buttonText;
-    QStringList keys;
-    QString proposed;
-    QStringList filters;
-    QString suffix;
-    bool clicked = false;
-    bool fileDialogAnswered = false;
-    bool printDialogCancelled = false;
-    QTimer poll;
-    poll.setInterval(20);
-    connect(&poll, &QTimer::timeout, this, [&] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (auto *files = qobject_cast<QFileDialog *>(modal)) {
-            if (!fileDialogAnswered) {
-                fileDialogAnswered = true;
-                proposed = files->selectedFiles().value(0);
-                filters = files->nameFilters();
-                suffix = files->defaultSuffix();
-                QTimer::singleShot(0, files, [files, acceptFile] {
-                    if (acceptFile)
-                        QMetaObject::invokeMethod(files, "accept");
-                    else
-                        files->reject();
-                });
-            }
-        } else if (auto *print = qobject_cast<QPrintDialog *>(modal)) {
-            if (!clicked) {
-                clicked = true;
-                auto *button = print->findChild<QPushButton *>(QStringLiteral("spreadsheetButton"));
-                QVERIFY(button);
-                buttonText = button->text();
-                keys = accessKeys(print);
-                QTimer::singleShot(0, button, &QPushButton::click);
-            } else if (fileDialogAnswered && !acceptFile && !printDialogCancelled) {
-                printDialogCancelled = true;
-                QTimer::singleShot(0, print, &QPrintDialog::reject);
-            }
-        }
-    });
-    poll.start();
     TestReport report(2);
     QStringList written;
     report.writeSpreadsheet = [&](const QString &fileName) {
         written << fileName;
         writeTestRows(fileName, 2);
     };
+    PrintDialogUser user(QStringLiteral("spreadsheetButton"), acceptFile);
     const bool printed = r11::preview::printReport(report);
-    poll.stop();
+    const QString buttonText = user.buttonText;
+    const QStringList keys = user.keys;
+    const QString proposed = user.proposed;
+    const QStringList filters = user.filters;
+    const QString suffix = user.suffix;
+    const bool printDialogCancelled = user.printDialogCancelled;
     QCOMPARE(buttonText, QStringLiteral("P&lanilha..."));
     QVERIFY2(keys.size() > 4, qPrintable(keys.join(QLatin1Char(' ')))); // the dialog's own keys were seen
     // Each added button's access key is its own in the dialog.
