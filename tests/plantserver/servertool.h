@@ -3,11 +3,15 @@
 // and both streams, the given variables added to the test's environment. The
 // event loop turns while it runs, so that a server or proxy of the test
 // itself answers it.
+#include "support/pgcluster.h"
+#include "support/plantsummary.h"
+
 #include <QMap>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTest>
+#include <memory>
 
 namespace r11::test {
 
@@ -36,22 +40,32 @@ inline ToolRun runTool(const QString &program, const QStringList &args, const QM
         p.readAllStandardError()};
 }
 
-// Makes database r11plant on the cluster at address (as its superuser) and a
-// small plant in it: 300 carcasses, one day, one line. Returns the line that
-// carries them, or 0 with why in `failure`.
-inline int createSmallPlant(const QString &ownerAddress, const QMap<QString, QString> &passwords, QString *failure)
+// A cluster of the test's own with a small plant in database r11plant
+// (300 carcasses, one day, one line), made by r11-plantdb create.
+struct SmallServerPlant {
+    std::unique_ptr<PgCluster> cluster;
+    int line = 0; // the line that carries the carcasses
+    QString error; // why there is none; empty when both are there
+};
+
+inline SmallServerPlant startSmallServerPlant(const QMap<QString, QString> &passwords)
 {
+    SmallServerPlant plant;
+    plant.cluster = std::make_unique<PgCluster>();
+    if (!plant.cluster->error().isEmpty()) {
+        plant.error = plant.cluster->error();
+        return plant;
+    }
+    plant.cluster->sql(QStringLiteral("postgres"), QStringLiteral("CREATE DATABASE r11plant"));
     const ToolRun made = runTool(kPlantTool,
-        {QStringLiteral("create"), ownerAddress, QStringLiteral("--carcasses"), QStringLiteral("300"),
-            QStringLiteral("--days"), QStringLiteral("1"), QStringLiteral("--lines"), QStringLiteral("1")},
+        {QStringLiteral("create"), plant.cluster->address(QStringLiteral("r11plant"), QStringLiteral("postgres")),
+            QStringLiteral("--carcasses"), QStringLiteral("300"), QStringLiteral("--days"), QStringLiteral("1"),
+            QStringLiteral("--lines"), QStringLiteral("1")},
         passwords);
-    *failure = QString::fromUtf8(made.err);
-    if (made.exitCode != 0)
-        return 0;
-    return QString::fromUtf8(made.out)
-        .section(QStringLiteral("Abates nas linhas "), 1)
-        .section(QLatin1Char(','), 0, 0)
-        .toInt();
+    plant.line = firstSlaughterLine(made.out).toInt();
+    if (made.exitCode != 0 || plant.line == 0)
+        plant.error = QString::fromUtf8(made.err + made.out);
+    return plant;
 }
 
 } // namespace r11::test

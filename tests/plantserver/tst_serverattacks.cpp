@@ -145,10 +145,7 @@ private slots:
         const Run made = runTool(kPlantTool,
             QStringList {QStringLiteral("create"), owner(QStringLiteral("r11plant"))} + kDemoOptions, first);
         QVERIFY2(made.exitCode == 0, made.err.constData());
-        line = QString::fromUtf8(made.out)
-                   .section(QStringLiteral("Abates nas linhas "), 1)
-                   .section(QLatin1Char(','), 0, 0)
-                   .toInt();
+        line = test::firstSlaughterLine(made.out).toInt();
         QVERIFY2(line > 0, made.out.constData());
         const Run changed = admin(QStringLiteral("r11plant"), {QStringLiteral("role-password")}, kRolePassword);
         QVERIFY2(changed.exitCode == 0, changed.err.constData());

@@ -92,14 +92,11 @@ private slots:
             QFAIL(qPrintable(why + QStringLiteral(" (scripts/install-deps.sh test installs it)")));
         plantdb::install();
         plantserver::install();
-        cluster = std::make_unique<test::PgCluster>();
-        QVERIFY2(cluster->error().isEmpty(), qPrintable(cluster->error()));
-        cluster->sql(QStringLiteral("postgres"), QStringLiteral("CREATE DATABASE r11plant"));
-        QString failure;
-        line = test::createSmallPlant(cluster->address(QStringLiteral("r11plant"), QStringLiteral("postgres")),
-            {{QStringLiteral("R11_PASSWORD"), kUserPassword}, {QStringLiteral("R11_ROLE_PASSWORD"), kRolePassword}},
-            &failure);
-        QVERIFY2(line > 0, qPrintable(failure));
+        test::SmallServerPlant plant = test::startSmallServerPlant(
+            {{QStringLiteral("R11_PASSWORD"), kUserPassword}, {QStringLiteral("R11_ROLE_PASSWORD"), kRolePassword}});
+        QVERIFY2(plant.error.isEmpty(), qPrintable(plant.error));
+        cluster = std::move(plant.cluster);
+        line = plant.line;
     }
 
     void sessionModeRunsAndHandsNothingOn()

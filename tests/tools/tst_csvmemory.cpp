@@ -4,10 +4,10 @@
 // chamber description of 3.8 MB took 485 MB at the peak for 107 rows and
 // 1.4 GB for 350 (SQLite's sort held one row of each run it merged).
 #include "plantdb/plantfile.h"
+#include "support/plantsummary.h"
 #include "support/toolharness.h"
 
 #include <QDir>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sqlite3.h>
@@ -61,10 +61,7 @@ class tst_CsvMemory : public QObject {
         sqlite3_close(db);
         if (rc != SQLITE_OK)
             return {};
-        return QRegularExpression(QStringLiteral("Abates nas linhas (\\d+)"))
-            .match(QString::fromUtf8(made.out))
-            .captured(1)
-            .toUtf8();
+        return firstSlaughterLine(made.out);
     }
 
 private slots:

@@ -5,12 +5,12 @@
 // fail with one line that says so, leave the file that was there before
 // byte for byte, and leave no temporary, named or not, whichever kind of
 // temporary the file system allows.
+#include "support/plantsummary.h"
 #include "support/toolharness.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -81,10 +81,7 @@ void tst_OutputLimits::initTestCase()
     const QList<QByteArray> demo {"--carcasses", "400", "--days", "1", "--lines", "1", "--ph-rate", "0.5"};
     const Outcome made = run({kPlantDb, QList<QByteArray> {"create", "plant.db"} + demo, env, folder});
     QVERIFY2(made.exitCode == 0, made.err.constData());
-    line_ = QRegularExpression(QStringLiteral("Abates nas linhas (\\d+)"))
-                .match(QString::fromUtf8(made.out))
-                .captured(1)
-                .toUtf8();
+    line_ = firstSlaughterLine(made.out);
     QVERIFY(!line_.isEmpty());
     server_ = "sqlite:" + folder + "/plant.db";
     archive_ = folder + "/in.raf";

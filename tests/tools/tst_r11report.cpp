@@ -4,11 +4,11 @@
 // closed, repeated options, numbers that are none, an endless password. Each
 // row says the exit code, the message, what reached a FIFO or standard
 // output, and every file of the folder afterwards.
+#include "support/plantsummary.h"
 #include "support/toolharness.h"
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -45,9 +45,7 @@ class tst_R11Report : public QObject {
             QFile::encodeName(shared_.path())});
         if (made.exitCode != 0)
             qWarning("%s", made.err.constData());
-        const auto lines
-            = QRegularExpression(QStringLiteral("Abates nas linhas (\\d+)")).match(QString::fromUtf8(made.out));
-        line_ = lines.captured(1).toUtf8();
+        line_ = firstSlaughterLine(made.out);
         return "sqlite:" + QFile::encodeName(shared_.filePath(name));
     }
 

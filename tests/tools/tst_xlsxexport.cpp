@@ -3,11 +3,11 @@
 // cell: values in their types, the frozen header, the autofilter, widths and
 // the filters' sheet; the rows passed straight from the query and the rows
 // read once for the pages as well; at a thousand and a hundred thousand rows.
+#include "support/plantsummary.h"
 #include "support/toolharness.h"
 
 #include <QDir>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -46,10 +46,7 @@ class tst_XlsxExport : public QObject {
             qWarning("%s", made.err.constData());
             return false;
         }
-        lines_[name] = QRegularExpression(QStringLiteral("Abates nas linhas (\\d+)"))
-                           .match(QString::fromUtf8(made.out))
-                           .captured(1)
-                           .toUtf8();
+        lines_[name] = firstSlaughterLine(made.out);
         return !lines_[name].isEmpty();
     }
 
