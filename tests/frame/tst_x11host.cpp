@@ -126,6 +126,25 @@ class tst_X11Host : public QObject {
         return {};
     }
 
+    // Starts the host on the demo plant; the report window it shows, or
+    // empty when none came.
+    QString openReportWindow(QProcess &host, const QStringList &hostOptions = {})
+    {
+        host.setProcessEnvironment(env_);
+        host.start(kHost, QStringList {"--server", server_, "--user", "demo", "--company", "1"} + hostOptions);
+        return host.waitForStarted() ? waitForWindow(kReportWindow) : QString();
+    }
+
+    // Visualiza in the report window; the preview, its first page drawn, or empty.
+    QString openPreview(const QString &window)
+    {
+        press(window, QStringLiteral("alt+v"));
+        const QString shown = waitForWindow(kPreview);
+        if (!shown.isEmpty())
+            QThread::msleep(1500); // the first page is generated and drawn
+        return shown;
+    }
+
     // Closes the report window with alt+F4: the host must end by itself, with 0.
     void closeAndEnd(QProcess &host, const QString &window)
     {
@@ -231,17 +250,11 @@ private slots:
         QFETCH(bool, preview);
         QFETCH(QString, closeKeys);
         QProcess host;
-        host.setProcessEnvironment(env_);
-        host.start(kHost, QStringList {"--server", server_, "--user", "demo", "--company", "1"} + hostOptions);
-        QVERIFY(host.waitForStarted());
-
-        const QString window = waitForWindow(kReportWindow);
+        const QString window = openReportWindow(host, hostOptions);
         QVERIFY2(!window.isEmpty(), host.readAllStandardError().constData());
         if (preview) {
-            press(window, QStringLiteral("alt+v"));
-            const QString shown = waitForWindow(kPreview);
+            const QString shown = openPreview(window);
             QVERIFY2(!shown.isEmpty(), host.readAllStandardError().constData());
-            QThread::msleep(1500); // the first page is generated and drawn
             press(shown, QStringLiteral("Escape"));
             QVERIFY(waitUntilGone(kPreview));
             QCOMPARE(host.state(), QProcess::Running);
@@ -266,10 +279,7 @@ private slots:
     void anImpossibleDateIsRefusedAndTheWindowGoesOn()
     {
         QProcess host;
-        host.setProcessEnvironment(env_);
-        host.start(kHost, QStringList {"--server", server_, "--user", "demo", "--company", "1"});
-        QVERIFY(host.waitForStarted());
-        const QString window = waitForWindow(kReportWindow);
+        const QString window = openReportWindow(host);
         QVERIFY2(!window.isEmpty(), host.readAllStandardError().constData());
 
         press(window, QStringLiteral("Tab")); // from the line picker to the date box
@@ -299,15 +309,10 @@ private slots:
     {
         const QString sheet = dir_.filePath(QStringLiteral("linhas.xlsx"));
         QProcess host;
-        host.setProcessEnvironment(env_);
-        host.start(kHost, QStringList {"--server", server_, "--user", "demo", "--company", "1"});
-        QVERIFY(host.waitForStarted());
-        const QString window = waitForWindow(kReportWindow);
+        const QString window = openReportWindow(host);
         QVERIFY2(!window.isEmpty(), host.readAllStandardError().constData());
-        press(window, QStringLiteral("alt+v"));
-        const QString shown = waitForWindow(kPreview);
+        const QString shown = openPreview(window);
         QVERIFY2(!shown.isEmpty(), host.readAllStandardError().constData());
-        QThread::msleep(1500); // the first page is generated and drawn
         press(shown, QStringLiteral("alt+i"));
         const QString print = waitForWindow(QStringLiteral("^Imprimir"), 20000);
         QVERIFY2(!print.isEmpty(), "Imprime opened no print dialog");
