@@ -6,6 +6,7 @@
 #include "archive/archivereader.h"
 #include "preview/printflow.h"
 #include "spreadsheet/workbookwriter.h"
+#include "support/python.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
@@ -16,7 +17,6 @@
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardPaths>
@@ -111,16 +111,11 @@ void writeTestRows(const QString &fileName, int pageCount)
 // The first sheet's name and rows, as openpyxl reads them: "Teste|PAGINA,TITULO|1,Página de teste 1|...".
 QString workbookText(const QString &fileName)
 {
-    QProcess reader;
-    reader.start(QStringLiteral("/usr/bin/python3"),
-        {QStringLiteral("-c"),
-            QStringLiteral("import sys, openpyxl\n"
-                           "ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
-                           "print('|'.join([ws.title] + [','.join(str(v) for v in r) for r in ws.values]), end='')"),
-            fileName});
-    if (!reader.waitForFinished(60000) || reader.exitCode() != 0)
-        return QStringLiteral("no workbook: ") + QString::fromUtf8(reader.readAllStandardError());
-    return QString::fromUtf8(reader.readAllStandardOutput());
+    return r11::test::pythonOutput(
+        QStringLiteral("import sys, openpyxl\n"
+                       "ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+                       "print('|'.join([ws.title] + [','.join(str(v) for v in r) for r in ws.values]), end='')"),
+        {fileName});
 }
 
 // The access keys (the letter after '&') of the dialog's buttons and labels.

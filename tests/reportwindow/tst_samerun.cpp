@@ -10,6 +10,7 @@
 #include "support/data_plantfixture.h"
 #include "support/modalhelper.h"
 #include "support/pdfwords.h"
+#include "support/python.h"
 #include "widgets/dateedit.h"
 #include "widgets/messages.h"
 
@@ -42,19 +43,14 @@ QStringList legendRows(data::Dataset &legend)
 // of emission only as its type, for it differs from run to run.
 QString workbookCells(const QString &fileName)
 {
-    QProcess reader;
-    reader.start(QStringLiteral("/usr/bin/python3"),
-        {QStringLiteral("-c"),
-            QStringLiteral("import sys, openpyxl\n"
-                           "for ws in openpyxl.load_workbook(sys.argv[1]).worksheets:\n"
-                           "    print(ws.title)\n"
-                           "    for row in ws.values:\n"
-                           "        if row[0] == 'Emissão': row = (row[0], type(row[1]).__name__)\n"
-                           "        print(repr(row))\n"),
-            fileName});
-    if (!reader.waitForFinished(60000) || reader.exitCode() != 0)
-        return QStringLiteral("no workbook: ") + QString::fromUtf8(reader.readAllStandardError());
-    return QString::fromUtf8(reader.readAllStandardOutput());
+    return r11::test::pythonOutput(
+        QStringLiteral("import sys, openpyxl\n"
+                       "for ws in openpyxl.load_workbook(sys.argv[1]).worksheets:\n"
+                       "    print(ws.title)\n"
+                       "    for row in ws.values:\n"
+                       "        if row[0] == 'Emissão': row = (row[0], type(row[1]).__name__)\n"
+                       "        print(repr(row))\n"),
+        {fileName});
 }
 
 } // namespace
