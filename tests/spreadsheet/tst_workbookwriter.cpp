@@ -3,6 +3,7 @@
 // and no open descriptor behind.
 #include "base/errors.h"
 #include "spreadsheet/workbookwriter.h"
+#include "support/python.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -52,6 +53,49 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, name);
         QCOMPARE(sheetNameFrom(text), name);
+    }
+
+    // A text of any script is a cell that holds it as written (openpyxl
+    // reads it back): letters beyond the basic plane, joining and
+    // right-to-left scripts, private use, XML's own characters.
+    void everyScriptIsKept_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Latin with marks") << QStringLiteral("Câmara Frigorífica Nº 3 – ação");
+        QTest::newRow("Cyrillic") << QStringLiteral("Камера охлаждения");
+        QTest::newRow("Greek") << QStringLiteral("Θάλαμος ψύξης");
+        QTest::newRow("Arabic") << QStringLiteral("غرفة التبريد ٣");
+        QTest::newRow("Hebrew") << QStringLiteral("חדר קירור");
+        QTest::newRow("Devanagari") << QStringLiteral("शीत कक्ष अ");
+        QTest::newRow("Tamil") << QStringLiteral("குளிர் அறை");
+        QTest::newRow("Khmer") << QStringLiteral("បន្ទប់ត្រជាក់");
+        QTest::newRow("CJK") << QStringLiteral("冷藏室 冷蔵室 냉장실");
+        QTest::newRow("emoji beyond the basic plane") << QStringLiteral("Câmara 🐄🥩 👨‍👩‍👧");
+        QTest::newRow("private use and a letter no font holds") << QString::fromUcs4(U"\uE000 \U0010FFFD \U0001E900");
+        QTest::newRow("XML's own characters") << QStringLiteral("<a href=\"x\">&amp; 'b'</a>");
+    }
+    void everyScriptIsKept()
+    {
+        QFETCH(QString, text);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString file = folder.filePath(QStringLiteral("linhas.xlsx"));
+        {
+            WorkbookRequest request;
+            request.fileName = QFile::encodeName(file);
+            request.scratchFolder = QFile::encodeName(folder.path());
+            request.sheetName = QStringLiteral("Linhas");
+            WorkbookWriter writer(request);
+            writer.begin({r11::data::ColumnInfo {QStringLiteral("DESCRICAO")}});
+            writer.addRow({text});
+            writer.finish({});
+        }
+        const QString read = r11::test::pythonOutput(
+            QStringLiteral("import sys, openpyxl\n"
+                           "ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+                           "sys.stdout.buffer.write(str(ws.cell(row=2, column=1).value).encode('utf-8'))"),
+            {file});
+        QCOMPARE(read, text);
     }
 
     void givenUpOrRefusedLeavesNothing_data()
